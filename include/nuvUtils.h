@@ -1,0 +1,179 @@
+/*
+ * nuvUtils - prepares pictures for a hardware MPEG decoder.
+ *
+ * Two conversions and a few services, all behind a plain C interface:
+ *
+ *   - OSD overlay: a 1- or 4-bit Windows bitmap and a blend level per palette
+ *     index become an OSD buffer: a 20-byte header, a 16-entry palette in the
+ *     decoder's colour format and the picture as two interlaced fields of 4-bit
+ *     pixels at half the horizontal resolution.
+ *   - Still picture: an uncompressed true-colour Targa image (16, 24 or 32 bits
+ *     per pixel, any size) is resized to 720 x 576 or 720 x 480 by replicating or
+ *     dropping whole rows and columns, optionally anti-flicker filtered, converted
+ *     to YCbCr 4:2:0 and written in the decoder's tiled layout: 622080 or 518400
+ *     bytes.
+ *   - Services: whole-file read and write, the last failure's text and a progress
+ *     callback for the still conversion.
+ *
+ * Conventions
+ *   - Every export but nuvUtilsFileLen and SetProgressCallback returns a
+ *     UtilStatus: 0 on success, a negative code on failure. Only the low 16 bits
+ *     are meaningful.
+ *   - A failure that can name itself leaves a message in the library-wide
+ *     last-error text, read with nuvUtilsPrintErr. Successful calls leave the
+ *     text as it was, so look at a call's status before reading its message.
+ *   - The caller owns every buffer it passes, for the length of the call; the
+ *     library keeps no pointer to them afterwards. The library's own working
+ *     memory lives within one call.
+ *   - The error text and the progress callback are one per loaded library.
+ *     Access to them is serialised, so calls from several threads are safe; a
+ *     message belongs to a call only while no other call has failed since.
+ *
+ * Calling convention: on Windows every export and the progress callback use
+ * __stdcall (NUVUTILS_CALL) and the DLL exports the plain, undecorated names.
+ * Elsewhere the platform's default C convention is used.
+ */
+#ifndef NUVUTILS_H
+#define NUVUTILS_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  define NUVUTILS_CALL __stdcall
+#  if defined(NUVUTILS_STATIC)
+#    define NUVUTILS_API
+#  elif defined(NUVUTILS_BUILDING)
+#    define NUVUTILS_API __declspec(dllexport)
+#  else
+#    define NUVUTILS_API __declspec(dllimport)
+#  endif
+#else
+#  define NUVUTILS_CALL
+#  if defined(NUVUTILS_BUILDING)
+#    define NUVUTILS_API __attribute__((visibility("default")))
+#  else
+#    define NUVUTILS_API
+#  endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Result of the exports: 0 success, negative failure (16-bit signed). */
+typedef int16_t UtilStatus;
+
+/* Host function told how far a still conversion has got, in percent (0-100). */
+typedef void (NUVUTILS_CALL *ProgressCallback)(int32_t percent);
+
+/* Blend level per OSD palette index: 0 opaque, 1, 2, 3, 4 fully transparent. */
+typedef struct TransparencyTable {
+    int32_t levels[16];
+} TransparencyTable;
+
+/* Status codes. */
+#define NUVUTILS_OK                        0
+#define NUVUTILS_FAILED                  (-1) /* see the export for its meaning */
+#define NUVUTILS_UNSUPPORTED_PIXEL_SIZE  (-2) /* still: not 2, 3 or 4 bytes per pixel */
+#define NUVUTILS_BAD_ARGUMENT            (-5) /* still: bad name, format, size or pointer */
+#define NUVUTILS_OSD_BAD_TRANSPARENCY   (-10) /* a blend level outside 0..4 */
+#define NUVUTILS_OSD_TOO_MANY_COLORS    (-11) /* more than 4 bits per pixel */
+#define NUVUTILS_OSD_BAD_FORMAT         (-12) /* not a bitmap the OSD conversion takes */
+#define NUVUTILS_OSD_BAD_WIDTH          (-13) /* width not a multiple of 16 */
+#define NUVUTILS_OSD_BAD_HEIGHT         (-14) /* height not a multiple of 2 */
+#define NUVUTILS_OSD_BUFFER_TOO_SMALL   (-15) /* OSD buffer shorter than the result */
+
+/* Sizes of a still frame: 720 x 576 (PAL) and 720 x 480 (NTSC), 4:2:0. */
+#define NUVUTILS_STILL_PAL_SIZE   622080
+#define NUVUTILS_STILL_NTSC_SIZE  518400
+
+/* Video formats of nuvUtilsTga2Ybr. */
+#define NUVUTILS_VIDEO_PAL   1
+#define NUVUTILS_VIDEO_NTSC  2
+
+/*
+ * Copies the last failure's text into destination like a bounded string copy:
+ * at most length bytes; a shorter text is padded with NULs, a text of length
+ * characters or more is cut to exactly length characters with no terminator
+ * (pass one less than the buffer to be sure of a terminated string). The text
+ * is not cleared by reading it. A null destination or a length of 0 or less
+ * writes nothing. Always returns 0.
+ */
+NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsPrintErr(char *destination, int32_t length);
+
+/*
+ * Installs the one progress callback, called on the converting thread during a
+ * still conversion with percentages from 0 to 100; a successful conversion ends
+ * with 100. A null pointer switches reporting off. The callback may call any
+ * export.
+ */
+NUVUTILS_API void NUVUTILS_CALL SetProgressCallback(ProgressCallback callback);
+
+/*
+ * Length in bytes of the regular file fileName, or -1 when it cannot be opened,
+ * is not a regular file or is longer than 2^31 - 1 bytes.
+ */
+NUVUTILS_API int32_t NUVUTILS_CALL nuvUtilsFileLen(const char *fileName);
+
+/*
+ * Reads the whole file into buffer (bufferSize bytes, owned by the caller).
+ * 0 on success; -1 when the file cannot be read, is longer than bufferSize, or
+ * buffer is null. A short read may leave part of the file in buffer. No message.
+ */
+NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *fileName, void *buffer,
+                                                        int32_t bufferSize);
+
+/*
+ * Writes length bytes of buffer as the whole content of fileName (created or
+ * truncated). 0 on success; -1 when the file cannot be written, or buffer is
+ * null with a non-zero length. No message.
+ */
+NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, const void *buffer,
+                                                        uint32_t length);
+
+/*
+ * Converts a 1- or 4-bit bitmap file image (bmpData, bmpLength bytes, with a
+ * 40-byte info header) into an OSD buffer at osdBuffer (osdBufferSize bytes):
+ * header (20 bytes), palette (64 bytes), field 1 (even rows) and field 2 (odd
+ * rows), each W x H / 8 bytes. The number of bytes written, 84 + W x H / 4, is
+ * stored through osdLength on success when osdLength is not null.
+ * transparency gives a blend level per palette index; null means level 0.
+ * Statuses: 0; -10 to -15 with their messages; -1 without a message when
+ * working memory runs out. On -15 the pieces that fitted have been written.
+ */
+NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBmp2OsdBuff(const uint8_t *bmpData, int32_t bmpLength,
+                                                         uint8_t *osdBuffer, int32_t osdBufferSize,
+                                                         int32_t *osdLength,
+                                                         const TransparencyTable *transparency);
+
+/*
+ * Converts an uncompressed true-colour Targa image (image, imageLength bytes)
+ * into a still frame at output; outputSize must be NUVUTILS_STILL_PAL_SIZE or
+ * NUVUTILS_STILL_NTSC_SIZE and selects the frame height. A non-zero antiFlicker
+ * filters the image in place first (24 and 32 bits only), so the caller's image
+ * then holds the filtered pixels. The output is written only on success, and
+ * then completely. Progress goes to the installed callback.
+ * Statuses: 0; -5 for a bad size or pointer; -2 for an unsupported pixel size;
+ * -1 for everything else (message in the error text, except when the filter
+ * refuses a 16-bit image, which shows an error box instead).
+ */
+NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2YbrBuff(unsigned char *image, int32_t imageLength,
+                                                         unsigned char *output, int32_t outputSize,
+                                                         int32_t antiFlicker);
+
+/*
+ * Converts the Targa file tgaFileName into the still-picture file ybrFileName
+ * (622080 bytes for videoFormat NUVUTILS_VIDEO_PAL, 518400 for
+ * NUVUTILS_VIDEO_NTSC), without anti-flicker filtering. reserved is ignored.
+ * Statuses: 0; -5 for a bad name or format; -1 when a file cannot be read or
+ * written or memory runs out; otherwise what nuvUtilsTga2YbrBuff returned.
+ * The picture file is created only after the conversion has succeeded.
+ */
+NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tgaFileName, const char *ybrFileName,
+                                                     int32_t videoFormat, int32_t reserved);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* NUVUTILS_H */

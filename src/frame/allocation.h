@@ -1,0 +1,44 @@
+// Every heap block of the library comes from here, so that a test build can
+// make the Nth allocation fail and check that each failure is handled.
+#ifndef NUVUTILS_FRAME_ALLOCATION_H
+#define NUVUTILS_FRAME_ALLOCATION_H
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+namespace nuv {
+
+// A block of size bytes (a zero-byte request still gives a distinct block), or
+// null when memory runs out or a planned failure is due.
+void *AllocateBytes(std::size_t size);
+
+// Releases a block of AllocateBytes; null is ignored.
+void ReleaseBytes(void *block);
+
+// Test control: the allocation after `successes` further successful ones fails,
+// and so do all after it while `failAll` is set; a negative count switches
+// planned failures off. Counting is library-wide.
+void PlanAllocationFailure(long successes, bool failAll = false);
+
+// Number of blocks handed out and not yet released; tests check it for leaks.
+long LiveAllocationCount();
+
+// An object of T on the library's heap, or null when memory runs out.
+template <typename T, typename... Args>
+T *CreateObject(Args &&...args) {
+    void *block = AllocateBytes(sizeof(T));
+    return block == nullptr ? nullptr : new (block) T(std::forward<Args>(args)...);
+}
+
+template <typename T>
+void DestroyObject(T *object) {
+    if (object != nullptr) {
+        object->~T();
+        ReleaseBytes(object);
+    }
+}
+
+}  // namespace nuv
+
+#endif

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/error_text.h"
+#include "frame/progress.h"
+#include "frame/text_format.h"
+#include "nuvUtils.h"
+
+namespace {
+
+std::string LastError() {
+    char text[nuv::kLastErrorTextSize];
+    nuv::CopyLastErrorText(text, sizeof text);
+    return text;
+}
+
+TEST(ErrorText, OsdCodesStoreTheirMessagesAndOthersLeaveTheText) {
+    struct Case {
+        UtilStatus code;
+        const char *message;
+    };
+    const Case cases[] = {
+        {-10, "Invalid value in tranparency struct"},
+        {-11, "Maximum colors  - 16(4bpp)"},
+        {-12, "Invalid Bitmap Format"},
+        {-13, "Width must be a multiple of 16"},
+        {-14, "Height must be a multiple of 2"},
+        {-15, "Osd buffer is too small to contain the converted osd image"},
+    };
+    for (const Case &c : cases) {
+        nuv::SetOsdError(c.code);
+        EXPECT_EQ(LastError(), c.message) << c.code;
+    }
+    for (UtilStatus untouched : {0, -1, -9, -16, -2, 10}) {
+        nuv::SetLastErrorText("before");
+        nuv::SetOsdError(untouched);
+        EXPECT_EQ(LastError(), "before") << untouched;
+    }
+}
+
+TEST(ErrorText, ConvertFailuresAreComposedBehindTheirHeading) {
+    struct Case {
+        UtilStatus code;
+        const char *message;
+    };
+    const Case cases[] = {
+        {-1, "ConvertTGA() failed\nUnable to allocate buffer"},
+        {-2, "ConvertTGA() failed\nStill image error"},
+        {-3, "ConvertTGA() failed\nError writing Y file!"},
+        {-4, "ConvertTGA() failed\nError writing Cb file!"},
+    };
+    for (const Case &c : cases) {
+        nuv::ComposeErrorText("ConvertTGA() failed\n");
+        nuv::AppendConvertError(c.code);
+        nuv::StoreComposedErrorText();
+        EXPECT_EQ(LastError(), c.message);
+        nuv::SetLastErrorText("");
+        nuv::StoreConvertFailure(c.code);
+        EXPECT_EQ(LastError(), c.message);
+    }
+    nuv::ComposeErrorText("Memory error\n");
+    char compose[nuv::kErrorComposeTextSize];
+    nuv::CopyErrorComposeText(compose, sizeof compose);
+    EXPECT_STREQ(compose, "Memory error\n");
+    nuv::AppendConvertError(-7);
+    nuv::CopyErrorComposeText(compose, sizeof compose);
+    EXPECT_STREQ(compose, "Memory error\n");
+}
+
+TEST(ErrorText, PrintErrIsABoundedStringCopy) {
+    nuv::SetOsdError(-13);  // "Width must be a multiple of 16", 30 characters
+    struct Case {
+        int32_t length;
+        std::string expected;  // the bytes written; the rest stays 0x7E
+    };
+    const Case cases[] = {
+        {5, "Width"},
+        {30, "Width must be a multiple of 16"},
+        {31, std::string("Width must be a multiple of 16") + '\0'},
+        {34, std::string("Width must be a multiple of 16") + std::string(4, '\0')},
+    };
+    for (const Case &c : cases) {
+        char buffer[40];
+        std::memset(buffer, 0x7E, sizeof buffer);
+        EXPECT_EQ(nuvUtilsPrintErr(buffer, c.length), 0);
+        EXPECT_EQ(std::string(buffer, c.expected.size()), c.expected) << c.length;
+        EXPECT_EQ(buffer[c.expected.size()], 0x7E) << c.length;
+    }
+    // Reading does not clear the text.
+    char again[100];
+    nuvUtilsPrintErr(again, sizeof again);
+    EXPECT_STREQ(again, "Width must be a multiple of 16");
+}
+
+TEST(ErrorText, PrintErrWithNoRoomWritesNothing) {
+    nuv::SetOsdError(-12);
+    char buffer[4] = {1, 2, 3, 4};
+    EXPECT_EQ(nuvUtilsPrintErr(nullptr, 10), 0);
+    EXPECT_EQ(nuvUtilsPrintErr(buffer, 0), 0);
+    EXPECT_EQ(nuvUtilsPrintErr(buffer, -1), 0);
+    EXPECT_EQ(buffer[0], 1);
+    EXPECT_EQ(buffer[3], 4);
+}
+
+TEST(TextFormat, CopiesPlainTextAndStaysInBounds) {
+    char buffer[8];
+    EXPECT_EQ(nuv::FormatText(buffer, sizeof buffer, "Memory error\n"), 7u);
+    EXPECT_STREQ(buffer, "Memory ");
+    EXPECT_EQ(nuv::FormatText(buffer, sizeof buffer, "a%%b%d"), 5u);
+    EXPECT_STREQ(buffer, "a%b%d");
+}
+
+std::vector<int> g_reported;
+void NUVUTILS_CALL RecordProgress(int32_t percent) { g_reported.push_back(percent); }
+
+char g_textSeenInCallback[64];
+void NUVUTILS_CALL ReadErrorFromCallback(int32_t) {
+    nuvUtilsPrintErr(g_textSeenInCallback, sizeof g_textSeenInCallback - 1);
+}
+
+TEST(Progress, ReportsOnlyWhileACallbackIsInstalled) {
+    g_reported.clear();
+    SetProgressCallback(nullptr);
+    nuv::ReportProgress(5);
+    SetProgressCallback(RecordProgress);
+    nuv::ReportProgress(0);
+    nuv::ReportProgress(99);
+    nuv::ReportProgress(99);
+    nuv::ReportProgress(100);
+    SetProgressCallback(nullptr);
+    nuv::ReportProgress(7);
+    EXPECT_EQ(g_reported, (std::vector<int>{0, 99, 99, 100}));
+}
+
+TEST(Progress, CallbackMayCallTheLibrary) {
+    nuv::SetLastErrorText("Still image error");
+    SetProgressCallback(ReadErrorFromCallback);
+    nuv::ReportProgress(50);
+    SetProgressCallback(nullptr);
+    EXPECT_STREQ(g_textSeenInCallback, "Still image error");
+}
+
+TEST(ErrorText, ConcurrentWritersAndReadersSeeWholeMessages) {
+    const char *messages[] = {"Invalid Bitmap Format", "Height must be a multiple of 2",
+                              "ConvertTGA() failed\nStill image error"};
+    std::vector<std::thread> threads;
+    std::atomic<int> torn{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([t, &messages, &torn] {
+            for (int i = 0; i < 20000; ++i) {
+                if (t % 2 == 0) {
+                    if (t == 0) {
+                        nuv::StoreConvertFailure(-2);
+                    } else {
+                        nuv::SetLastErrorText(messages[(i + t) % 2]);
+                    }
+                } else {
+                    char text[100];
+                    nuvUtilsPrintErr(text, sizeof text - 1);
+                    text[99] = '\0';
+                    bool whole = text[0] == '\0';
+                    for (const char *m : messages) {
+                        whole = whole || std::strcmp(text, m) == 0;
+                    }
+                    if (!whole) {
+                        ++torn;
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(torn.load(), 0);
+}
+
+}  // namespace
