@@ -1,0 +1,31 @@
+// Which vector instruction set the fast kernels may use. The CPU is asked once;
+// NUVUTILS_FORCE_SCALAR=1 in the environment keeps every kernel on its scalar
+// reference, which defines every output byte.
+#ifndef NUVUTILS_FRAME_CPU_FEATURES_H
+#define NUVUTILS_FRAME_CPU_FEATURES_H
+
+namespace nuv {
+
+enum class SimdLevel {
+    Scalar,
+    Sse41,
+    Avx2,
+};
+
+// The highest level this CPU and this build support, ignoring the environment.
+SimdLevel DetectedSimdLevel();
+
+// The level the kernels use: the detected one, Scalar when forced by the
+// environment, or what a test has set.
+SimdLevel ActiveSimdLevel();
+
+// Test control: makes ActiveSimdLevel return level (clamped to what the CPU
+// has) until ClearForcedSimdLevel.
+void ForceSimdLevel(SimdLevel level);
+void ClearForcedSimdLevel();
+
+const char *SimdLevelName(SimdLevel level);
+
+}  // namespace nuv
+
+#endif

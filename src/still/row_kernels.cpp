@@ -1,0 +1,90 @@
+#include "still/row_kernels.h"
+
+#include <cstring>
+
+#include "frame/rgb_to_ycbcr.h"
+
+namespace nuv {
+namespace {
+
+// The colour components of one stored pixel.
+template <int BytesPerPixel>
+YCbCr ConvertPixel(const uint8_t *pixel) {
+    if constexpr (BytesPerPixel == 2) {
+        unsigned word = pixel[0] | (pixel[1] << 8);
+        return RgbToYCbCr(static_cast<uint8_t>(((word >> 10) & 0x1F) << 3), static_cast<uint8_t>(((word >> 5) & 0x1F) << 3),
+                          static_cast<uint8_t>((word & 0x1F) << 3), ColorVariant::Still);
+    } else {
+        return RgbToYCbCr(pixel[2], pixel[1], pixel[0], ColorVariant::Still);
+    }
+}
+
+template <int BytesPerPixel>
+void ScalarChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    for (int x = 0; x < width; ++x) {
+        YCbCr value = ConvertPixel<BytesPerPixel>(pixels + x * BytesPerPixel);
+        y[x] = value.y;
+        if (x % 2 == 0) {
+            cb[x / 2] = value.cb;
+            cr[x / 2] = value.cr;
+        }
+    }
+}
+
+template <int BytesPerPixel>
+void ScalarLumaRow(const uint8_t *pixels, int width, uint8_t *y) {
+    for (int x = 0; x < width; ++x) {
+        y[x] = ConvertPixel<BytesPerPixel>(pixels + x * BytesPerPixel).y;
+    }
+}
+
+void ScalarTileLuma(const uint8_t *band, uint8_t *tiles) {
+    for (int group = 0; group < kFrameWidth / 4; ++group) {
+        for (int line = 0; line < kBandLines; ++line) {
+            std::memcpy(tiles, band + line * kFrameWidth + 4 * group, 4);
+            tiles += 4;
+        }
+    }
+}
+
+void ScalarTileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
+                      uint8_t *tiles) {
+    for (int group = 0; group < kFrameWidth / 4; ++group) {
+        for (int band = 0; band < 2; ++band) {
+            const uint8_t *cb = band == 0 ? cbEven : cbOdd;
+            const uint8_t *cr = band == 0 ? crEven : crOdd;
+            for (int row = 0; row < kChromaLines; ++row) {
+                int at = row * kChromaWidth + 2 * group;
+                tiles[0] = cb[at];
+                tiles[1] = cb[at + 1];
+                tiles[2] = cr[at];
+                tiles[3] = cr[at + 1];
+                tiles += 4;
+            }
+        }
+    }
+}
+
+const RowKernels kScalarKernels = {
+    SimdLevel::Scalar,
+    {ScalarChromaRow<2>, ScalarChromaRow<3>, ScalarChromaRow<4>},
+    {ScalarLumaRow<2>, ScalarLumaRow<3>, ScalarLumaRow<4>},
+    ScalarTileLuma,
+    ScalarTileChroma,
+};
+
+}  // namespace
+
+const RowKernels &RowKernelsFor(SimdLevel level) {
+    if (level == SimdLevel::Avx2 && Avx2RowKernels() != nullptr) {
+        return *Avx2RowKernels();
+    }
+    if (level != SimdLevel::Scalar && Sse41RowKernels() != nullptr) {
+        return *Sse41RowKernels();
+    }
+    return kScalarKernels;
+}
+
+const RowKernels &ActiveRowKernels() { return RowKernelsFor(ActiveSimdLevel()); }
+
+}  // namespace nuv

@@ -1,0 +1,57 @@
+// Row kernels of the still conversion. The band code owns the geometry (which
+// rows, in which order); a row function converts or tiles one row and knows
+// nothing of images. Each job has a scalar reference here and vector versions
+// of the same arithmetic, chosen once from the CPU's flags. Every version
+// gives the same bytes as the reference for every input.
+#ifndef NUVUTILS_STILL_ROW_KERNELS_H
+#define NUVUTILS_STILL_ROW_KERNELS_H
+
+#include <cstdint>
+
+#include "frame/cpu_features.h"
+
+namespace nuv {
+
+// The frame is always 720 pixels wide; a band is 16 lines, and its chroma
+// rows (one per line pair) hold one sample per pixel pair.
+constexpr int kFrameWidth = 720;
+constexpr int kBandLines = 16;
+constexpr int kChromaWidth = kFrameWidth / 2;
+constexpr int kChromaLines = kBandLines / 2;
+constexpr int kTileBytes = 64;
+constexpr int kBandBytes = kFrameWidth * kBandLines;  // 11520: one luma band, or one chroma band pair
+
+// Pixels of a row in the image's byte order (B, G, R[, A], or 1-5-5-5 words
+// little-endian) to the still variant of the colour mapping: y[i] for every
+// pixel, cb[i / 2] and cr[i / 2] for every even pixel i.
+using ChromaRowFunction = void (*)(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
+// The same without chroma, for the lines that keep none.
+using LumaRowFunction = void (*)(const uint8_t *pixels, int width, uint8_t *y);
+// One luma band (16 rows of 720 bytes, raster order) to its 180 tiles.
+using TileLumaFunction = void (*)(const uint8_t *band, uint8_t *tiles);
+// The chroma of a band pair (8 Cb and 8 Cr rows of 360 bytes per band) to
+// its 180 tiles: per tile 16 entries Cb Cb Cr Cr, the even band's rows first.
+using TileChromaFunction = void (*)(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd,
+                                    const uint8_t *crOdd, uint8_t *tiles);
+
+struct RowKernels {
+    SimdLevel level;
+    ChromaRowFunction chromaRow[3];  // index: bytes per pixel - 2
+    LumaRowFunction lumaRow[3];
+    TileLumaFunction tileLuma;
+    TileChromaFunction tileChroma;
+};
+
+// The kernels of level, or of the highest level below it that this build has.
+const RowKernels &RowKernelsFor(SimdLevel level);
+
+// The kernels of ActiveSimdLevel().
+const RowKernels &ActiveRowKernels();
+
+// The vector sets; null when the build has no such kernels.
+const RowKernels *Sse41RowKernels();
+const RowKernels *Avx2RowKernels();
+
+}  // namespace nuv
+
+#endif

@@ -1,0 +1,106 @@
+// The row kernels on 256-bit registers: 32 pixels per step, each 128-bit lane
+// converting its own 8 pixels of a group.
+#include "still/row_kernels.h"
+
+#if defined(__AVX2__)
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstring>
+
+namespace nuv {
+namespace avx2 {
+namespace {
+
+using Vec = __m256i;
+constexpr int kLanes = 2;
+
+// Lane 0 from at, lane 1 from laneStride bytes further.
+inline Vec LoadLanes(const uint8_t *at, int laneStride) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + laneStride));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+inline Vec Pattern(const int8_t (&pattern)[16]) {
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(pattern)));
+}
+inline Vec Shuffle(Vec v, Vec pattern) { return _mm256_shuffle_epi8(v, pattern); }
+inline Vec UnpackLow64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
+inline Vec UnpackHigh64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
+inline Vec Set16(int value) { return _mm256_set1_epi16(static_cast<short>(value)); }
+inline Vec Set16Bytes(int low, int high) { return Set16((high << 8) | (low & 0xFF)); }
+inline Vec Set32(int value) { return _mm256_set1_epi32(value); }
+inline Vec Set32Pair(int low, int high) { return Set32(static_cast<int>((static_cast<unsigned>(high) << 16) | (low & 0xFFFF))); }
+inline Vec MulAddBytes(Vec pixels, Vec weights) { return _mm256_maddubs_epi16(pixels, weights); }
+inline Vec MulAdd16(Vec a, Vec b) { return _mm256_madd_epi16(a, b); }
+inline Vec Add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+inline Vec Add32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
+inline Vec SubSatU16(Vec a, Vec b) { return _mm256_subs_epu16(a, b); }
+inline Vec MulHighU16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
+inline Vec MulLow16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
+inline Vec MulU32(Vec a, Vec b) { return _mm256_mul_epu32(a, b); }
+inline Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+inline Vec BlendOddDwords(Vec even, Vec odd) { return _mm256_blend_epi16(even, odd, 0xCC); }
+template <int N>
+inline Vec Srli16(Vec v) {
+    return _mm256_srli_epi16(v, N);
+}
+template <int N>
+inline Vec Srli32(Vec v) {
+    return _mm256_srli_epi32(v, N);
+}
+template <int N>
+inline Vec Slli32(Vec v) {
+    return _mm256_slli_epi32(v, N);
+}
+template <int N>
+inline Vec Srli64(Vec v) {
+    return _mm256_srli_epi64(v, N);
+}
+
+// a holds pixels 0..7 | 8..15 and b 16..23 | 24..31; the pack interleaves the
+// lanes' quarters, the permutation puts them back in pixel order.
+inline void StoreLuma(Vec a, Vec b, uint8_t *y) {
+    Vec bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(y), _mm256_add_epi8(bytes, _mm256_set1_epi8(16)));
+}
+
+// After the packs each lane holds 4-sample runs Cb(A) Cb(B) Cr(A) Cr(B); the
+// permutation gathers the 16 Cb samples in order into the low lane and the
+// 16 Cr samples into the high lane.
+inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
+    Vec bytes = _mm256_packus_epi16(_mm256_packs_epi32(cbA, cbB), _mm256_packs_epi32(crA, crB));
+    bytes = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    bytes = _mm256_add_epi8(bytes, _mm256_set1_epi8(44));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(cb), _mm256_castsi256_si128(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(cr), _mm256_extracti128_si256(bytes, 1));
+}
+
+#include "still/row_kernels_simd.inl"
+
+const RowKernels kKernels = {
+    SimdLevel::Avx2,
+    {ChromaRow<2>, ChromaRow<3>, ChromaRow<4>},
+    {LumaRow<2>, LumaRow<3>, LumaRow<4>},
+    TileLuma,
+    TileChroma,
+};
+
+}  // namespace
+}  // namespace avx2
+
+const RowKernels *Avx2RowKernels() { return &avx2::kKernels; }
+
+}  // namespace nuv
+
+#else
+
+namespace nuv {
+
+const RowKernels *Avx2RowKernels() { return nullptr; }
+
+}  // namespace nuv
+
+#endif

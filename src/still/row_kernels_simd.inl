@@ -1,0 +1,223 @@
+// The vector row kernels, written once for both vector widths. A kernel file
+// includes this inside its own namespace after defining Vec (a register of
+// kLanes 128-bit lanes) and the lane-wise operations used below; every
+// operation works within each 128-bit lane, and each lane converts its own
+// group of 8 pixels.
+//
+// The arithmetic is the integer form of the colour mapping, exact for every
+// input:
+//   luma: s = 299 R + 587 G + 114 B = 8 A + C with A = 37 R + 73 G + 14 B and
+//     C = 3 R + 3 G + 2 B, so t = floor(s / 8) = A + floor(C / 8) < 2^15, and
+//     every product fits a signed byte pair. floor(s / 1000) = floor(t / 125),
+//     which is (t * 33555) >> 22 for every t below 2^15. Subtracting 2000 from
+//     t with saturation gives the luma less the black level, clamped at 0;
+//     the still scaling floor(y * 219 / 255) is (y * 56284) >> 16 for y <= 239.
+//   chroma: floor(u * 168 / 2550000) = floor(u * 7 / 106250) for
+//     u = S + 1280000 < 2^22, which is (u * 72438414) >> 40: the multiplier
+//     exceeds 2^40 * 7 / 106250 by less than 1, and u / 2^40 stays below the
+//     smallest gap 1 / 106250 between a quotient and the next integer.
+
+constexpr int kGroupPixels = 8;
+constexpr int kBlockPixels = 2 * kLanes * kGroupPixels;
+
+// The 16-bit lanes of one group: bg holds the B and G bytes of each pixel as a
+// byte pair, rx its R byte zero-extended.
+struct PixelPairs {
+    Vec bg;
+    Vec rx;
+};
+
+constexpr int8_t Z = -128;  // a shuffle index that yields 0
+
+// 3-byte pixels: the low load starts at pixel 0, the high one 8 bytes in, so
+// that each holds 4 whole pixels without reading past the group's 24 bytes.
+alignas(16) constexpr int8_t kPairs3Low[16] = {0, 1, 3, 4, 6, 7, 9, 10, 2, Z, 5, Z, 8, Z, 11, Z};
+alignas(16) constexpr int8_t kPairs3High[16] = {4, 5, 7, 8, 10, 11, 13, 14, 6, Z, 9, Z, 12, Z, 15, Z};
+alignas(16) constexpr int8_t kPairs4[16] = {0, 1, 4, 5, 8, 9, 12, 13, 2, Z, 6, Z, 10, Z, 14, Z};
+// B and G of the even pixels 0, 2, 4, 6 of a bg register, as 16-bit pairs.
+alignas(16) constexpr int8_t kEvenPairs[16] = {0, Z, 1, Z, 4, Z, 5, Z, 8, Z, 9, Z, 12, Z, 13, Z};
+
+template <int BytesPerPixel>
+PixelPairs LoadPairs(const uint8_t *group) {
+    constexpr int kLaneStride = kGroupPixels * BytesPerPixel;
+    Vec low;
+    Vec high;
+    if constexpr (BytesPerPixel == 3) {
+        low = Shuffle(LoadLanes(group, kLaneStride), Pattern(kPairs3Low));
+        high = Shuffle(LoadLanes(group + 8, kLaneStride), Pattern(kPairs3High));
+    } else {
+        low = Shuffle(LoadLanes(group, kLaneStride), Pattern(kPairs4));
+        high = Shuffle(LoadLanes(group + 16, kLaneStride), Pattern(kPairs4));
+    }
+    return PixelPairs{UnpackLow64(low, high), UnpackHigh64(low, high)};
+}
+
+// Luma less 16 for each 16-bit lane of t = floor(s / 8).
+inline Vec ScaleLuma(Vec t) {
+    Vec level = Srli16<6>(MulHighU16(SubSatU16(t, Set16(2000)), Set16(33555)));
+    return MulHighU16(level, Set16(56284));
+}
+
+inline Vec PairLuma(const PixelPairs &pairs) {
+    Vec a = Add16(MulAddBytes(pairs.bg, Set16Bytes(14, 73)), MulAddBytes(pairs.rx, Set16Bytes(37, 0)));
+    Vec c = Add16(MulAddBytes(pairs.bg, Set16Bytes(2, 3)), MulAddBytes(pairs.rx, Set16Bytes(3, 0)));
+    return ScaleLuma(Add16(a, Srli16<3>(c)));
+}
+
+// Chroma less 44 from each 32-bit lane u = S + 1280000.
+inline Vec CompressChromaLanes(Vec u) {
+    Vec multiplier = Set32(72438414);
+    Vec even = MulU32(u, multiplier);
+    Vec odd = MulU32(Srli64<32>(u), multiplier);
+    return BlendOddDwords(Srli64<40>(even), Srli64<8>(odd));
+}
+
+struct ChromaLanes {
+    Vec cb;
+    Vec cr;
+};
+
+// Chroma of the even pixels from 16-bit B,G pairs and R values per 32-bit lane.
+inline ChromaLanes ChromaFromSums(Vec cbSum, Vec crSum) {
+    return ChromaLanes{CompressChromaLanes(Add32(cbSum, Set32(1280000))),
+                       CompressChromaLanes(Add32(crSum, Set32(1280000)))};
+}
+
+inline ChromaLanes PairChroma(const PixelPairs &pairs) {
+    Vec even = Shuffle(pairs.bg, Pattern(kEvenPairs));
+    Vec cb = Add32(MulAdd16(even, Set32Pair(5000, -3316)), MulAdd16(pairs.rx, Set32Pair(-1690, 0)));
+    Vec cr = Add32(MulAdd16(even, Set32Pair(-813, -4186)), MulAdd16(pairs.rx, Set32Pair(5000, 0)));
+    return ChromaFromSums(cb, cr);
+}
+
+// 1-5-5-5 words: the components are 8 times the 5-bit fields, so t is the
+// exact weighted sum of the fields.
+inline Vec WordLuma(Vec words) {
+    Vec mask = Set16(0x1F);
+    Vec blue = And(words, mask);
+    Vec green = And(Srli16<5>(words), mask);
+    Vec red = And(Srli16<10>(words), mask);
+    Vec t = Add16(Add16(MulLow16(blue, Set16(114)), MulLow16(green, Set16(587))), MulLow16(red, Set16(299)));
+    return ScaleLuma(t);
+}
+
+inline ChromaLanes WordChroma(Vec words) {
+    // Each 32-bit lane holds an even pixel in its low half.
+    Vec blueGreen = Or(And(words, Set32(0x1F)), And(Slli32<11>(words), Set32(0x1F0000)));
+    Vec red = And(Srli32<10>(words), Set32(0x1F));
+    Vec cb = Add32(MulAdd16(blueGreen, Set32Pair(5000, -3316)), MulAdd16(red, Set32Pair(-1690, 0)));
+    Vec cr = Add32(MulAdd16(blueGreen, Set32Pair(-813, -4186)), MulAdd16(red, Set32Pair(5000, 0)));
+    return ChromaFromSums(Slli32<3>(cb), Slli32<3>(cr));
+}
+
+template <int BytesPerPixel, bool kWithChroma>
+void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    constexpr int kSecondGroup = kLanes * kGroupPixels * BytesPerPixel;
+    Vec lumaA;
+    Vec lumaB;
+    ChromaLanes chromaA{};
+    ChromaLanes chromaB{};
+    if constexpr (BytesPerPixel == 2) {
+        Vec wordsA = LoadLanes(pixels, kGroupPixels * 2);
+        Vec wordsB = LoadLanes(pixels + kSecondGroup, kGroupPixels * 2);
+        lumaA = WordLuma(wordsA);
+        lumaB = WordLuma(wordsB);
+        if constexpr (kWithChroma) {
+            chromaA = WordChroma(wordsA);
+            chromaB = WordChroma(wordsB);
+        }
+    } else {
+        PixelPairs pairsA = LoadPairs<BytesPerPixel>(pixels);
+        PixelPairs pairsB = LoadPairs<BytesPerPixel>(pixels + kSecondGroup);
+        lumaA = PairLuma(pairsA);
+        lumaB = PairLuma(pairsB);
+        if constexpr (kWithChroma) {
+            chromaA = PairChroma(pairsA);
+            chromaB = PairChroma(pairsB);
+        }
+    }
+    StoreLuma(lumaA, lumaB, y);
+    if constexpr (kWithChroma) {
+        StoreChroma(chromaA.cb, chromaB.cb, chromaA.cr, chromaB.cr, cb, cr);
+    }
+}
+
+// Whole blocks straight from the row; the remainder through a zero-padded
+// copy, so the same arithmetic runs and nothing beyond the row is touched.
+template <int BytesPerPixel, bool kWithChroma>
+void ConvertRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    int x = 0;
+    for (; x + kBlockPixels <= width; x += kBlockPixels) {
+        ConvertBlock<BytesPerPixel, kWithChroma>(pixels + x * BytesPerPixel, y + x, cb + x / 2, cr + x / 2);
+    }
+    int rest = width - x;
+    if (rest == 0) {
+        return;
+    }
+    uint8_t padded[kBlockPixels * BytesPerPixel] = {};
+    uint8_t lumaOut[kBlockPixels];
+    uint8_t cbOut[kBlockPixels / 2];
+    uint8_t crOut[kBlockPixels / 2];
+    std::memcpy(padded, pixels + x * BytesPerPixel, static_cast<size_t>(rest) * BytesPerPixel);
+    ConvertBlock<BytesPerPixel, kWithChroma>(padded, lumaOut, cbOut, crOut);
+    std::memcpy(y + x, lumaOut, static_cast<size_t>(rest));
+    if constexpr (kWithChroma) {
+        std::memcpy(cb + x / 2, cbOut, static_cast<size_t>(rest + 1) / 2);
+        std::memcpy(cr + x / 2, crOut, static_cast<size_t>(rest + 1) / 2);
+    }
+}
+
+template <int BytesPerPixel>
+void ChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    ConvertRow<BytesPerPixel, true>(pixels, width, y, cb, cr);
+}
+
+template <int BytesPerPixel>
+void LumaRow(const uint8_t *pixels, int width, uint8_t *y) {
+    ConvertRow<BytesPerPixel, false>(pixels, width, y, nullptr, nullptr);
+}
+
+// Four rows of four 4-byte columns each into the four tiles they belong to:
+// tile k receives column k of rows 0..3, 16 bytes at rowOffset.
+inline void TransposeIntoTiles(__m128i r0, __m128i r1, __m128i r2, __m128i r3, uint8_t *tiles, int rowOffset) {
+    __m128i low01 = _mm_unpacklo_epi32(r0, r1);
+    __m128i low23 = _mm_unpacklo_epi32(r2, r3);
+    __m128i high01 = _mm_unpackhi_epi32(r0, r1);
+    __m128i high23 = _mm_unpackhi_epi32(r2, r3);
+    uint8_t *at = tiles + rowOffset;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm_unpacklo_epi64(low01, low23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at + kTileBytes), _mm_unpackhi_epi64(low01, low23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 2 * kTileBytes), _mm_unpacklo_epi64(high01, high23));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 3 * kTileBytes), _mm_unpackhi_epi64(high01, high23));
+}
+
+inline __m128i Load16(const uint8_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
+
+void TileLuma(const uint8_t *band, uint8_t *tiles) {
+    for (int column = 0; column < kFrameWidth; column += 16, tiles += 4 * kTileBytes) {
+        for (int line = 0; line < kBandLines; line += 4) {
+            const uint8_t *row = band + line * kFrameWidth + column;
+            TransposeIntoTiles(Load16(row), Load16(row + kFrameWidth), Load16(row + 2 * kFrameWidth),
+                               Load16(row + 3 * kFrameWidth), tiles, line * 4);
+        }
+    }
+}
+
+// The entries Cb Cb Cr Cr of four tiles from 8 samples of each plane.
+inline __m128i ChromaEntries(const uint8_t *cb, const uint8_t *cr) {
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(cb)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(cr)));
+}
+
+void TileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
+                uint8_t *tiles) {
+    for (int column = 0; column < kChromaWidth; column += 8, tiles += 4 * kTileBytes) {
+        for (int entry = 0; entry < 2 * kChromaLines; entry += 4) {
+            const uint8_t *cb = (entry < kChromaLines ? cbEven : cbOdd) + (entry % kChromaLines) * kChromaWidth + column;
+            const uint8_t *cr = (entry < kChromaLines ? crEven : crOdd) + (entry % kChromaLines) * kChromaWidth + column;
+            TransposeIntoTiles(ChromaEntries(cb, cr), ChromaEntries(cb + kChromaWidth, cr + kChromaWidth),
+                               ChromaEntries(cb + 2 * kChromaWidth, cr + 2 * kChromaWidth),
+                               ChromaEntries(cb + 3 * kChromaWidth, cr + 3 * kChromaWidth), tiles, entry * 4);
+        }
+    }
+}

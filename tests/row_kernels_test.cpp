@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "frame/cpu_features.h"
+#include "frame/rgb_to_ycbcr.h"
+#include "still/row_kernels.h"
+
+namespace {
+
+using nuv::RowKernels;
+using nuv::SimdLevel;
+
+constexpr SimdLevel kAllLevels[] = {SimdLevel::Scalar, SimdLevel::Sse41, SimdLevel::Avx2};
+
+// The kernels of level, or null when this machine or build lacks them.
+const RowKernels *KernelsOrNull(SimdLevel level) {
+    const RowKernels &kernels = nuv::RowKernelsFor(level);
+    return kernels.level == level ? &kernels : nullptr;
+}
+
+nuv::YCbCr Expected(uint32_t colour) {
+    return nuv::RgbToYCbCr(uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), nuv::ColorVariant::Still);
+}
+
+nuv::YCbCr ExpectedWord(unsigned word) {
+    return nuv::RgbToYCbCr(uint8_t(((word >> 10) & 0x1F) << 3), uint8_t(((word >> 5) & 0x1F) << 3),
+                           uint8_t((word & 0x1F) << 3), nuv::ColorVariant::Still);
+}
+
+class RowKernelLevel : public testing::TestWithParam<SimdLevel> {
+  protected:
+    void SetUp() override {
+        kernels_ = KernelsOrNull(GetParam());
+        if (kernels_ == nullptr) {
+            GTEST_SKIP() << nuv::SimdLevelName(GetParam()) << " not available here";
+        }
+    }
+    const RowKernels *kernels_ = nullptr;
+};
+
+// Every colour sits once at an even pixel, where it yields luma and chroma;
+// the odd pixels between carry other colours, whose luma is checked as well.
+TEST_P(RowKernelLevel, EveryColourAt3And4BytesPerPixel) {
+    constexpr int kPairs = 2048;
+    constexpr int kWidth = 2 * kPairs;
+    for (int bytesPerPixel : {3, 4}) {
+        std::vector<uint8_t> row(kWidth * bytesPerPixel);
+        std::vector<uint8_t> y(kWidth), lumaOnly(kWidth), cb(kPairs), cr(kPairs);
+        long mismatches = 0;
+        for (uint32_t first = 0; first < (1u << 24); first += kPairs) {
+            for (int x = 0; x < kWidth; ++x) {
+                uint32_t colour = x % 2 == 0 ? first + x / 2 : (first + x / 2) ^ 0xA5C3F0u;
+                uint8_t *pixel = &row[size_t(x) * bytesPerPixel];
+                pixel[0] = uint8_t(colour);
+                pixel[1] = uint8_t(colour >> 8);
+                pixel[2] = uint8_t(colour >> 16);
+                if (bytesPerPixel == 4) {
+                    pixel[3] = uint8_t(x * 37);
+                }
+            }
+            kernels_->chromaRow[bytesPerPixel - 2](row.data(), kWidth, y.data(), cb.data(), cr.data());
+            kernels_->lumaRow[bytesPerPixel - 2](row.data(), kWidth, lumaOnly.data());
+            for (int x = 0; x < kWidth; ++x) {
+                uint32_t colour = x % 2 == 0 ? first + x / 2 : (first + x / 2) ^ 0xA5C3F0u;
+                nuv::YCbCr want = Expected(colour);
+                bool wrong = y[x] != want.y || lumaOnly[x] != want.y;
+                if (x % 2 == 0) {
+                    wrong = wrong || cb[x / 2] != want.cb || cr[x / 2] != want.cr;
+                }
+                if (wrong && ++mismatches < 5) {
+                    ADD_FAILURE() << bytesPerPixel << " bytes, colour " << std::hex << colour;
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << bytesPerPixel << " bytes per pixel";
+    }
+}
+
+// Every 1-5-5-5 word at an even pixel; its neighbour differs in the unused top bit.
+TEST_P(RowKernelLevel, EveryWordAt2BytesPerPixel) {
+    constexpr int kWidth = 2 * 65536;
+    std::vector<uint8_t> row(kWidth * 2);
+    for (int x = 0; x < kWidth; ++x) {
+        unsigned word = x % 2 == 0 ? unsigned(x / 2) : unsigned(x / 2) ^ 0x8000u;
+        row[2 * size_t(x)] = uint8_t(word);
+        row[2 * size_t(x) + 1] = uint8_t(word >> 8);
+    }
+    std::vector<uint8_t> y(kWidth), lumaOnly(kWidth), cb(kWidth / 2), cr(kWidth / 2);
+    kernels_->chromaRow[0](row.data(), kWidth, y.data(), cb.data(), cr.data());
+    kernels_->lumaRow[0](row.data(), kWidth, lumaOnly.data());
+    long mismatches = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        nuv::YCbCr want = ExpectedWord(unsigned(x / 2));
+        bool wrong = y[x] != want.y || lumaOnly[x] != want.y;
+        if (x % 2 == 0) {
+            wrong = wrong || cb[x / 2] != want.cb || cr[x / 2] != want.cr;
+        }
+        if (wrong && ++mismatches < 5) {
+            ADD_FAILURE() << "pixel " << x;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Any width, any alignment: the same bytes as the scalar reference, and not
+// one byte written beyond the row's outputs. The input buffer ends exactly at
+// the row, so a read past it shows under AddressSanitizer.
+TEST_P(RowKernelLevel, OddWidthsAndUnalignedRowsMatchTheReference) {
+    const RowKernels &reference = nuv::RowKernelsFor(SimdLevel::Scalar);
+    std::mt19937 random(7);
+    std::vector<int> widths;
+    for (int width = 0; width <= 80; ++width) {
+        widths.push_back(width);
+    }
+    for (int width : {95, 96, 97, 719, 720, 721}) {
+        widths.push_back(width);
+    }
+    constexpr int kGuard = 40;
+    for (int bytesPerPixel : {2, 3, 4}) {
+        for (int width : widths) {
+            for (int offset = 0; offset < 4; ++offset) {
+                std::vector<uint8_t> input(size_t(offset) + size_t(width) * bytesPerPixel);
+                for (uint8_t &byte : input) {
+                    byte = uint8_t(random());
+                }
+                const uint8_t *pixels = input.data() + offset;
+                int chroma = (width + 1) / 2;
+                std::vector<uint8_t> y(offset + width + kGuard, 0xAA), cb(offset + chroma + kGuard, 0xAA),
+                    cr(offset + chroma + kGuard, 0xAA), lumaOnly(offset + width + kGuard, 0xAA);
+                std::vector<uint8_t> wantY(width + kGuard, 0x55), wantCb(chroma + kGuard, 0x55),
+                    wantCr(chroma + kGuard, 0x55);
+                kernels_->chromaRow[bytesPerPixel - 2](pixels, width, y.data() + offset, cb.data() + offset,
+                                                       cr.data() + offset);
+                kernels_->lumaRow[bytesPerPixel - 2](pixels, width, lumaOnly.data() + offset);
+                reference.chromaRow[bytesPerPixel - 2](pixels, width, wantY.data(), wantCb.data(), wantCr.data());
+                SCOPED_TRACE(testing::Message() << bytesPerPixel << " bytes, width " << width << ", offset " << offset);
+                for (int i = 0; i < offset; ++i) {
+                    ASSERT_EQ(y[i], 0xAA);
+                    ASSERT_EQ(cb[i], 0xAA);
+                    ASSERT_EQ(cr[i], 0xAA);
+                }
+                for (int i = 0; i < width + kGuard; ++i) {
+                    uint8_t expected = i < width ? wantY[i] : 0xAA;
+                    ASSERT_EQ(y[offset + i], expected) << "luma " << i;
+                    ASSERT_EQ(lumaOnly[offset + i], expected) << "luma only " << i;
+                }
+                for (int i = 0; i < chroma + kGuard; ++i) {
+                    ASSERT_EQ(cb[offset + i], i < chroma ? wantCb[i] : 0xAA) << "cb " << i;
+                    ASSERT_EQ(cr[offset + i], i < chroma ? wantCr[i] : 0xAA) << "cr " << i;
+                }
+            }
+        }
+    }
+}
+
+std::vector<uint8_t> RandomBytes(size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t &byte : bytes) {
+        byte = uint8_t(random());
+    }
+    return bytes;
+}
+
+// The decoder's tile addresses: luma (x / 4) * 64 + line * 4 + x % 4; chroma
+// of frame line y of the pair at (x / 4) * 64 + (y / 2) * 4 + (x / 2) % 2,
+// Cr two bytes behind Cb.
+TEST_P(RowKernelLevel, TilesLandAtTheDecodersAddresses) {
+    std::vector<uint8_t> band = RandomBytes(nuv::kBandBytes, 1);
+    std::vector<uint8_t> tiles(nuv::kBandBytes + 64, 0xAA);
+    kernels_->tileLuma(band.data(), tiles.data());
+    for (int line = 0; line < nuv::kBandLines; ++line) {
+        for (int x = 0; x < nuv::kFrameWidth; ++x) {
+            ASSERT_EQ(tiles[(x / 4) * 64 + line * 4 + x % 4], band[line * nuv::kFrameWidth + x])
+                << "x " << x << " line " << line;
+        }
+    }
+    for (size_t i = nuv::kBandBytes; i < tiles.size(); ++i) {
+        ASSERT_EQ(tiles[i], 0xAA);
+    }
+
+    constexpr int kPlane = nuv::kChromaWidth * nuv::kChromaLines;
+    std::vector<std::vector<uint8_t>> planes;
+    for (unsigned seed = 2; seed < 6; ++seed) {
+        planes.push_back(RandomBytes(kPlane, seed));
+    }
+    std::fill(tiles.begin(), tiles.end(), 0xAA);
+    kernels_->tileChroma(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), tiles.data());
+    for (int y = 0; y < 2 * nuv::kBandLines; y += 2) {
+        const std::vector<uint8_t> &cb = planes[y < nuv::kBandLines ? 0 : 2];
+        const std::vector<uint8_t> &cr = planes[y < nuv::kBandLines ? 1 : 3];
+        int row = (y % nuv::kBandLines) / 2;
+        for (int x = 0; x < nuv::kFrameWidth; x += 2) {
+            size_t at = size_t(x / 4) * 64 + (y / 2) * 4 + (x / 2) % 2;
+            ASSERT_EQ(tiles[at], cb[row * nuv::kChromaWidth + x / 2]) << "x " << x << " y " << y;
+            ASSERT_EQ(tiles[at + 2], cr[row * nuv::kChromaWidth + x / 2]) << "x " << x << " y " << y;
+        }
+    }
+    for (size_t i = nuv::kBandBytes; i < tiles.size(); ++i) {
+        ASSERT_EQ(tiles[i], 0xAA);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RowKernelLevel, testing::ValuesIn(kAllLevels),
+                         [](const testing::TestParamInfo<SimdLevel> &info) {
+                             return std::string(info.param == SimdLevel::Scalar  ? "Scalar"
+                                                : info.param == SimdLevel::Sse41 ? "Sse41"
+                                                                                 : "Avx2");
+                         });
+
+TEST(CpuFeatures, ForcedLevelsAreClampedAndCleared) {
+    SimdLevel detected = nuv::DetectedSimdLevel();
+    nuv::ForceSimdLevel(SimdLevel::Scalar);
+    EXPECT_EQ(nuv::ActiveSimdLevel(), SimdLevel::Scalar);
+    EXPECT_EQ(nuv::ActiveRowKernels().level, SimdLevel::Scalar);
+    nuv::ForceSimdLevel(SimdLevel::Avx2);
+    EXPECT_EQ(nuv::ActiveSimdLevel(), detected);
+    nuv::ClearForcedSimdLevel();
+    EXPECT_LE(static_cast<int>(nuv::ActiveSimdLevel()), static_cast<int>(detected));
+}
+
+}  // namespace
