@@ -144,7 +144,8 @@ TEST(StillDriver, EveryAllocationFailureIsReportedAndCleanedUp) {
         EXPECT_EQ(RunStill(image, 576, 1).frame, expected.frame) << "after failure " << failures;
     }
     // Three streams, the band pixels, six band buffers, the filter's snapshot,
-    // the three scaling tables; then the growth of the two output streams.
+    // the three scaling tables; then the two output streams, each given the
+    // size of its whole area once.
     const std::vector<std::string> documented = {
         "Memory error\n", "Memory error\n", "Memory error\n", "Error allocating TGAbuff",
         "Error allocating buffer", "Error allocating buffer", "Error allocating buffer",
@@ -153,7 +154,7 @@ TEST(StillDriver, EveryAllocationFailureIsReportedAndCleanedUp) {
         "ConvertTGA() failed\nUnable to allocate buffer", "ConvertTGA() failed\nUnable to allocate buffer"};
     EXPECT_EQ(firstMessages, documented);
     EXPECT_EQ(growthSeen, growth);
-    EXPECT_GT(failures, 16);
+    EXPECT_EQ(failures, 16);
 }
 
 TEST(StillDriver, ScalingTableFailuresAreConversionFailures) {

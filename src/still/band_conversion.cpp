@@ -1,5 +1,6 @@
 #include "still/band_conversion.h"
 
+#include <cstring>
 #include <limits>
 
 #include "frame/allocation.h"
@@ -7,6 +8,7 @@
 #include "frame/progress.h"
 #include "still/output_tiling.h"
 #include "still/row_conversion.h"
+#include "still/row_kernels.h"
 
 namespace nuv {
 
@@ -38,14 +40,33 @@ UtilStatus StartDirectPath(StillState &state) {
     return state.SourceStream->Seek(start, 0) == 0 ? 0 : -2;
 }
 
-UtilStatus FillBandDirect(StillState &state, BandCursor &cursor) {
+// Converts one frame line of stored pixels into the band buffers of index:
+// luma always, chroma on the even lines only.
+void ConvertLine(const StillState &state, const RowKernels &kernels, int32_t index, int32_t line,
+                 const uint8_t *pixels) {
+    const WorkBuffers &buffers = state.Buffers;
+    const int32_t kind = state.BytesPerPixel - 2;
+    uint8_t *luma = buffers.LumaBand[index] + line * kFrameWidth;
+    if (line % 2 == 0) {
+        const int32_t row = line / 2 * kChromaWidth;
+        kernels.chromaRow[kind](pixels, kFrameWidth, luma, buffers.CbBand[index] + row, buffers.CrBand[index] + row);
+    } else {
+        kernels.lumaRow[kind](pixels, kFrameWidth, luma);
+    }
+}
+
+// The image's rows go straight from the caller's memory into the kernels,
+// each converted before the progress report that follows its read.
+UtilStatus ConvertBandDirect(StillState &state, const RowKernels &kernels, BandCursor &cursor, int32_t index) {
     MemStream &source = *state.SourceStream;
     const int32_t rowBytes = kFrameWidth * state.BytesPerPixel;
     for (int32_t line = 0; line < kBandLines; ++line) {
-        int32_t count = source.Read(state.Buffers.BandPixels + line * rowBytes, rowBytes);
+        const uint8_t *row = nullptr;
+        int32_t count = source.ReadInPlace(&row, rowBytes);
         if (count != rowBytes) {
             return -2;
         }
+        ConvertLine(state, kernels, index, line, row);
         ReportRowRead(state, cursor, count);
         ++cursor.line;
         // Back to the row stored before the one just read; none after the
@@ -77,6 +98,7 @@ UtilStatus StartScalingPath(StillState &state) {
         return -1;
     }
     BuildRepeatTable(buffers.ColumnRepeat, width, kFrameWidth);
+    BuildColumnSources(buffers.ColumnRepeat, width, buffers.ColumnSource);
     buffers.SourceColumns = width;
     if (!AllocateTable(buffers.RowRepeat, height, sizeof(uint16_t))) {
         return -1;
@@ -112,10 +134,12 @@ UtilStatus LoadSourceRow(StillState &state, BandCursor &cursor, int32_t s) {
 }
 
 // Each used source row is read once, also when its copies straddle two bands;
-// dropped rows are neither read nor reported.
-UtilStatus FillBandScaled(StillState &state, BandCursor &cursor) {
+// dropped rows are neither read nor reported. A line that repeats the one
+// above it without needing chroma takes that line's luma as it is.
+UtilStatus ConvertBandScaled(StillState &state, const RowKernels &kernels, BandCursor &cursor, int32_t index) {
     WorkBuffers &buffers = state.Buffers;
-    const int32_t lineBytes = kFrameWidth * state.BytesPerPixel;
+    const bool fullWidth = buffers.SourceColumns == kFrameWidth;
+    int32_t previousSource = -1;
     int32_t line = 0;
     while (line < kBandLines) {
         const int32_t s = cursor.line;
@@ -126,8 +150,18 @@ UtilStatus FillBandScaled(StillState &state, BandCursor &cursor) {
                     return status;
                 }
             }
-            ExpandRow(buffers.SourceRow, buffers.ColumnRepeat, buffers.SourceColumns, state.BytesPerPixel,
-                      buffers.BandPixels + line * lineBytes);
+            if (line % 2 == 1 && previousSource == s) {
+                uint8_t *luma = buffers.LumaBand[index] + line * kFrameWidth;
+                std::memcpy(luma, luma - kFrameWidth, kFrameWidth);
+            } else {
+                const uint8_t *pixels = buffers.SourceRow;
+                if (!fullWidth) {
+                    ExpandRow(buffers.SourceRow, buffers.ColumnSource, state.BytesPerPixel, buffers.BandPixels);
+                    pixels = buffers.BandPixels;
+                }
+                ConvertLine(state, kernels, index, line, pixels);
+            }
+            previousSource = s;
             ++line;
             --cursor.repeatsLeft;
         }
@@ -136,19 +170,6 @@ UtilStatus FillBandScaled(StillState &state, BandCursor &cursor) {
         }
     }
     return 0;
-}
-
-void ConvertBand(StillState &state, int32_t index) {
-    WorkBuffers &buffers = state.Buffers;
-    const int32_t lineBytes = kFrameWidth * state.BytesPerPixel;
-    for (int32_t line = 0; line < kBandLines; ++line) {
-        const bool chromaLine = line % 2 == 0;
-        const int32_t chromaRow = line / 2;
-        ConvertLine(buffers.BandPixels + line * lineBytes, state.BytesPerPixel,
-                    buffers.LumaBand[index] + line * kFrameWidth,
-                    chromaLine ? buffers.CbBand[index] + chromaRow * kChromaWidth : nullptr,
-                    chromaLine ? buffers.CrBand[index] + chromaRow * kChromaWidth : nullptr);
-    }
 }
 
 }  // namespace
@@ -166,19 +187,21 @@ void BuildRepeatTable(uint16_t *table, int32_t sourceCount, int32_t targetCount)
 
 UtilStatus ConvertTGA(StillState &state) {
     BandCursor cursor;
+    const RowKernels &kernels = ActiveRowKernels();
     const bool direct = state.Header.width == kFrameWidth && state.Header.height == state.TargetHeight;
     UtilStatus status = direct ? StartDirectPath(state) : StartScalingPath(state);
     if (status != 0) {
         return status;
     }
     for (int32_t band = 0; band < state.BandCount; ++band) {
-        status = direct ? FillBandDirect(state, cursor) : FillBandScaled(state, cursor);
+        const int32_t index = band % 2;
+        status = direct ? ConvertBandDirect(state, kernels, cursor, index)
+                        : ConvertBandScaled(state, kernels, cursor, index);
         if (status != 0) {
             return status;
         }
-        ConvertBand(state, band % 2);
-        if (band % 2 == 1) {
-            status = WriteBandPair(state);
+        if (index == 1) {
+            status = WriteBandPair(state, kernels);
             if (status != 0) {
                 return status;
             }

@@ -37,7 +37,7 @@ void MemStream::ZeroRange(int32_t offset, int32_t count) {
     }
 }
 
-int32_t MemStream::Read(void *destination, int32_t count) {
+int32_t MemStream::ReadInPlace(const uint8_t **view, int32_t count) {
     int64_t n = count;
     if (static_cast<int64_t>(Position) + count > DataLength) {
         n = static_cast<int64_t>(DataLength) - Position;
@@ -46,27 +46,45 @@ int32_t MemStream::Read(void *destination, int32_t count) {
     if (n <= 0) {
         return 0;
     }
-    std::memcpy(destination, Data + Position, static_cast<std::size_t>(n));
+    *view = Data + Position;
     Position += static_cast<int32_t>(n);
     return static_cast<int32_t>(n);
 }
 
-int32_t MemStream::Write(const void *source, int32_t count) {
+int32_t MemStream::Read(void *destination, int32_t count) {
+    const uint8_t *view = nullptr;
+    int32_t n = ReadInPlace(&view, count);
+    if (n > 0) {
+        std::memcpy(destination, view, static_cast<std::size_t>(n));
+    }
+    return n;
+}
+
+bool MemStream::AppendSpace(int32_t count, uint8_t **space) {
     if (count < 0) {
-        return -1;
+        return false;
     }
     int64_t end = static_cast<int64_t>(Position) + count;
     if (end > Capacity) {
         int64_t wanted = end + kMemStreamGrowthSlack;
         if (wanted > std::numeric_limits<int32_t>::max() || SetCapacity(static_cast<int32_t>(wanted)) != 0) {
-            return -1;
+            return false;
         }
     }
-    if (count > 0) {
-        std::memcpy(Data + Position, source, static_cast<std::size_t>(count));
-    }
+    *space = Data + Position;
     Position = static_cast<int32_t>(end);
     DataLength = Position;
+    return true;
+}
+
+int32_t MemStream::Write(const void *source, int32_t count) {
+    uint8_t *space = nullptr;
+    if (!AppendSpace(count, &space)) {
+        return -1;
+    }
+    if (count > 0) {
+        std::memcpy(space, source, static_cast<std::size_t>(count));
+    }
     return count;
 }
 

@@ -31,9 +31,16 @@ public:
     // Copies up to count bytes from Position, never past DataLength; returns
     // the number copied.
     int32_t Read(void *destination, int32_t count);
+    // Read without the copy: the same count and the same move of Position,
+    // with *view pointing at the bytes in the storage.
+    int32_t ReadInPlace(const uint8_t **view, int32_t count);
     // Writes count bytes at Position, growing owned storage to the end of the
     // write plus a fixed slack; count, or -1 with nothing changed.
     int32_t Write(const void *source, int32_t count);
+    // Write without the copy: grows and moves exactly as Write would and sets
+    // *space to where the count bytes go, for the caller to fill; false, with
+    // nothing changed, where Write would return -1.
+    bool AppendSpace(int32_t count, uint8_t **space);
     // origin 0: from the start, 1: from Position, 2: back from the end
     // (Capacity - offset). A target outside 0..Capacity is refused with -1; an
     // unknown origin changes nothing and gives 0.

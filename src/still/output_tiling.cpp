@@ -4,50 +4,31 @@ namespace nuv {
 
 namespace {
 
-constexpr int32_t kTileWidth = 4;
-constexpr int32_t kColumnGroups = kFrameWidth / kTileWidth;  // 180
-constexpr int32_t kChromaRows = kBandLines / 2;
-
-// One band's luma, tile by tile: each tile's 16 lines, 4 bytes each.
-bool WriteLumaBand(MemStream &luma, const uint8_t *band) {
-    for (int32_t g = 0; g < kColumnGroups; ++g) {
-        for (int32_t r = 0; r < kBandLines; ++r) {
-            if (luma.Write(band + kFrameWidth * r + kTileWidth * g, 4) != 4) {
-                return false;
-            }
-        }
+// count bytes at the end of stream, which is sized for its whole area the
+// first time; false when it cannot grow.
+bool Reserve(MemStream &stream, int32_t area, int32_t count, uint8_t **tiles) {
+    if (stream.Capacity < area && stream.SetCapacity(area) != 0) {
+        return false;
     }
-    return true;
-}
-
-// The 8 chroma entries of one band within column group g.
-bool WriteChromaRows(MemStream &chroma, const uint8_t *cb, const uint8_t *cr, int32_t g) {
-    for (int32_t r = 0; r < kChromaRows; ++r) {
-        int32_t at = kChromaWidth * r + 2 * g;
-        const uint8_t entry[4] = {cb[at], cb[at + 1], cr[at], cr[at + 1]};
-        if (chroma.Write(entry, 4) != 4) {
-            return false;
-        }
-    }
-    return true;
+    return stream.AppendSpace(count, tiles);
 }
 
 }  // namespace
 
-UtilStatus WriteBandPair(StillState &state) {
+UtilStatus WriteBandPair(StillState &state, const RowKernels &kernels) {
     const WorkBuffers &buffers = state.Buffers;
-    if (!WriteLumaBand(*state.LumaStream, buffers.LumaBand[0]) ||
-        !WriteLumaBand(*state.LumaStream, buffers.LumaBand[1])) {
+    uint8_t *tiles = nullptr;
+    if (!Reserve(*state.LumaStream, kFrameWidth * state.TargetHeight, 2 * kBandBytes, &tiles)) {
         return -3;
     }
+    kernels.tileLuma(buffers.LumaBand[0], tiles);
+    kernels.tileLuma(buffers.LumaBand[1], tiles + kBandBytes);
     // Chroma tiles span both bands of the pair: the even band's 8 rows, then
     // the odd band's, column group by column group.
-    for (int32_t g = 0; g < kColumnGroups; ++g) {
-        if (!WriteChromaRows(*state.ChromaStream, buffers.CbBand[0], buffers.CrBand[0], g) ||
-            !WriteChromaRows(*state.ChromaStream, buffers.CbBand[1], buffers.CrBand[1], g)) {
-            return -4;
-        }
+    if (!Reserve(*state.ChromaStream, kChromaWidth * state.TargetHeight, kBandBytes, &tiles)) {
+        return -4;
     }
+    kernels.tileChroma(buffers.CbBand[0], buffers.CrBand[0], buffers.CbBand[1], buffers.CrBand[1], tiles);
     return 0;
 }
 

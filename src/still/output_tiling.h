@@ -7,15 +7,17 @@
 #define NUVUTILS_STILL_OUTPUT_TILING_H
 
 #include "nuvUtils.h"
+#include "still/row_kernels.h"
 #include "still/still_state.h"
 
 namespace nuv {
 
 // Appends the band pair in the state's band buffers (index 0 the even band) to
-// the luma and chroma streams in tiled order, luma first. 0; -3 when the luma
-// stream cannot grow (nothing of the pair's chroma written); -4 when the chroma
-// stream cannot grow.
-UtilStatus WriteBandPair(StillState &state);
+// the luma and chroma streams in tiled order, luma first, with the kernels'
+// tiling. The first pair gives each stream the size of its whole area, so
+// neither grows again. 0; -3 when the luma stream cannot grow (nothing of the
+// pair's chroma written); -4 when the chroma stream cannot grow.
+UtilStatus WriteBandPair(StillState &state, const RowKernels &kernels);
 
 }  // namespace nuv
 

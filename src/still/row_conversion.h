@@ -1,6 +1,5 @@
-// Row functions of the band conversion: each handles one line and knows
-// nothing of images, bands or orientation. This is the scalar reference that
-// defines every output byte.
+// What the row kernels need of the stored pixels: the colour of one pixel,
+// and the widening of a source row to a frame line on the scaling path.
 #ifndef NUVUTILS_STILL_ROW_CONVERSION_H
 #define NUVUTILS_STILL_ROW_CONVERSION_H
 
@@ -27,16 +26,13 @@ constexpr Rgb PixelColour(const uint8_t *pixel, int32_t bytesPerPixel) {
     return Rgb{pixel[2], pixel[1], pixel[0]};
 }
 
-// Builds one frame line of 720 pixels at line from a stored source row: source
-// column c is copied columnRepeat[c] times (0 drops it). The counts add up to
-// 720.
-void ExpandRow(const uint8_t *sourceRow, const uint16_t *columnRepeat, int32_t columns, int32_t bytesPerPixel,
-               uint8_t *line);
+// The source column that each of the 720 frame columns shows, from the
+// per-column repeat counts (which add up to 720; 0 drops a column).
+void BuildColumnSources(const uint16_t *columnRepeat, int32_t columns, uint16_t *columnSource);
 
-// Converts one frame line of 720 stored pixels: 720 luma bytes to luma, and,
-// when cb and cr are not null, the chroma of every even pixel (360 samples
-// each), the top-left pixel of each 2 x 2 block standing for the block.
-void ConvertLine(const uint8_t *pixels, int32_t bytesPerPixel, uint8_t *luma, uint8_t *cb, uint8_t *cr);
+// One frame line of 720 stored pixels from a stored source row: frame column
+// x is source pixel columnSource[x].
+void ExpandRow(const uint8_t *sourceRow, const uint16_t *columnSource, int32_t bytesPerPixel, uint8_t *line);
 
 }  // namespace nuv
 

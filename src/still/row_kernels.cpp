@@ -3,20 +3,15 @@
 #include <cstring>
 
 #include "frame/rgb_to_ycbcr.h"
+#include "still/row_conversion.h"
 
 namespace nuv {
 namespace {
 
-// The colour components of one stored pixel.
 template <int BytesPerPixel>
 YCbCr ConvertPixel(const uint8_t *pixel) {
-    if constexpr (BytesPerPixel == 2) {
-        unsigned word = pixel[0] | (pixel[1] << 8);
-        return RgbToYCbCr(static_cast<uint8_t>(((word >> 10) & 0x1F) << 3), static_cast<uint8_t>(((word >> 5) & 0x1F) << 3),
-                          static_cast<uint8_t>((word & 0x1F) << 3), ColorVariant::Still);
-    } else {
-        return RgbToYCbCr(pixel[2], pixel[1], pixel[0], ColorVariant::Still);
-    }
+    Rgb colour = PixelColour(pixel, BytesPerPixel);
+    return RgbToYCbCr(colour.r, colour.g, colour.b, ColorVariant::Still);
 }
 
 template <int BytesPerPixel>

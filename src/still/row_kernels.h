@@ -9,17 +9,14 @@
 #include <cstdint>
 
 #include "frame/cpu_features.h"
+#include "still/still_state.h"
 
 namespace nuv {
 
-// The frame is always 720 pixels wide; a band is 16 lines, and its chroma
-// rows (one per line pair) hold one sample per pixel pair.
-constexpr int kFrameWidth = 720;
-constexpr int kBandLines = 16;
-constexpr int kChromaWidth = kFrameWidth / 2;
-constexpr int kChromaLines = kBandLines / 2;
-constexpr int kTileBytes = 64;
-constexpr int kBandBytes = kFrameWidth * kBandLines;  // 11520: one luma band, or one chroma band pair
+// A band's chroma rows (one per line pair) hold one sample per pixel pair.
+constexpr int32_t kChromaLines = kBandLines / 2;
+constexpr int32_t kTileBytes = 64;
+constexpr int32_t kBandBytes = kFrameWidth * kBandLines;  // 11520: one luma band, or one chroma band pair
 
 // Pixels of a row in the image's byte order (B, G, R[, A], or 1-5-5-5 words
 // little-endian) to the still variant of the colour mapping: y[i] for every

@@ -36,6 +36,8 @@ struct WorkBuffers {
     uint16_t *ColumnRepeat = nullptr;
     uint16_t *RowRepeat = nullptr;
     uint8_t *SourceRow = nullptr;
+    // The source column each frame column shows, from ColumnRepeat.
+    uint16_t ColumnSource[kFrameWidth] = {};
     int32_t SourceColumns = 0;
     int32_t SourceRows = 0;
 };
