@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "frame/allocation.h"
@@ -26,8 +28,9 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 Bytes Header(uint8_t height, uint8_t width) {
-    Bytes header(12, 0x20);
-    header.insert(header.end(), {height, 0, width, 0, 0, 0, 1, 0});
+    Bytes header(20, 0x20);
+    const uint8_t sizes[] = {height, 0, width, 0, 0, 0, 1, 0};
+    std::copy(std::begin(sizes), std::end(sizes), header.begin() + 12);
     return header;
 }
 

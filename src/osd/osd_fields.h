@@ -19,17 +19,12 @@ namespace nuv {
 // right one's is not. transparency holds levels 0 to 4 only.
 void SplitOsdFields(const OsdBitmap &bitmap, uint8_t *field2, uint8_t *field1, const TransparencyTable &transparency);
 
-// Puts one output pixel into the field that rowCounter (the bitmap rows left,
-// counting this one) selects: odd field 1, even field 2. With highNibble the
-// byte at the position becomes index << 4; otherwise index is ORed in and the
-// position advances.
-void PutOsdPixel(uint8_t index, uint32_t rowCounter, std::size_t &field1Position, std::size_t &field2Position,
-                 bool highNibble, uint8_t *field1, uint8_t *field2);
-
 // Reverses the row order of one field (bitmap.fieldRows rows of
-// bitmap.fieldRowBytes bytes) through a temporary buffer of bufferSize bytes.
-// 0, or -1 without a message when that buffer cannot be had.
-UtilStatus FlipOsdField(uint8_t *buffer, std::size_t bufferSize, const OsdBitmap &bitmap);
+// bitmap.fieldRowBytes bytes of the bufferSize-byte *buffer, which came from
+// AllocateBytes): the rows go into a new buffer of bufferSize bytes, which
+// replaces *buffer, and the old one is released. 0, or -1 without a message
+// when the new buffer cannot be had; *buffer is then unchanged.
+UtilStatus FlipOsdField(uint8_t **buffer, std::size_t bufferSize, const OsdBitmap &bitmap);
 
 }  // namespace nuv
 

@@ -40,7 +40,9 @@ constexpr std::size_t kHeaderSizeAt = 14, kWidthAt = 18, kHeightAt = 22, kPlanes
 // storage order. colorsUsed is written as given; 0 means the depth's default.
 inline Bytes MakeBitmap(int32_t width, int32_t height, uint16_t bits, const Bytes &colorTable, const Bytes &pixels,
                         uint32_t colorsUsed = 0) {
-    Bytes file(54, 0);
+    Bytes file;
+    file.reserve(54 + colorTable.size() + pixels.size());
+    file.resize(54, 0);
     const uint32_t pixelOffset = static_cast<uint32_t>(54 + colorTable.size());
     file[0] = 'B';
     file[1] = 'M';
