@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -220,6 +222,17 @@ TEST(CpuFeatures, ForcedLevelsAreClampedAndCleared) {
     EXPECT_EQ(nuv::ActiveSimdLevel(), detected);
     nuv::ClearForcedSimdLevel();
     EXPECT_LE(static_cast<int>(nuv::ActiveSimdLevel()), static_cast<int>(detected));
+}
+
+// Run by the suite's forced-scalar pass, which sets the variable.
+TEST(CpuFeatures, EnvironmentForcesTheScalarPath) {
+    const char *value = std::getenv("NUVUTILS_FORCE_SCALAR");
+    if (value == nullptr || std::strcmp(value, "1") != 0) {
+        GTEST_SKIP() << "NUVUTILS_FORCE_SCALAR is not set";
+    }
+    nuv::ClearForcedSimdLevel();
+    EXPECT_EQ(nuv::ActiveSimdLevel(), SimdLevel::Scalar);
+    EXPECT_EQ(nuv::ActiveRowKernels().level, SimdLevel::Scalar);
 }
 
 }  // namespace
