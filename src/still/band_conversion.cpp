@@ -79,11 +79,12 @@ UtilStatus ConvertBandDirect(StillState &state, const RowKernels &kernels, BandC
 }
 
 template <typename T>
-bool AllocateTable(T *&table, int64_t count, int64_t entryBytes) {
+bool AllocateTable(T *&table, int64_t count, int64_t entryBytes, int64_t spare = 0) {
     ReleaseBytes(table);
     table = nullptr;
     int64_t size = 0;
-    if (!CheckedMultiply(count, entryBytes, kMaxStreamOffset, &size)) {
+    if (!CheckedMultiply(count, entryBytes, kMaxStreamOffset, &size) ||
+        !CheckedAdd(size, spare, kMaxStreamOffset, &size)) {
         return false;
     }
     table = static_cast<T *>(AllocateBytes(static_cast<std::size_t>(size)));
@@ -105,7 +106,8 @@ UtilStatus StartScalingPath(StillState &state) {
     }
     BuildRepeatTable(buffers.RowRepeat, height, state.TargetHeight);
     buffers.SourceRows = height;
-    if (!AllocateTable(buffers.SourceRow, width, state.BytesPerPixel)) {
+    // One spare byte lets the widening move 3-byte pixels as 4-byte words.
+    if (!AllocateTable(buffers.SourceRow, width, state.BytesPerPixel, 1)) {
         return -1;
     }
     return 0;

@@ -8,10 +8,15 @@ namespace nuv {
 
 namespace {
 
+// Pixels move as whole words: a 3-byte pixel as 4 bytes, whose last byte the
+// next pixel overwrites (and, after the last pixel, the spare byte takes).
 template <int BytesPerPixel>
 void ExpandPixels(const uint8_t *sourceRow, const uint16_t *columnSource, uint8_t *line) {
+    constexpr int kMove = BytesPerPixel == 3 ? 4 : BytesPerPixel;
     for (int32_t x = 0; x < kFrameWidth; ++x) {
-        std::memcpy(line + x * BytesPerPixel, sourceRow + columnSource[x] * BytesPerPixel, BytesPerPixel);
+        uint8_t word[kMove];
+        std::memcpy(word, sourceRow + columnSource[x] * BytesPerPixel, kMove);
+        std::memcpy(line + x * BytesPerPixel, word, kMove);
     }
 }
 

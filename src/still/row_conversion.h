@@ -31,7 +31,8 @@ constexpr Rgb PixelColour(const uint8_t *pixel, int32_t bytesPerPixel) {
 void BuildColumnSources(const uint16_t *columnRepeat, int32_t columns, uint16_t *columnSource);
 
 // One frame line of 720 stored pixels from a stored source row: frame column
-// x is source pixel columnSource[x].
+// x is source pixel columnSource[x]. Both the row and the line have one spare
+// byte beyond their last pixel, which may be read and written.
 void ExpandRow(const uint8_t *sourceRow, const uint16_t *columnSource, int32_t bytesPerPixel, uint8_t *line);
 
 }  // namespace nuv

@@ -13,6 +13,24 @@ namespace nuv {
 namespace avx2 {
 namespace {
 
+// The same kernels on 128-bit registers take a remainder of 16 pixels or more,
+// as 720 leaves; shorter ones go through their zero-padded copy.
+namespace narrow {
+
+#include "still/row_kernels_ops128.inl"
+
+template <int BytesPerPixel, bool kWithChroma>
+void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
+
+#include "still/row_kernels_simd.inl"
+
+template <int BytesPerPixel, bool kWithChroma>
+void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    ConvertPadded<BytesPerPixel, kWithChroma>(pixels, width, y, cb, cr);
+}
+
+}  // namespace narrow
+
 using Vec = __m256i;
 constexpr int kLanes = 2;
 
@@ -31,7 +49,9 @@ inline Vec UnpackHigh64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
 inline Vec Set16(int value) { return _mm256_set1_epi16(static_cast<short>(value)); }
 inline Vec Set16Bytes(int low, int high) { return Set16((high << 8) | (low & 0xFF)); }
 inline Vec Set32(int value) { return _mm256_set1_epi32(value); }
-inline Vec Set32Pair(int low, int high) { return Set32(static_cast<int>((static_cast<unsigned>(high) << 16) | (low & 0xFFFF))); }
+inline Vec Set32Pair(int low, int high) {
+    return Set32(static_cast<int>((static_cast<unsigned>(high) << 16) | (low & 0xFFFF)));
+}
 inline Vec MulAddBytes(Vec pixels, Vec weights) { return _mm256_maddubs_epi16(pixels, weights); }
 inline Vec MulAdd16(Vec a, Vec b) { return _mm256_madd_epi16(a, b); }
 inline Vec Add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
@@ -76,6 +96,11 @@ inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t
     bytes = _mm256_add_epi8(bytes, _mm256_set1_epi8(44));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(cb), _mm256_castsi256_si128(bytes));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(cr), _mm256_extracti128_si256(bytes, 1));
+}
+
+template <int BytesPerPixel, bool kWithChroma>
+void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    narrow::ConvertRow<BytesPerPixel, kWithChroma>(pixels, width, y, cb, cr);
 }
 
 #include "still/row_kernels_simd.inl"

@@ -1,6 +1,7 @@
 // The vector row kernels, written once for both vector widths. A kernel file
 // includes this inside its own namespace after defining Vec (a register of
-// kLanes 128-bit lanes) and the lane-wise operations used below; every
+// kLanes 128-bit lanes), the lane-wise operations used below and ConvertTail
+// for the remainder of a row; every
 // operation works within each 128-bit lane, and each lane converts its own
 // group of 8 pixels.
 //
@@ -111,7 +112,7 @@ inline ChromaLanes WordChroma(Vec words) {
 }
 
 template <int BytesPerPixel, bool kWithChroma>
-void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     constexpr int kSecondGroup = kLanes * kGroupPixels * BytesPerPixel;
     Vec lumaA;
     Vec lumaB;
@@ -142,38 +143,46 @@ void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     }
 }
 
-// Whole blocks straight from the row; the remainder through a zero-padded
-// copy, so the same arithmetic runs and nothing beyond the row is touched.
+// A remainder shorter than a block through a zero-padded copy, so the same
+// arithmetic runs and nothing beyond the row is touched.
 template <int BytesPerPixel, bool kWithChroma>
-void ConvertRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    int x = 0;
-    for (; x + kBlockPixels <= width; x += kBlockPixels) {
-        ConvertBlock<BytesPerPixel, kWithChroma>(pixels + x * BytesPerPixel, y + x, cb + x / 2, cr + x / 2);
-    }
-    int rest = width - x;
-    if (rest == 0) {
+inline void ConvertPadded(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    if (width <= 0) {
         return;
     }
     uint8_t padded[kBlockPixels * BytesPerPixel] = {};
     uint8_t lumaOut[kBlockPixels];
     uint8_t cbOut[kBlockPixels / 2];
     uint8_t crOut[kBlockPixels / 2];
-    std::memcpy(padded, pixels + x * BytesPerPixel, static_cast<size_t>(rest) * BytesPerPixel);
+    std::memcpy(padded, pixels, static_cast<size_t>(width) * BytesPerPixel);
     ConvertBlock<BytesPerPixel, kWithChroma>(padded, lumaOut, cbOut, crOut);
-    std::memcpy(y + x, lumaOut, static_cast<size_t>(rest));
+    std::memcpy(y, lumaOut, static_cast<size_t>(width));
     if constexpr (kWithChroma) {
-        std::memcpy(cb + x / 2, cbOut, static_cast<size_t>(rest + 1) / 2);
-        std::memcpy(cr + x / 2, crOut, static_cast<size_t>(rest + 1) / 2);
+        std::memcpy(cb, cbOut, static_cast<size_t>(width + 1) / 2);
+        std::memcpy(cr, crOut, static_cast<size_t>(width + 1) / 2);
+    }
+}
+
+// Whole blocks straight from the row; the rest by ConvertTail, which the
+// kernel file provides.
+template <int BytesPerPixel, bool kWithChroma>
+inline void ConvertRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    int x = 0;
+    for (; x + kBlockPixels <= width; x += kBlockPixels) {
+        ConvertBlock<BytesPerPixel, kWithChroma>(pixels + x * BytesPerPixel, y + x, cb + x / 2, cr + x / 2);
+    }
+    if (x < width) {
+        ConvertTail<BytesPerPixel, kWithChroma>(pixels + x * BytesPerPixel, width - x, y + x, cb + x / 2, cr + x / 2);
     }
 }
 
 template <int BytesPerPixel>
-void ChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+inline void ChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     ConvertRow<BytesPerPixel, true>(pixels, width, y, cb, cr);
 }
 
 template <int BytesPerPixel>
-void LumaRow(const uint8_t *pixels, int width, uint8_t *y) {
+inline void LumaRow(const uint8_t *pixels, int width, uint8_t *y) {
     ConvertRow<BytesPerPixel, false>(pixels, width, y, nullptr, nullptr);
 }
 
@@ -193,7 +202,7 @@ inline void TransposeIntoTiles(__m128i r0, __m128i r1, __m128i r2, __m128i r3, u
 
 inline __m128i Load16(const uint8_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
 
-void TileLuma(const uint8_t *band, uint8_t *tiles) {
+inline void TileLuma(const uint8_t *band, uint8_t *tiles) {
     for (int column = 0; column < kFrameWidth; column += 16, tiles += 4 * kTileBytes) {
         for (int line = 0; line < kBandLines; line += 4) {
             const uint8_t *row = band + line * kFrameWidth + column;
@@ -209,12 +218,13 @@ inline __m128i ChromaEntries(const uint8_t *cb, const uint8_t *cr) {
                               _mm_loadl_epi64(reinterpret_cast<const __m128i *>(cr)));
 }
 
-void TileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
-                uint8_t *tiles) {
+inline void TileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
+                       uint8_t *tiles) {
     for (int column = 0; column < kChromaWidth; column += 8, tiles += 4 * kTileBytes) {
         for (int entry = 0; entry < 2 * kChromaLines; entry += 4) {
-            const uint8_t *cb = (entry < kChromaLines ? cbEven : cbOdd) + (entry % kChromaLines) * kChromaWidth + column;
-            const uint8_t *cr = (entry < kChromaLines ? crEven : crOdd) + (entry % kChromaLines) * kChromaWidth + column;
+            const int rowStart = (entry % kChromaLines) * kChromaWidth + column;
+            const uint8_t *cb = (entry < kChromaLines ? cbEven : cbOdd) + rowStart;
+            const uint8_t *cr = (entry < kChromaLines ? crEven : crOdd) + rowStart;
             TransposeIntoTiles(ChromaEntries(cb, cr), ChromaEntries(cb + kChromaWidth, cr + kChromaWidth),
                                ChromaEntries(cb + 2 * kChromaWidth, cr + 2 * kChromaWidth),
                                ChromaEntries(cb + 3 * kChromaWidth, cr + 3 * kChromaWidth), tiles, entry * 4);

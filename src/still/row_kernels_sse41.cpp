@@ -12,60 +12,18 @@ namespace nuv {
 namespace sse41 {
 namespace {
 
-using Vec = __m128i;
-constexpr int kLanes = 1;
+#include "still/row_kernels_ops128.inl"
 
-inline Vec LoadLanes(const uint8_t *at, int) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
-inline Vec Pattern(const int8_t (&pattern)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i *>(pattern)); }
-inline Vec Shuffle(Vec v, Vec pattern) { return _mm_shuffle_epi8(v, pattern); }
-inline Vec UnpackLow64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
-inline Vec UnpackHigh64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
-inline Vec Set16(int value) { return _mm_set1_epi16(static_cast<short>(value)); }
-inline Vec Set16Bytes(int low, int high) { return Set16((high << 8) | (low & 0xFF)); }
-inline Vec Set32(int value) { return _mm_set1_epi32(value); }
-inline Vec Set32Pair(int low, int high) { return Set32(static_cast<int>((static_cast<unsigned>(high) << 16) | (low & 0xFFFF))); }
-inline Vec MulAddBytes(Vec pixels, Vec weights) { return _mm_maddubs_epi16(pixels, weights); }
-inline Vec MulAdd16(Vec a, Vec b) { return _mm_madd_epi16(a, b); }
-inline Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
-inline Vec Add32(Vec a, Vec b) { return _mm_add_epi32(a, b); }
-inline Vec SubSatU16(Vec a, Vec b) { return _mm_subs_epu16(a, b); }
-inline Vec MulHighU16(Vec a, Vec b) { return _mm_mulhi_epu16(a, b); }
-inline Vec MulLow16(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
-inline Vec MulU32(Vec a, Vec b) { return _mm_mul_epu32(a, b); }
-inline Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
-inline Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
-inline Vec BlendOddDwords(Vec even, Vec odd) { return _mm_blend_epi16(even, odd, 0xCC); }
-template <int N>
-inline Vec Srli16(Vec v) {
-    return _mm_srli_epi16(v, N);
-}
-template <int N>
-inline Vec Srli32(Vec v) {
-    return _mm_srli_epi32(v, N);
-}
-template <int N>
-inline Vec Slli32(Vec v) {
-    return _mm_slli_epi32(v, N);
-}
-template <int N>
-inline Vec Srli64(Vec v) {
-    return _mm_srli_epi64(v, N);
-}
-
-// Luma of pixels 0..7 and 8..15, less 16, to 16 bytes.
-inline void StoreLuma(Vec a, Vec b, uint8_t *y) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(y), _mm_add_epi8(_mm_packus_epi16(a, b), _mm_set1_epi8(16)));
-}
-
-// Chroma less 44 of the even pixels of both groups to 8 bytes of each plane.
-inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
-    Vec bytes = _mm_add_epi8(_mm_packus_epi16(_mm_packs_epi32(cbA, cbB), _mm_packs_epi32(crA, crB)),
-                             _mm_set1_epi8(44));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(cb), bytes);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(cr), _mm_srli_si128(bytes, 8));
-}
+// Rows shorter than a block go through a zero-padded copy.
+template <int BytesPerPixel, bool kWithChroma>
+void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
 
 #include "still/row_kernels_simd.inl"
+
+template <int BytesPerPixel, bool kWithChroma>
+void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    ConvertPadded<BytesPerPixel, kWithChroma>(pixels, width, y, cb, cr);
+}
 
 const RowKernels kKernels = {
     SimdLevel::Sse41,

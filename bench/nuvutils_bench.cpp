@@ -1,0 +1,519 @@
+// Times the still and OSD conversions through the public exports beside the
+// public libraries a host would otherwise use for the same frames, and beside
+// the floor: reading the input once and writing the output once.
+//
+// Every contender runs once first and is checked: ours against the scalar
+// reference kernels, byte for byte; the peers, whose formats differ, only for
+// having run. Then rounds interleave all contenders of all scenarios, and each
+// contender's median per-call time is printed with the ratios of ours to the
+// best peer route and to the floor. Absolute times move between runs on a
+// shared machine; ratios within one run hold.
+//
+//   nuvutils_bench [--quick] [--rounds N] [--iterations N] [--only TEXT]
+//                  [--contender TEXT] [--no-check]
+//
+// --quick runs one short round (a smoke test; it judges no time). --only and
+// --contender pick scenarios and contenders whose names contain TEXT;
+// --iterations fixes the calls per timing batch, for instruction counts under
+// a profiler.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/cpu_features.h"
+#include "nuvUtils.h"
+
+#if defined(NUVUTILS_BENCH_LIBYUV)
+#include <libyuv.h>
+#endif
+#if defined(NUVUTILS_BENCH_SWSCALE)
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+#endif
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+enum class Role { Ours, Peer, Floor };
+
+struct Contender {
+    std::string name;
+    Role role;
+    std::function<bool()> run;  // false when the call failed
+};
+
+struct Scenario {
+    std::string name;
+    std::vector<Contender> contenders;
+    std::function<bool()> check;  // ours against the scalar reference
+    const char *checkText = "ours equals the scalar reference";
+};
+
+// Storage that outlives the scenarios' closures.
+std::vector<std::shared_ptr<Bytes>> keep;
+
+Bytes &Keep(size_t size, uint8_t fill = 0) {
+    keep.push_back(std::make_shared<Bytes>(size, fill));
+    return *keep.back();
+}
+
+void PutU16(uint8_t *at, unsigned value) {
+    at[0] = uint8_t(value);
+    at[1] = uint8_t(value >> 8);
+}
+
+void PutU32(uint8_t *at, uint32_t value) {
+    PutU16(at, value & 0xFFFF);
+    PutU16(at + 2, value >> 16);
+}
+
+// A picture with smooth areas and edges, as a still usually has.
+uint8_t Sample(int x, int y, int channel) {
+    uint32_t v = uint32_t(x * (3 + channel) + y * (5 - channel)) ^ uint32_t((x / 37) * (y / 23) * 131);
+    return uint8_t(v + ((x * y) >> (channel + 4)));
+}
+
+constexpr int kHeaderBytes = 18;
+
+Bytes &MakeTga(int width, int height, int depth, bool topDown) {
+    const int bytesPerPixel = depth / 8;
+    Bytes &image = Keep(kHeaderBytes + size_t(width) * height * bytesPerPixel);
+    image[2] = 2;
+    PutU16(&image[12], unsigned(width));
+    PutU16(&image[14], unsigned(height));
+    image[16] = uint8_t(depth);
+    image[17] = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
+    for (int stored = 0; stored < height; ++stored) {
+        int y = topDown ? stored : height - 1 - stored;
+        uint8_t *row = &image[kHeaderBytes + size_t(stored) * width * bytesPerPixel];
+        for (int x = 0; x < width; ++x) {
+            uint8_t *pixel = row + size_t(x) * bytesPerPixel;
+            if (depth == 16) {
+                PutU16(pixel, unsigned(Sample(x, y, 0) >> 3) | unsigned(Sample(x, y, 1) >> 3) << 5 |
+                                  unsigned(Sample(x, y, 2) >> 3) << 10);
+            } else {
+                for (int c = 0; c < bytesPerPixel; ++c) {
+                    pixel[c] = Sample(x, y, c);
+                }
+            }
+        }
+    }
+    return image;
+}
+
+// Reads every byte of the input once and writes every byte of the output once.
+bool Floor(const Bytes &input, Bytes &output) {
+    uint64_t sum = 0;
+    const uint8_t *at = input.data();
+    size_t words = input.size() / 8;
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t word;
+        std::memcpy(&word, at + 8 * i, 8);
+        sum ^= word;
+    }
+    std::memset(output.data(), int(sum % 251), output.size());
+    return true;
+}
+
+// The conversion's result for the current kernel level.
+bool ConvertStill(Bytes &image, Bytes &frame) {
+    return nuvUtilsTga2YbrBuff(image.data(), int32_t(image.size()), frame.data(), int32_t(frame.size()), 0) == 0;
+}
+
+std::function<bool()> CheckAgainstScalar(Bytes &image, size_t frameSize) {
+    return [&image, frameSize] {
+        Bytes reference(frameSize, 0xA5), fast(frameSize, 0x5A);
+        nuv::ForceSimdLevel(nuv::SimdLevel::Scalar);
+        bool referenceRan = ConvertStill(image, reference);
+        nuv::ClearForcedSimdLevel();
+        return referenceRan && ConvertStill(image, fast) && fast == reference;
+    };
+}
+
+struct Planes {
+    Bytes *y;
+    Bytes *u;
+    Bytes *v;
+    int width;
+    int height;
+};
+
+Planes MakePlanes(int width, int height) {
+    return Planes{&Keep(size_t(width) * height), &Keep(size_t(width / 2) * (height / 2)),
+                  &Keep(size_t(width / 2) * (height / 2)), width, height};
+}
+
+// First stored row in picture order, and the step to the next picture row.
+struct Rows {
+    const uint8_t *top;
+    int stride;
+};
+
+Rows PictureRows(const Bytes &image, int width, int height, int bytesPerPixel, bool topDown) {
+    int rowBytes = width * bytesPerPixel;
+    const uint8_t *pixels = image.data() + kHeaderBytes;
+    if (topDown) {
+        return Rows{pixels, rowBytes};
+    }
+    return Rows{pixels + size_t(height - 1) * rowBytes, -rowBytes};
+}
+
+#if defined(NUVUTILS_BENCH_LIBYUV)
+using LibyuvConvert = int (*)(const uint8_t *, int, uint8_t *, int, uint8_t *, int, uint8_t *, int, int, int);
+
+LibyuvConvert LibyuvFor(int depth) {
+    return depth == 16 ? libyuv::ARGB1555ToI420 : depth == 24 ? libyuv::RGB24ToI420 : libyuv::ARGBToI420;
+}
+
+const char *LibyuvName(int depth) {
+    return depth == 16 ? "libyuv ARGB1555ToI420" : depth == 24 ? "libyuv RGB24ToI420" : "libyuv ARGBToI420";
+}
+#endif
+
+#if defined(NUVUTILS_BENCH_SWSCALE)
+AVPixelFormat SwsFormat(int depth) {
+    return depth == 16 ? AV_PIX_FMT_RGB555LE : depth == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
+}
+
+Contender SwscaleContender(const Bytes &image, int width, int height, int depth, bool topDown, int frameHeight) {
+    SwsContext *context =
+        sws_getContext(width, height, SwsFormat(depth), 720, frameHeight, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
+                       nullptr, nullptr);
+    Planes out = MakePlanes(720, frameHeight);
+    Rows rows = PictureRows(image, width, height, depth / 8, topDown);
+    return Contender{"swscale SWS_POINT", Role::Peer, [context, out, rows, height] {
+                         if (context == nullptr) {
+                             return false;
+                         }
+                         const uint8_t *source[1] = {rows.top};
+                         const int sourceStride[1] = {rows.stride};
+                         uint8_t *destination[3] = {out.y->data(), out.u->data(), out.v->data()};
+                         const int destinationStride[3] = {720, 360, 360};
+                         return sws_scale(context, source, sourceStride, 0, height, destination,
+                                          destinationStride) > 0;
+                     }};
+}
+#endif
+
+Scenario StillScenario(const std::string &name, int width, int height, int depth, bool topDown, int frameHeight) {
+    Bytes &image = MakeTga(width, height, depth, topDown);
+    const size_t frameSize = size_t(720) * frameHeight * 3 / 2;
+    Bytes &frame = Keep(frameSize);
+    Scenario scenario{name, {}, CheckAgainstScalar(image, frameSize)};
+    scenario.contenders.push_back({"nuvUtilsTga2YbrBuff", Role::Ours, [&image, &frame] {
+                                       return ConvertStill(image, frame);
+                                   }});
+    Bytes &floorOut = Keep(frameSize);
+    scenario.contenders.push_back({"floor (read once, write once)", Role::Floor, [&image, &floorOut] {
+                                       return Floor(image, floorOut);
+                                   }});
+#if defined(NUVUTILS_BENCH_LIBYUV)
+    const int bytesPerPixel = depth / 8;
+    Rows rows = PictureRows(image, width, height, bytesPerPixel, topDown);
+    Planes out = MakePlanes(720, frameHeight);
+    LibyuvConvert convert = LibyuvFor(depth);
+    if (width == 720 && height == frameHeight) {
+        scenario.contenders.push_back({LibyuvName(depth), Role::Peer, [rows, out, convert] {
+                                           return convert(rows.top, rows.stride, out.y->data(), 720, out.u->data(),
+                                                          360, out.v->data(), 360, 720, out.height) == 0;
+                                       }});
+    } else {
+        // Whole frame: to ARGB, scale without filtering, convert.
+        Bytes &argb = Keep(size_t(width) * height * 4);
+        Bytes &scaled = Keep(size_t(720) * frameHeight * 4);
+        scenario.contenders.push_back(
+            {"libyuv ToARGB+ARGBScale+ARGBToI420", Role::Peer, [&argb, &scaled, rows, out, width, height, depth] {
+                 int status = depth == 24   ? libyuv::RGB24ToARGB(rows.top, rows.stride, argb.data(), width * 4,
+                                                                  width, height)
+                              : depth == 16 ? libyuv::ARGB1555ToARGB(rows.top, rows.stride, argb.data(), width * 4,
+                                                                     width, height)
+                                            : libyuv::ARGBCopy(rows.top, rows.stride, argb.data(), width * 4, width,
+                                                               height);
+                 status |= libyuv::ARGBScale(argb.data(), width * 4, width, height, scaled.data(), 720 * 4, 720,
+                                             out.height, libyuv::kFilterNone);
+                 status |= libyuv::ARGBToI420(scaled.data(), 720 * 4, out.y->data(), 720, out.u->data(), 360,
+                                              out.v->data(), 360, 720, out.height);
+                 return status == 0;
+             }});
+        if (height >= frameHeight) {
+            // Only the kept rows, pair by pair: convert at full width, then
+            // drop columns from each plane.
+            Planes pair = MakePlanes(width, 2);
+            scenario.contenders.push_back(
+                {"libyuv kept rows: " + std::string(LibyuvName(depth) + 7) + "+ScalePlane", Role::Peer,
+                 [rows, out, pair, convert, width, height] {
+                     int status = 0;
+                     for (int y = 0; y < out.height; y += 2) {
+                         int first = int(int64_t(y) * height / out.height);
+                         int second = int(int64_t(y + 1) * height / out.height);
+                         const uint8_t *top = rows.top + int64_t(first) * rows.stride;
+                         int step = (second - first) * rows.stride;
+                         status |= convert(top, step, pair.y->data(), width, pair.u->data(), width / 2,
+                                           pair.v->data(), width / 2, width, 2);
+                         libyuv::ScalePlane(pair.y->data(), width, width, 2, out.y->data() + size_t(y) * 720, 720,
+                                            720, 2, libyuv::kFilterNone);
+                         libyuv::ScalePlane(pair.u->data(), width / 2, width / 2, 1,
+                                            out.u->data() + size_t(y / 2) * 360, 360, 360, 1, libyuv::kFilterNone);
+                         libyuv::ScalePlane(pair.v->data(), width / 2, width / 2, 1,
+                                            out.v->data() + size_t(y / 2) * 360, 360, 360, 1, libyuv::kFilterNone);
+                     }
+                     return status == 0;
+                 }});
+        } else {
+            // Convert at the source size, then enlarge each plane.
+            Planes small = MakePlanes(width, height);
+            scenario.contenders.push_back(
+                {"libyuv " + std::string(LibyuvName(depth) + 7) + "+ScalePlane", Role::Peer,
+                 [rows, out, small, convert, width, height] {
+                     int status = convert(rows.top, rows.stride, small.y->data(), width, small.u->data(), width / 2,
+                                          small.v->data(), width / 2, width, height);
+                     libyuv::ScalePlane(small.y->data(), width, width, height, out.y->data(), 720, 720, out.height,
+                                        libyuv::kFilterNone);
+                     libyuv::ScalePlane(small.u->data(), width / 2, width / 2, height / 2, out.u->data(), 360, 360,
+                                        out.height / 2, libyuv::kFilterNone);
+                     libyuv::ScalePlane(small.v->data(), width / 2, width / 2, height / 2, out.v->data(), 360, 360,
+                                        out.height / 2, libyuv::kFilterNone);
+                     return status == 0;
+                 }});
+        }
+    }
+#endif
+#if defined(NUVUTILS_BENCH_SWSCALE)
+    scenario.contenders.push_back(SwscaleContender(image, width, height, depth, topDown, frameHeight));
+#endif
+    return scenario;
+}
+
+// A 720 x 576 bitmap of 4 bits per pixel with a 16-grey palette.
+Scenario OsdScenario() {
+    constexpr int kWidth = 720, kHeight = 576;
+    constexpr uint32_t kPixelOffset = 54 + 64;
+    constexpr uint32_t kPixelBytes = kWidth / 2 * kHeight;
+    Bytes &bitmap = Keep(kPixelOffset + kPixelBytes);
+    bitmap[0] = 'B';
+    bitmap[1] = 'M';
+    PutU32(&bitmap[2], uint32_t(bitmap.size()));
+    PutU32(&bitmap[10], kPixelOffset);
+    PutU32(&bitmap[14], 40);
+    PutU32(&bitmap[18], kWidth);
+    PutU32(&bitmap[22], kHeight);
+    PutU16(&bitmap[26], 1);
+    PutU16(&bitmap[28], 4);
+    PutU32(&bitmap[34], kPixelBytes);
+    PutU32(&bitmap[46], 16);
+    for (int i = 0; i < 16; ++i) {
+        bitmap[54 + 4 * i] = bitmap[55 + 4 * i] = bitmap[56 + 4 * i] = uint8_t(i * 17);
+    }
+    for (uint32_t i = 0; i < kPixelBytes; ++i) {
+        uint32_t x = i % (kWidth / 2), y = i / (kWidth / 2);
+        bitmap[kPixelOffset + i] = uint8_t(((x / 8 + y / 16) & 15) << 4 | ((x / 5 + y / 9) & 15));
+    }
+    static TransparencyTable levels;
+    for (int i = 0; i < 16; ++i) {
+        levels.levels[i] = i % 5;
+    }
+    constexpr size_t kOsdBytes = 84 + 2 * size_t(kWidth) * kHeight / 8;
+    Bytes &osd = Keep(kOsdBytes + 1);
+    auto convert = [&bitmap, &osd] {
+        int32_t length = 0;
+        return nuvUtilsBmp2OsdBuff(bitmap.data(), int32_t(bitmap.size()), osd.data(), int32_t(osd.size()), &length,
+                                   &levels) == 0 &&
+               size_t(length) == kOsdBytes;
+    };
+    Bytes &floorOut = Keep(kOsdBytes);
+    Scenario scenario{"OSD 720x576 4-bit", {}, convert, "ours gives a buffer of the documented length"};
+    scenario.contenders.push_back({"nuvUtilsBmp2OsdBuff", Role::Ours, convert});
+    scenario.contenders.push_back(
+        {"floor (read once, write once)", Role::Floor, [&bitmap, &floorOut] { return Floor(bitmap, floorOut); }});
+    return scenario;
+}
+
+struct Options {
+    bool quick = false;
+    bool check = true;
+    int rounds = 21;
+    int iterations = 0;  // 0: calibrated
+    std::string only;
+    std::string contender;
+};
+
+bool Contains(const std::string &text, const std::string &part) {
+    return part.empty() || text.find(part) != std::string::npos;
+}
+
+double Seconds() {
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: nuvutils_bench [--quick] [--rounds N] [--iterations N] [--only TEXT] [--contender TEXT] "
+                 "[--no-check]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (arg == "--quick") {
+            options.quick = true;
+        } else if (arg == "--no-check") {
+            options.check = false;
+        } else if (arg == "--rounds" && hasValue) {
+            options.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--iterations" && hasValue) {
+            options.iterations = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--only" && hasValue) {
+            options.only = argv[++i];
+        } else if (arg == "--contender" && hasValue) {
+            options.contender = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    if (options.quick) {
+        options.rounds = 1;
+        options.iterations = 1;
+    }
+
+    std::printf("nuvutils_bench: kernels %s%s\n", nuv::SimdLevelName(nuv::ActiveSimdLevel()),
+                std::getenv("NUVUTILS_FORCE_SCALAR") != nullptr ? " (NUVUTILS_FORCE_SCALAR set)" : "");
+#if !defined(NUVUTILS_BENCH_LIBYUV)
+    std::printf("skipped: libyuv (not found at build time)\n");
+#endif
+#if !defined(NUVUTILS_BENCH_SWSCALE)
+    std::printf("skipped: swscale (not found at build time)\n");
+#endif
+
+    std::vector<Scenario> all;
+    all.push_back(StillScenario("720x576 24-bit bottom-up", 720, 576, 24, false, 576));
+    all.push_back(StillScenario("720x576 24-bit top-down", 720, 576, 24, true, 576));
+    all.push_back(StillScenario("720x576 32-bit bottom-up", 720, 576, 32, false, 576));
+    all.push_back(StillScenario("720x576 32-bit top-down", 720, 576, 32, true, 576));
+    all.push_back(StillScenario("720x576 16-bit bottom-up", 720, 576, 16, false, 576));
+    all.push_back(StillScenario("720x576 16-bit top-down", 720, 576, 16, true, 576));
+    all.push_back(StillScenario("720x480 24-bit bottom-up", 720, 480, 24, false, 480));
+    all.push_back(StillScenario("1920x1080 24-bit to 720x576", 1920, 1080, 24, false, 576));
+    all.push_back(StillScenario("360x288 24-bit to 720x576", 360, 288, 24, false, 576));
+    all.push_back(OsdScenario());
+
+    std::vector<Scenario> scenarios;
+    for (Scenario &scenario : all) {
+        if (!Contains(scenario.name, options.only)) {
+            continue;
+        }
+        std::vector<Contender> picked;
+        for (Contender &contender : scenario.contenders) {
+            if (Contains(contender.name, options.contender)) {
+                picked.push_back(contender);
+            }
+        }
+        scenario.contenders = picked;
+        scenarios.push_back(scenario);
+    }
+
+    bool failed = false;
+    if (options.check) {
+        for (const Scenario &scenario : scenarios) {
+            bool same = scenario.check();
+            std::printf("check %-30s %s: %s\n", scenario.name.c_str(), scenario.checkText, same ? "yes" : "NO");
+            failed = failed || !same;
+            for (const Contender &contender : scenario.contenders) {
+                if (!contender.run()) {
+                    std::printf("check %-30s %s FAILED to run\n", scenario.name.c_str(), contender.name.c_str());
+                    failed = true;
+                }
+            }
+        }
+        if (failed) {
+            std::printf("output check failed; nothing timed\n");
+            return 1;
+        }
+    }
+
+    // Calls per batch: about 2 ms per batch unless fixed.
+    std::vector<std::vector<int>> batch(scenarios.size());
+    for (size_t s = 0; s < scenarios.size(); ++s) {
+        for (const Contender &contender : scenarios[s].contenders) {
+            int calls = options.iterations;
+            if (calls == 0) {
+                double start = Seconds();
+                contender.run();
+                double once = std::max(Seconds() - start, 1e-7);
+                calls = std::clamp(int(0.002 / once), 1, 1000);
+            }
+            batch[s].push_back(calls);
+        }
+    }
+    std::vector<std::vector<std::vector<double>>> times(scenarios.size());
+    for (size_t s = 0; s < scenarios.size(); ++s) {
+        times[s].resize(scenarios[s].contenders.size());
+    }
+    for (int round = 0; round < options.rounds; ++round) {
+        for (size_t s = 0; s < scenarios.size(); ++s) {
+            // Each batch starts after one untimed call, with the input in the
+            // caches as the previous contender's timing would leave it; the
+            // order turns from round to round.
+            const size_t count = scenarios[s].contenders.size();
+            for (size_t k = 0; k < count; ++k) {
+                const size_t c = (k + size_t(round)) % count;
+                const Contender &contender = scenarios[s].contenders[c];
+                contender.run();
+                double start = Seconds();
+                for (int call = 0; call < batch[s][c]; ++call) {
+                    contender.run();
+                }
+                times[s][c].push_back((Seconds() - start) / batch[s][c]);
+            }
+        }
+    }
+
+    std::printf("\nmedians of %d round%s (microseconds per call)\n", options.rounds, options.rounds == 1 ? "" : "s");
+    for (size_t s = 0; s < scenarios.size(); ++s) {
+        const Scenario &scenario = scenarios[s];
+        std::printf("\n%s\n", scenario.name.c_str());
+        double ours = 0, floor = 0, bestPeer = 0;
+        std::string bestPeerName;
+        for (size_t c = 0; c < scenario.contenders.size(); ++c) {
+            double median = Median(times[s][c]) * 1e6;
+            const Contender &contender = scenario.contenders[c];
+            std::printf("  %-44s %10.1f\n", contender.name.c_str(), median);
+            if (contender.role == Role::Ours) {
+                ours = median;
+            } else if (contender.role == Role::Floor) {
+                floor = median;
+            } else if (contender.name.rfind("libyuv", 0) == 0 && (bestPeer == 0 || median < bestPeer)) {
+                bestPeer = median;
+                bestPeerName = contender.name;
+            }
+        }
+        if (ours > 0 && bestPeer > 0) {
+            std::printf("  ours / best libyuv route (%s): %.2f\n", bestPeerName.c_str(), ours / bestPeer);
+        }
+        if (ours > 0 && floor > 0) {
+            std::printf("  ours / floor: %.2f\n", ours / floor);
+        }
+    }
+    return 0;
+}
