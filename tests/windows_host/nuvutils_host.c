@@ -31,6 +31,8 @@
 #include <dlfcn.h>
 #endif
 
+/* What a symbol look-up yields, cast to the export's own type before the call. */
+typedef void (*AnyFunction)(void);
 typedef UtilStatus(NUVUTILS_CALL *PrintErrFunction)(char *, int32_t);
 typedef void(NUVUTILS_CALL *SetProgressCallbackFunction)(ProgressCallback);
 typedef int32_t(NUVUTILS_CALL *FileLenFunction)(const char *);
@@ -192,8 +194,8 @@ typedef HMODULE LibraryHandle;
 
 static LibraryHandle OpenLibrary(const char *path) { return LoadLibraryA(path); }
 
-static void (*FindExport(LibraryHandle handle, const char *name))(void) {
-    return (void (*)(void))GetProcAddress(handle, name);
+static AnyFunction FindExport(LibraryHandle handle, const char *name) {
+    return (AnyFunction)GetProcAddress(handle, name);
 }
 
 static void CloseLibrary(LibraryHandle handle) { FreeLibrary(handle); }
@@ -202,8 +204,8 @@ typedef void *LibraryHandle;
 
 static LibraryHandle OpenLibrary(const char *path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
 
-static void (*FindExport(LibraryHandle handle, const char *name))(void) {
-    void (*function)(void);
+static AnyFunction FindExport(LibraryHandle handle, const char *name) {
+    AnyFunction function;
     void *symbol = dlsym(handle, name);
     /* POSIX guarantees that a data pointer from dlsym converts to a function pointer. */
     memcpy(&function, &symbol, sizeof function);
@@ -214,8 +216,8 @@ static void CloseLibrary(LibraryHandle handle) { dlclose(handle); }
 #endif
 
 /* Every export by its plain name; a missing one ends the run. */
-static void (*RequireExport(LibraryHandle handle, const char *name))(void) {
-    void (*function)(void) = FindExport(handle, name);
+static AnyFunction RequireExport(LibraryHandle handle, const char *name) {
+    AnyFunction function = FindExport(handle, name);
     if (function == NULL) {
         Fatal("the library does not export", name);
     }
