@@ -167,12 +167,15 @@ inline void ConvertPadded(const uint8_t *pixels, int width, uint8_t *y, uint8_t 
 // kernel file provides.
 template <int BytesPerPixel, bool kWithChroma>
 inline void ConvertRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    // Luma-only rows have no chroma planes to step through.
+    auto chromaAt = [](uint8_t *plane, int x) { return kWithChroma ? plane + x / 2 : nullptr; };
     int x = 0;
     for (; x + kBlockPixels <= width; x += kBlockPixels) {
-        ConvertBlock<BytesPerPixel, kWithChroma>(pixels + x * BytesPerPixel, y + x, cb + x / 2, cr + x / 2);
+        ConvertBlock<BytesPerPixel, kWithChroma>(pixels + x * BytesPerPixel, y + x, chromaAt(cb, x), chromaAt(cr, x));
     }
     if (x < width) {
-        ConvertTail<BytesPerPixel, kWithChroma>(pixels + x * BytesPerPixel, width - x, y + x, cb + x / 2, cr + x / 2);
+        ConvertTail<BytesPerPixel, kWithChroma>(pixels + x * BytesPerPixel, width - x, y + x, chromaAt(cb, x),
+                                                chromaAt(cr, x));
     }
 }
 
