@@ -105,12 +105,69 @@ void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint
 
 #include "still/row_kernels_simd.inl"
 
+// Four rows of eight 4-byte columns into the eight tiles they belong to: lane
+// 0 of each transposed register goes to tile k, lane 1 to tile k + 4.
+inline void TransposeIntoEightTiles(__m256i r0, __m256i r1, __m256i r2, __m256i r3, uint8_t *tiles,
+                                    int rowOffset) {
+    __m256i low01 = _mm256_unpacklo_epi32(r0, r1);
+    __m256i low23 = _mm256_unpacklo_epi32(r2, r3);
+    __m256i high01 = _mm256_unpackhi_epi32(r0, r1);
+    __m256i high23 = _mm256_unpackhi_epi32(r2, r3);
+    const __m256i columns[4] = {_mm256_unpacklo_epi64(low01, low23), _mm256_unpackhi_epi64(low01, low23),
+                                _mm256_unpacklo_epi64(high01, high23), _mm256_unpackhi_epi64(high01, high23)};
+    for (int k = 0; k < 4; ++k) {
+        uint8_t *at = tiles + k * kTileBytes + rowOffset;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm256_castsi256_si128(columns[k]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 4 * kTileBytes), _mm256_extracti128_si256(columns[k], 1));
+    }
+}
+
+inline __m256i Load32(const uint8_t *at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)); }
+
+// Eight tiles per step; the last 16 columns of the 720 take the 128-bit step.
+void TileLumaWide(const uint8_t *band, uint8_t *tiles) {
+    int column = 0;
+    for (; column + 32 <= kFrameWidth; column += 32, tiles += 8 * kTileBytes) {
+        for (int line = 0; line < kBandLines; line += 4) {
+            const uint8_t *row = band + line * kFrameWidth + column;
+            TransposeIntoEightTiles(Load32(row), Load32(row + kFrameWidth), Load32(row + 2 * kFrameWidth),
+                                    Load32(row + 3 * kFrameWidth), tiles, line * 4);
+        }
+    }
+    narrow::TileLumaFrom(band, tiles, column);
+}
+
+// The entries Cb Cb Cr Cr of eight tiles from 16 samples of each plane.
+inline __m256i ChromaEntriesWide(const uint8_t *cb, const uint8_t *cr) {
+    __m128i blue = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cb));
+    __m128i red = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cr));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(blue, red)),
+                                   _mm_unpackhi_epi16(blue, red), 1);
+}
+
+void TileChromaWide(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
+                    uint8_t *tiles) {
+    int column = 0;
+    for (; column + 16 <= kChromaWidth; column += 16, tiles += 8 * kTileBytes) {
+        for (int entry = 0; entry < 2 * kChromaLines; entry += 4) {
+            const int rowStart = (entry % kChromaLines) * kChromaWidth + column;
+            const uint8_t *cb = (entry < kChromaLines ? cbEven : cbOdd) + rowStart;
+            const uint8_t *cr = (entry < kChromaLines ? crEven : crOdd) + rowStart;
+            TransposeIntoEightTiles(ChromaEntriesWide(cb, cr), ChromaEntriesWide(cb + kChromaWidth, cr + kChromaWidth),
+                                    ChromaEntriesWide(cb + 2 * kChromaWidth, cr + 2 * kChromaWidth),
+                                    ChromaEntriesWide(cb + 3 * kChromaWidth, cr + 3 * kChromaWidth), tiles,
+                                    entry * 4);
+        }
+    }
+    narrow::TileChromaFrom(cbEven, crEven, cbOdd, crOdd, tiles, column);
+}
+
 const RowKernels kKernels = {
     SimdLevel::Avx2,
     {ChromaRow<2>, ChromaRow<3>, ChromaRow<4>},
     {LumaRow<2>, LumaRow<3>, LumaRow<4>},
-    TileLuma,
-    TileChroma,
+    TileLumaWide,
+    TileChromaWide,
 };
 
 }  // namespace

@@ -205,8 +205,10 @@ inline void TransposeIntoTiles(__m128i r0, __m128i r1, __m128i r2, __m128i r3, u
 
 inline __m128i Load16(const uint8_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
 
-inline void TileLuma(const uint8_t *band, uint8_t *tiles) {
-    for (int column = 0; column < kFrameWidth; column += 16, tiles += 4 * kTileBytes) {
+// The tiles of the columns from firstColumn on (a multiple of 16); tiles
+// points at the first of them.
+inline void TileLumaFrom(const uint8_t *band, uint8_t *tiles, int firstColumn) {
+    for (int column = firstColumn; column < kFrameWidth; column += 16, tiles += 4 * kTileBytes) {
         for (int line = 0; line < kBandLines; line += 4) {
             const uint8_t *row = band + line * kFrameWidth + column;
             TransposeIntoTiles(Load16(row), Load16(row + kFrameWidth), Load16(row + 2 * kFrameWidth),
@@ -221,9 +223,11 @@ inline __m128i ChromaEntries(const uint8_t *cb, const uint8_t *cr) {
                               _mm_loadl_epi64(reinterpret_cast<const __m128i *>(cr)));
 }
 
-inline void TileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
-                       uint8_t *tiles) {
-    for (int column = 0; column < kChromaWidth; column += 8, tiles += 4 * kTileBytes) {
+// The tiles from chroma column firstColumn on (a multiple of 8); tiles points
+// at the first of them.
+inline void TileChromaFrom(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
+                           uint8_t *tiles, int firstColumn) {
+    for (int column = firstColumn; column < kChromaWidth; column += 8, tiles += 4 * kTileBytes) {
         for (int entry = 0; entry < 2 * kChromaLines; entry += 4) {
             const int rowStart = (entry % kChromaLines) * kChromaWidth + column;
             const uint8_t *cb = (entry < kChromaLines ? cbEven : cbOdd) + rowStart;
@@ -233,4 +237,11 @@ inline void TileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8
                                ChromaEntries(cb + 3 * kChromaWidth, cr + 3 * kChromaWidth), tiles, entry * 4);
         }
     }
+}
+
+inline void TileLuma(const uint8_t *band, uint8_t *tiles) { TileLumaFrom(band, tiles, 0); }
+
+inline void TileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
+                       uint8_t *tiles) {
+    TileChromaFrom(cbEven, crEven, cbOdd, crOdd, tiles, 0);
 }
