@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 
 #include "frame/cpu_features.h"
 #include "frame/rgb_to_ycbcr.h"
+#include "still/band_conversion.h"
+#include "still/row_conversion.h"
 #include "still/row_kernels.h"
 
 namespace {
@@ -203,6 +206,41 @@ TEST_P(RowKernelLevel, TilesLandAtTheDecodersAddresses) {
     }
     for (size_t i = nuv::kBandBytes; i < tiles.size(); ++i) {
         ASSERT_EQ(tiles[i], 0xAA);
+    }
+}
+
+// Widening a source row to a frame line, for sources narrower, as wide and
+// wider than the frame: the same bytes as the scalar reference, whether the
+// shuffles apply or not. The row ends where its spare bytes end.
+TEST_P(RowKernelLevel, WideningMatchesTheReference) {
+    const RowKernels &reference = nuv::RowKernelsFor(SimdLevel::Scalar);
+    for (int bytesPerPixel : {2, 3, 4}) {
+        for (int width : {3, 5, 17, 100, 359, 360, 361, 500, 700, 719, 720, 721, 800, 1000, 1440, 1920}) {
+            SCOPED_TRACE(testing::Message() << bytesPerPixel << " bytes, width " << width);
+            std::vector<uint16_t> repeat(width);
+            nuv::BuildRepeatTable(repeat.data(), width, nuv::kFrameWidth);
+            std::vector<uint16_t> sources(nuv::kFrameWidth);
+            nuv::BuildColumnSources(repeat.data(), width, sources.data());
+            nuv::ColumnShuffle shuffle;
+            nuv::BuildColumnShuffle(sources.data(), bytesPerPixel, shuffle);
+            if (width <= nuv::kFrameWidth) {
+                EXPECT_TRUE(shuffle.usable);
+            }
+            std::vector<uint8_t> row =
+                RandomBytes(size_t(width) * bytesPerPixel + nuv::kRowSpareBytes, unsigned(width * bytesPerPixel));
+            const size_t lineBytes = size_t(nuv::kFrameWidth) * bytesPerPixel;
+            std::vector<uint8_t> line(lineBytes + nuv::kRowSpareBytes, 0xAA);
+            std::vector<uint8_t> want(lineBytes + nuv::kRowSpareBytes, 0x55);
+            kernels_->expandRow(row.data(), sources.data(), shuffle, bytesPerPixel, line.data());
+            reference.expandRow(row.data(), sources.data(), shuffle, bytesPerPixel, want.data());
+            ASSERT_TRUE(std::equal(want.begin(), want.begin() + lineBytes, line.begin()));
+            for (int x = 0; x < nuv::kFrameWidth; ++x) {
+                ASSERT_EQ(std::memcmp(&want[size_t(x) * bytesPerPixel], &row[size_t(sources[x]) * bytesPerPixel],
+                                      bytesPerPixel),
+                          0)
+                    << "column " << x;
+            }
+        }
     }
 }
 

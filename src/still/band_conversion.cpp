@@ -100,14 +100,15 @@ UtilStatus StartScalingPath(StillState &state) {
     }
     BuildRepeatTable(buffers.ColumnRepeat, width, kFrameWidth);
     BuildColumnSources(buffers.ColumnRepeat, width, buffers.ColumnSource);
+    BuildColumnShuffle(buffers.ColumnSource, state.BytesPerPixel, buffers.Shuffle);
     buffers.SourceColumns = width;
     if (!AllocateTable(buffers.RowRepeat, height, sizeof(uint16_t))) {
         return -1;
     }
     BuildRepeatTable(buffers.RowRepeat, height, state.TargetHeight);
     buffers.SourceRows = height;
-    // One spare byte lets the widening move 3-byte pixels as 4-byte words.
-    if (!AllocateTable(buffers.SourceRow, width, state.BytesPerPixel, 1)) {
+    // The spare bytes let the widening read whole words and registers.
+    if (!AllocateTable(buffers.SourceRow, width, state.BytesPerPixel, kRowSpareBytes)) {
         return -1;
     }
     return 0;
@@ -158,7 +159,8 @@ UtilStatus ConvertBandScaled(StillState &state, const RowKernels &kernels, BandC
             } else {
                 const uint8_t *pixels = buffers.SourceRow;
                 if (!fullWidth) {
-                    ExpandRow(buffers.SourceRow, buffers.ColumnSource, state.BytesPerPixel, buffers.BandPixels);
+                    kernels.expandRow(buffers.SourceRow, buffers.ColumnSource, buffers.Shuffle, state.BytesPerPixel,
+                                      buffers.BandPixels);
                     pixels = buffers.BandPixels;
                 }
                 ConvertLine(state, kernels, index, line, pixels);

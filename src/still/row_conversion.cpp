@@ -9,7 +9,7 @@ namespace nuv {
 namespace {
 
 // Pixels move as whole words: a 3-byte pixel as 4 bytes, whose last byte the
-// next pixel overwrites (and, after the last pixel, the spare byte takes).
+// next pixel overwrites (and, after the last pixel, a spare byte takes).
 template <int BytesPerPixel>
 void ExpandPixels(const uint8_t *sourceRow, const uint16_t *columnSource, uint8_t *line) {
     constexpr int kMove = BytesPerPixel == 3 ? 4 : BytesPerPixel;
@@ -29,6 +29,29 @@ void BuildColumnSources(const uint16_t *columnRepeat, int32_t columns, uint16_t 
             columnSource[x++] = static_cast<uint16_t>(c);
         }
     }
+}
+
+void BuildColumnShuffle(const uint16_t *columnSource, int32_t bytesPerPixel, ColumnShuffle &shuffle) {
+    shuffle.chunkPixels = bytesPerPixel == 2 ? 8 : 4;
+    shuffle.chunks = kFrameWidth / shuffle.chunkPixels;
+    shuffle.usable = false;
+    for (int32_t chunk = 0; chunk < shuffle.chunks; ++chunk) {
+        const uint16_t *sources = columnSource + chunk * shuffle.chunkPixels;
+        uint8_t *pattern = shuffle.pattern[chunk];
+        // Bytes past the chunk's pixels are zero; the next chunk overwrites them.
+        std::memset(pattern, 0x80, 16);
+        for (int32_t i = 0; i < shuffle.chunkPixels; ++i) {
+            const int32_t offset = (sources[i] - sources[0]) * bytesPerPixel;
+            if (offset + bytesPerPixel > 16) {
+                return;
+            }
+            for (int32_t b = 0; b < bytesPerPixel; ++b) {
+                pattern[i * bytesPerPixel + b] = static_cast<uint8_t>(offset + b);
+            }
+        }
+        shuffle.firstSource[chunk] = sources[0];
+    }
+    shuffle.usable = true;
 }
 
 void ExpandRow(const uint8_t *sourceRow, const uint16_t *columnSource, int32_t bytesPerPixel, uint8_t *line) {

@@ -60,12 +60,18 @@ void ScalarTileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8_
     }
 }
 
+void ScalarExpandRow(const uint8_t *sourceRow, const uint16_t *columnSource, const ColumnShuffle &,
+                     int32_t bytesPerPixel, uint8_t *line) {
+    ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
+}
+
 const RowKernels kScalarKernels = {
     SimdLevel::Scalar,
     {ScalarChromaRow<2>, ScalarChromaRow<3>, ScalarChromaRow<4>},
     {ScalarLumaRow<2>, ScalarLumaRow<3>, ScalarLumaRow<4>},
     ScalarTileLuma,
     ScalarTileChroma,
+    ScalarExpandRow,
 };
 
 }  // namespace

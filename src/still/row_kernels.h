@@ -31,12 +31,17 @@ using TileLumaFunction = void (*)(const uint8_t *band, uint8_t *tiles);
 using TileChromaFunction = void (*)(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd,
                                     const uint8_t *crOdd, uint8_t *tiles);
 
+// A source row to a frame line of 720 stored pixels (row_conversion.h).
+using ExpandRowFunction = void (*)(const uint8_t *sourceRow, const uint16_t *columnSource,
+                                   const ColumnShuffle &shuffle, int32_t bytesPerPixel, uint8_t *line);
+
 struct RowKernels {
     SimdLevel level;
     ChromaRowFunction chromaRow[3];  // index: bytes per pixel - 2
     LumaRowFunction lumaRow[3];
     TileLumaFunction tileLuma;
     TileChromaFunction tileChroma;
+    ExpandRowFunction expandRow;
 };
 
 // The kernels of level, or of the highest level below it that this build has.

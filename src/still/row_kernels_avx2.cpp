@@ -168,6 +168,7 @@ const RowKernels kKernels = {
     {LumaRow<2>, LumaRow<3>, LumaRow<4>},
     TileLumaWide,
     TileChromaWide,
+    ExpandRowShuffled,
 };
 
 }  // namespace

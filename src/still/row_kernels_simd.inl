@@ -245,3 +245,17 @@ inline void TileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8
                        uint8_t *tiles) {
     TileChromaFrom(cbEven, crEven, cbOdd, crOdd, tiles, 0);
 }
+
+inline void ExpandRowShuffled(const uint8_t *sourceRow, const uint16_t *columnSource, const ColumnShuffle &shuffle,
+                              int32_t bytesPerPixel, uint8_t *line) {
+    if (!shuffle.usable) {
+        ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
+        return;
+    }
+    const int32_t step = shuffle.chunkPixels * bytesPerPixel;
+    for (int32_t chunk = 0; chunk < shuffle.chunks; ++chunk, line += step) {
+        __m128i window = Load16(sourceRow + shuffle.firstSource[chunk] * bytesPerPixel);
+        __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i *>(shuffle.pattern[chunk]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(line), _mm_shuffle_epi8(window, pattern));
+    }
+}

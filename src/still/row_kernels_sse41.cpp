@@ -31,6 +31,7 @@ const RowKernels kKernels = {
     {LumaRow<2>, LumaRow<3>, LumaRow<4>},
     TileLuma,
     TileChroma,
+    ExpandRowShuffled,
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "nuvUtils.h"
 #include "still/mem_stream.h"
+#include "still/row_conversion.h"
 #include "still/tga_header.h"
 
 namespace nuv {
@@ -36,8 +37,10 @@ struct WorkBuffers {
     uint16_t *ColumnRepeat = nullptr;
     uint16_t *RowRepeat = nullptr;
     uint8_t *SourceRow = nullptr;
-    // The source column each frame column shows, from ColumnRepeat.
+    // The source column each frame column shows, from ColumnRepeat, and the
+    // same as byte shuffles.
     uint16_t ColumnSource[kFrameWidth] = {};
+    ColumnShuffle Shuffle;
     int32_t SourceColumns = 0;
     int32_t SourceRows = 0;
 };
