@@ -1,16 +1,169 @@
+// The still-picture entry points: memory to memory, and file to file on top of
+// it.
+#include <cstdint>
+
+#include "frame/allocation.h"
 #include "frame/error_text.h"
 #include "nuvUtils.h"
+#include "still/anti_flicker.h"
+#include "still/band_conversion.h"
+#include "still/mem_stream.h"
+#include "still/still_state.h"
+#include "still/tga_header.h"
 
-extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2YbrBuff(unsigned char *, int32_t, unsigned char *,
-                                                                    int32_t, int32_t) {
-    return -1;
+namespace {
+
+// Releases the conversion's working state on every return.
+class StateRelease {
+public:
+    explicit StateRelease(nuv::StillState &state) : state_(state) {}
+    ~StateRelease() { nuv::ReleaseWorkBuffers(state_); }
+    StateRelease(const StateRelease &) = delete;
+    StateRelease &operator=(const StateRelease &) = delete;
+
+private:
+    nuv::StillState &state_;
+};
+
+// A block of the library's heap, released on every return.
+class HeapBlock {
+public:
+    explicit HeapBlock(int32_t size)
+        : block_(static_cast<unsigned char *>(nuv::AllocateBytes(static_cast<std::size_t>(size)))) {}
+    ~HeapBlock() { nuv::ReleaseBytes(block_); }
+    HeapBlock(const HeapBlock &) = delete;
+    HeapBlock &operator=(const HeapBlock &) = delete;
+
+    unsigned char *get() const { return block_; }
+
+private:
+    unsigned char *block_;
+};
+
+UtilStatus ConvertImage(nuv::StillState &state, unsigned char *image, int32_t imageLength, unsigned char *output,
+                        int32_t outputSize, int32_t antiFlicker) {
+    // All three are attempted, whatever happens to the first.
+    state.SourceStream = nuv::CreateObject<nuv::MemStream>(image, imageLength);
+    state.LumaStream = nuv::CreateObject<nuv::MemStream>();
+    state.ChromaStream = nuv::CreateObject<nuv::MemStream>();
+    if (state.SourceStream == nullptr || state.LumaStream == nullptr || state.ChromaStream == nullptr) {
+        nuv::ComposeAndStoreErrorText("Memory error\n");
+        return -1;
+    }
+    if (outputSize == NUVUTILS_STILL_NTSC_SIZE) {
+        state.TargetHeight = 480;
+    } else if (outputSize == NUVUTILS_STILL_PAL_SIZE) {
+        state.TargetHeight = 576;
+    } else {
+        nuv::SetLastErrorText("Wrong Video format");
+        return -5;
+    }
+    state.BandCount = static_cast<int16_t>(state.TargetHeight / nuv::kBandLines);
+
+    nuv::TgaLayout layout;
+    if (nuv::ReadTgaHeader(*state.SourceStream, state.Header, layout) != 0) {
+        nuv::SetLastErrorText("Error reading image file header");
+        return -1;
+    }
+    state.PixelDataOffset = layout.PixelDataOffset;
+    state.BottomUp = layout.BottomUp;
+    state.BytesPerPixel = static_cast<int16_t>(state.Header.pixelDepth / 8);
+    if (state.BytesPerPixel < 2 || state.BytesPerPixel > 4) {
+        nuv::SetLastErrorText("Error: BytesPerPixel < 2 or > 4 not supported");
+        return -2;
+    }
+    if (nuv::AllocateWorkBuffers(state) != 0) {
+        return -1;
+    }
+    if (antiFlicker != 0) {
+        UtilStatus status =
+            nuv::AntiFlickerFilter(*state.SourceStream, state.PixelDataOffset, state.Header, state.BytesPerPixel);
+        if (status != 0) {
+            return status;
+        }
+    }
+    UtilStatus status = nuv::ConvertTGA(state);
+    if (status != 0) {
+        nuv::StoreConvertFailure(status);
+        return -1;
+    }
+
+    state.LumaStream->Seek(0, 0);
+    int32_t copied = state.LumaStream->Read(output, outputSize);
+    state.ChromaStream->Seek(0, 0);
+    state.ChromaStream->Read(output + copied, outputSize - copied);
+    return 0;
 }
 
-extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tgaFileName, const char *, int32_t,
-                                                                int32_t) {
+}  // namespace
+
+extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2YbrBuff(unsigned char *image, int32_t imageLength,
+                                                                    unsigned char *output, int32_t outputSize,
+                                                                    int32_t antiFlicker) {
+    if (image == nullptr) {
+        nuv::SetLastErrorText("Invalid image pointer");
+        return -5;
+    }
+    if (imageLength < 0) {
+        nuv::SetLastErrorText("Invalid image length");
+        return -5;
+    }
+    if (output == nullptr) {
+        nuv::SetLastErrorText("Invalid output pointer");
+        return -5;
+    }
+    nuv::StillState state;
+    StateRelease release(state);
+    return ConvertImage(state, image, imageLength, output, outputSize, antiFlicker);
+}
+
+extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tgaFileName, const char *ybrFileName,
+                                                                int32_t videoFormat, int32_t) {
     if (tgaFileName == nullptr || tgaFileName[0] == '\0') {
         nuv::SetLastErrorText("Invalid TGA File Name");
         return -5;
     }
-    return -1;
+    if (ybrFileName == nullptr || ybrFileName[0] == '\0') {
+        nuv::SetLastErrorText("Invalid YBR File Name");
+        return -5;
+    }
+    int32_t outputSize;
+    if (videoFormat == NUVUTILS_VIDEO_PAL) {
+        outputSize = NUVUTILS_STILL_PAL_SIZE;
+    } else if (videoFormat == NUVUTILS_VIDEO_NTSC) {
+        outputSize = NUVUTILS_STILL_NTSC_SIZE;
+    } else {
+        nuv::SetLastErrorText("Wrong Video format");
+        return -5;
+    }
+    int32_t imageLength = nuvUtilsFileLen(tgaFileName);
+    if (imageLength < 0) {
+        nuv::ComposeAndStoreErrorText("Can't Read file\n");
+        return -1;
+    }
+    // An empty file gives an empty image (a block of its own), which the
+    // header step refuses.
+    HeapBlock image(imageLength);
+    if (image.get() == nullptr) {
+        nuv::ComposeAndStoreErrorText("Memory error\n");
+        return -1;
+    }
+    if (nuvUtilsFileToBuff(tgaFileName, image.get(), imageLength) != 0) {
+        nuv::ComposeAndStoreErrorText("Can't Read file\n");
+        return -1;
+    }
+    HeapBlock output(outputSize);
+    if (output.get() == nullptr) {
+        nuv::ComposeAndStoreErrorText("Memory error\n");
+        return -1;
+    }
+    UtilStatus status = nuvUtilsTga2YbrBuff(image.get(), imageLength, output.get(), outputSize, 0);
+    if (status != 0) {
+        return status;
+    }
+    if (nuvUtilsBuffToFile(ybrFileName, output.get(), static_cast<uint32_t>(outputSize)) != 0) {
+        nuv::ComposeAndStoreErrorText("Can't save file\n");
+        return -1;
+    }
+    return 0;
 }

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/allocation.h"
+#include "frame/error_text.h"
+#include "support/still_reference.h"
+#include "support/still_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace still_test;
+
+std::vector<uint8_t> SmallPicture() { return EncodeTga(Draw(360, 288, Gradient), 24, false); }
+
+TEST(StillDriver, RefusesBadArguments) {
+    struct Case {
+        const char *what;
+        bool nullImage;
+        int32_t imageLength;
+        bool nullOutput;
+        int32_t outputSize;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"null image", true, 100, false, 622080, "Invalid image pointer"},
+        {"negative image length", false, -1, false, 622080, "Invalid image length"},
+        {"null output", false, 100, true, 622080, "Invalid output pointer"},
+        {"output one byte short", false, 100, false, 622079, "Wrong Video format"},
+        {"output one byte long", false, 100, false, 518401, "Wrong Video format"},
+        {"no output size", false, 100, false, 0, "Wrong Video format"},
+    };
+    std::vector<uint8_t> image = SmallPicture();
+    for (const Case &c : cases) {
+        std::vector<uint8_t> output(622080, kUntouched);
+        long live = nuv::LiveAllocationCount();
+        EXPECT_EQ(nuvUtilsTga2YbrBuff(c.nullImage ? nullptr : image.data(), c.imageLength,
+                                      c.nullOutput ? nullptr : output.data(), c.outputSize, 0),
+                  -5)
+            << c.what;
+        EXPECT_EQ(LastError(), c.message) << c.what;
+        EXPECT_TRUE(Untouched(output)) << c.what;
+        EXPECT_EQ(nuv::LiveAllocationCount(), live) << c.what;
+    }
+}
+
+TEST(StillDriver, RefusesWhatIsNoSupportedTarga) {
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> image;
+        int status;
+        const char *message;
+    };
+    std::vector<uint8_t> rle = SmallPicture();
+    rle[2] = 10;
+    std::vector<uint8_t> depth8 = TgaHeaderBytes(4, 4, 8, 0x20);
+    depth8.resize(depth8.size() + 16);
+    std::vector<uint8_t> depth15 = TgaHeaderBytes(4, 4, 15, 0x20);
+    depth15.resize(depth15.size() + 32);
+    std::vector<uint8_t> depth40 = TgaHeaderBytes(4, 4, 40, 0x20);
+    depth40.resize(depth40.size() + 80);
+    std::vector<uint8_t> zeroWidth = TgaHeaderBytes(0, 4, 8, 0x20);
+    std::vector<uint8_t> shortHeader = TgaHeaderBytes(4, 4, 24, 0x20);
+    shortHeader.pop_back();
+    const Case cases[] = {
+        {"run-length encoded", rle, -1, "Error reading image file header"},
+        {"8 bits", depth8, -2, "Error: BytesPerPixel < 2 or > 4 not supported"},
+        {"15 bits", depth15, -2, "Error: BytesPerPixel < 2 or > 4 not supported"},
+        {"40 bits", depth40, -2, "Error: BytesPerPixel < 2 or > 4 not supported"},
+        {"width 0, before the depth", zeroWidth, -1, "Error reading image file header"},
+        {"17 bytes", shortHeader, -1, "Error reading image file header"},
+        {"empty", {}, -1, "Error reading image file header"},
+    };
+    for (const Case &c : cases) {
+        long live = nuv::LiveAllocationCount();
+        ProgressRecorder progress;
+        std::vector<uint8_t> image = c.image;
+        image.reserve(1);  // a real block, also for the empty image
+        std::vector<uint8_t> output(622080, kUntouched);
+        EXPECT_EQ(nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()), output.data(), 622080, 0),
+                  c.status)
+            << c.what;
+        EXPECT_EQ(LastError(), c.message) << c.what;
+        EXPECT_TRUE(Untouched(output)) << c.what;
+        EXPECT_TRUE(progress.seen().empty()) << c.what;
+        EXPECT_EQ(nuv::LiveAllocationCount(), live) << c.what;
+    }
+}
+
+TEST(StillDriver, TwentyBitPixelsCountAsTwoBytes) {
+    std::vector<uint8_t> image = TgaHeaderBytes(2, 2, 20, 0x20);
+    image.insert(image.end(), {0x1F, 0, 0x1F, 0, 0x1F, 0, 0x1F, 0});
+    StillRun run = RunStill(image, 480);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.frame[0], 26);
+    EXPECT_EQ(run.frame[345600], 210);
+}
+
+// Each allocation of one call fails in turn, until the call needs no more.
+// Every failure gives its documented status and message, leaves nothing
+// allocated and the output untouched, and the next call is unaffected.
+TEST(StillDriver, EveryAllocationFailureIsReportedAndCleanedUp) {
+    const std::vector<uint8_t> original = SmallPicture();
+    std::vector<uint8_t> image = original;
+    StillRun expected = RunStill(image, 576, 1);
+    ASSERT_EQ(expected.status, 0);
+
+    const std::set<std::string> growth = {"ConvertTGA() failed\nError writing Y file!",
+                                          "ConvertTGA() failed\nError writing Cb file!"};
+    std::vector<std::string> firstMessages;
+    std::set<std::string> growthSeen;
+    long failures = 0;
+    for (;; ++failures) {
+        ASSERT_LT(failures, 1000);
+        image = original;
+        std::vector<uint8_t> output(622080, kUntouched);
+        long live = nuv::LiveAllocationCount();
+        nuv::SetLastErrorText("");
+        nuv::PlanAllocationFailure(failures);
+        UtilStatus status = nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()), output.data(),
+                                                622080, 1);
+        nuv::PlanAllocationFailure(-1);
+        EXPECT_EQ(nuv::LiveAllocationCount(), live) << failures;
+        if (status == 0) {
+            EXPECT_EQ(output, expected.frame);
+            break;
+        }
+        EXPECT_EQ(status, -1) << failures;
+        EXPECT_TRUE(Untouched(output)) << failures;
+        std::string message = LastError();
+        if (failures < 14) {
+            firstMessages.push_back(message);
+        } else {
+            EXPECT_EQ(growth.count(message), 1u) << failures << ": " << message;
+            growthSeen.insert(message);
+        }
+        image = original;
+        EXPECT_EQ(RunStill(image, 576, 1).frame, expected.frame) << "after failure " << failures;
+    }
+    // Three streams, the band pixels, six band buffers, the filter's snapshot,
+    // the three scaling tables; then the growth of the two output streams.
+    const std::vector<std::string> documented = {
+        "Memory error\n", "Memory error\n", "Memory error\n", "Error allocating TGAbuff",
+        "Error allocating buffer", "Error allocating buffer", "Error allocating buffer",
+        "Error allocating buffer", "Error allocating buffer", "Error allocating buffer",
+        "Memory error\n", "ConvertTGA() failed\nUnable to allocate buffer",
+        "ConvertTGA() failed\nUnable to allocate buffer", "ConvertTGA() failed\nUnable to allocate buffer"};
+    EXPECT_EQ(firstMessages, documented);
+    EXPECT_EQ(growthSeen, growth);
+    EXPECT_GT(failures, 16);
+}
+
+TEST(StillDriver, ScalingTableFailuresAreConversionFailures) {
+    for (long n : {10, 11, 12}) {
+        std::vector<uint8_t> image = SmallPicture();
+        std::vector<uint8_t> output(622080, kUntouched);
+        long live = nuv::LiveAllocationCount();
+        nuv::PlanAllocationFailure(n);
+        EXPECT_EQ(nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()), output.data(), 622080, 0), -1);
+        nuv::PlanAllocationFailure(-1);
+        EXPECT_EQ(LastError(), "ConvertTGA() failed\nUnable to allocate buffer") << n;
+        EXPECT_EQ(nuv::LiveAllocationCount(), live);
+        EXPECT_TRUE(Untouched(output));
+    }
+}
+
+TEST(StillDriver, AFailedCallDoesNotBearOnTheNext) {
+    const std::vector<uint8_t> good = EncodeTga(Draw(500, 300, Gradient), 32, true);
+    const StillRun alone = RunStill(good, 480);
+    ASSERT_EQ(alone.status, 0);
+    std::vector<uint8_t> rle = good;
+    rle[2] = 10;
+    std::vector<uint8_t> cut = EncodeTga(Draw(700, 700, Gradient), 24, true);
+    cut.resize(cut.size() / 2);
+    std::vector<uint8_t> tall = TgaHeaderBytes(3, 9, 24, 0);
+    tall.resize(tall.size() + 3 * 9 * 3, 0xFF);
+    const std::vector<std::vector<uint8_t>> failing = {rle, cut, TgaHeaderBytes(4, 4, 8, 0), {1, 2, 3}};
+    for (const std::vector<uint8_t> &bad : failing) {
+        EXPECT_NE(RunStill(bad, 480).status, 0);
+        EXPECT_EQ(RunStill(good, 480).frame, alone.frame);
+    }
+    ASSERT_EQ(RunStill(tall, 480).status, 0);
+    EXPECT_EQ(RunStill(good, 480).frame, alone.frame);
+}
+
+TEST(StillDriver, ConversionsOnSeveralThreadsOverlap) {
+    std::vector<std::vector<uint8_t>> images;
+    std::vector<StillRun> alone;
+    for (int i = 0; i < 4; ++i) {
+        images.push_back(EncodeTga(Draw(200 + 170 * i, 100 + 150 * i, Gradient), i % 2 ? 24 : 32, i < 2));
+        alone.push_back(RunStill(images.back(), i % 2 ? 480 : 576));
+        ASSERT_EQ(alone.back().status, 0);
+    }
+    std::vector<StillRun> together(4);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 3; ++round) {
+                together[static_cast<size_t>(i)] = RunStill(images[static_cast<size_t>(i)], i % 2 ? 480 : 576);
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(together[i].status, 0);
+        EXPECT_TRUE(together[i].frame == alone[i].frame) << i;
+    }
+}
+
+void WriteFile(const std::string &name, const std::vector<uint8_t> &bytes) {
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string &name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(StillFileEntry, ChecksItsArgumentsInOrder) {
+    TempDir dir;
+    const std::string tga = dir.File("in.tga");
+    WriteFile(tga, SmallPicture());
+    const std::string ybr = dir.File("out.ybr");
+    struct Case {
+        const char *tgaName;
+        const char *ybrName;
+        int32_t videoFormat;
+        const char *message;
+    };
+    const Case cases[] = {
+        {nullptr, ybr.c_str(), 1, "Invalid TGA File Name"}, {"", ybr.c_str(), 9, "Invalid TGA File Name"},
+        {tga.c_str(), nullptr, 1, "Invalid YBR File Name"}, {tga.c_str(), "", 0, "Invalid YBR File Name"},
+        {tga.c_str(), ybr.c_str(), 0, "Wrong Video format"},  {tga.c_str(), ybr.c_str(), 3, "Wrong Video format"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(nuvUtilsTga2Ybr(c.tgaName, c.ybrName, c.videoFormat, 0), -5) << c.message;
+        EXPECT_EQ(LastError(), c.message);
+        EXPECT_FALSE(std::filesystem::exists(ybr));
+    }
+}
+
+TEST(StillFileEntry, WritesTheBufferResultAsThePictureFile) {
+    TempDir dir;
+    const std::vector<uint8_t> image = EncodeTga(Draw(720, 576, Gradient), 24, false);
+    const std::string tga = dir.File("in.tga");
+    WriteFile(tga, image);
+    for (int format : {1, 2}) {
+        const std::string ybr = dir.File("out" + std::to_string(format) + ".ybr");
+        WriteFile(ybr, std::vector<uint8_t>(700000, 1));
+        ASSERT_EQ(nuvUtilsTga2Ybr(tga.c_str(), ybr.c_str(), format, 12345), 0);
+        StillRun run = RunStill(image, format == 1 ? 576 : 480);
+        ASSERT_EQ(run.status, 0);
+        EXPECT_TRUE(ReadFile(ybr) == run.frame) << format;
+    }
+}
+
+TEST(StillFileEntry, FailuresLeaveThePictureFileAlone) {
+    TempDir dir;
+    const std::string good = dir.File("good.tga");
+    WriteFile(good, SmallPicture());
+    const std::string eightBit = dir.File("eight.tga");
+    std::vector<uint8_t> depth8 = TgaHeaderBytes(4, 4, 8, 0x20);
+    depth8.resize(depth8.size() + 16);
+    WriteFile(eightBit, depth8);
+    const std::string empty = dir.File("empty.tga");
+    WriteFile(empty, {});
+    struct Case {
+        std::string tga;
+        int status;
+        const char *message;
+    };
+    const Case cases[] = {
+        {dir.File("missing.tga"), -1, "Can't Read file\n"},
+        {dir.path().string(), -1, "Can't Read file\n"},
+        {eightBit, -2, "Error: BytesPerPixel < 2 or > 4 not supported"},
+        {empty, -1, "Error reading image file header"},
+    };
+    for (const Case &c : cases) {
+        const std::string ybr = dir.File("out.ybr");
+        EXPECT_EQ(nuvUtilsTga2Ybr(c.tga.c_str(), ybr.c_str(), 1, 0), c.status) << c.tga;
+        EXPECT_EQ(LastError(), c.message) << c.tga;
+        EXPECT_FALSE(std::filesystem::exists(ybr)) << c.tga;
+        WriteFile(ybr, {7, 7, 7});
+        EXPECT_EQ(nuvUtilsTga2Ybr(c.tga.c_str(), ybr.c_str(), 2, 0), c.status) << c.tga;
+        EXPECT_EQ(ReadFile(ybr), (std::vector<uint8_t>{7, 7, 7})) << c.tga;
+        std::filesystem::remove(ybr);
+    }
+    EXPECT_EQ(nuvUtilsTga2Ybr(good.c_str(), dir.File("no/such/folder/out.ybr").c_str(), 1, 0), -1);
+    EXPECT_EQ(LastError(), "Can't save file\n");
+}
+
+TEST(StillFileEntry, BufferAllocationFailuresAreMemoryErrors) {
+    TempDir dir;
+    const std::string tga = dir.File("in.tga");
+    WriteFile(tga, SmallPicture());
+    const std::string ybr = dir.File("out.ybr");
+    for (long n : {0, 1}) {
+        long live = nuv::LiveAllocationCount();
+        nuv::PlanAllocationFailure(n);
+        EXPECT_EQ(nuvUtilsTga2Ybr(tga.c_str(), ybr.c_str(), 1, 0), -1);
+        nuv::PlanAllocationFailure(-1);
+        EXPECT_EQ(LastError(), "Memory error\n");
+        EXPECT_EQ(nuv::LiveAllocationCount(), live);
+        EXPECT_FALSE(std::filesystem::exists(ybr));
+    }
+    long live = nuv::LiveAllocationCount();
+    nuv::PlanAllocationFailure(2);
+    EXPECT_EQ(nuvUtilsTga2Ybr(tga.c_str(), ybr.c_str(), 1, 0), -1);
+    nuv::PlanAllocationFailure(-1);
+    EXPECT_EQ(LastError(), "Memory error\n");
+    EXPECT_EQ(nuv::LiveAllocationCount(), live);
+    EXPECT_FALSE(std::filesystem::exists(ybr));
+}
+
+}  // namespace
