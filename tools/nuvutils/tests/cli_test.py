@@ -192,6 +192,8 @@ class StillTest(ToolTest):
                     self.assertEqual(len(frame), PAL_SIZE if video_format == "pal" else NTSC_SIZE)
                     self.assertEqual(frame, self.convert(fixture(made_by_other_tool), "--format", video_format))
 
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ,
+                     "an interpreter cannot load the instrumented library without preloading its runtime")
     def test_targa_goes_to_the_library_unchanged(self):
         for name, video_format, size in [("testcard_pal.tga", 1, PAL_SIZE), ("testcard_ntsc.tga", 2, NTSC_SIZE)]:
             with self.subTest(name=name):
