@@ -1,0 +1,61 @@
+#include "osd/osd_buffer.h"
+
+#include <cstring>
+
+#include "frame/error_text.h"
+
+namespace nuv {
+
+namespace {
+
+void PutU16(uint8_t *bytes, uint32_t value) {
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
+UtilStatus TooSmall() {
+    SetOsdError(NUVUTILS_OSD_BUFFER_TOO_SMALL);
+    return NUVUTILS_OSD_BUFFER_TOO_SMALL;
+}
+
+}  // namespace
+
+void BuildOsdHeader(OsdHeader *header, const OsdBitmap &bitmap) {
+    std::memset(header->bytes, ' ', 12);
+    PutU16(header->bytes + 12, static_cast<uint32_t>(bitmap.height));
+    PutU16(header->bytes + 14, static_cast<uint32_t>(bitmap.width));
+    PutU16(header->bytes + 16, 0);
+    PutU16(header->bytes + 18, 1);
+}
+
+UtilStatus AssembleOsdBuffer(const OsdHeader &header, const OsdPalette &palette, const uint8_t *field1,
+                             const uint8_t *field2, std::size_t fieldBytes, uint8_t *osdBuffer, int32_t osdBufferSize,
+                             int32_t *osdLength) {
+    // Each piece is copied once the buffer is known to hold it, so a buffer
+    // that is too small keeps the pieces that fitted.
+    const int64_t size = osdBufferSize;
+    const int64_t field = static_cast<int64_t>(fieldBytes);
+    const int64_t paletteEnd = kOsdHeaderSize + kOsdPaletteSize;
+    if (size < kOsdHeaderSize) {
+        return TooSmall();
+    }
+    std::memcpy(osdBuffer, header.bytes, kOsdHeaderSize);
+    if (size < paletteEnd) {
+        return TooSmall();
+    }
+    std::memcpy(osdBuffer + kOsdHeaderSize, palette.bytes, kOsdPaletteSize);
+    if (size < paletteEnd + field) {
+        return TooSmall();
+    }
+    std::memcpy(osdBuffer + paletteEnd, field1, fieldBytes);
+    if (size < paletteEnd + 2 * field) {
+        return TooSmall();
+    }
+    std::memcpy(osdBuffer + paletteEnd + field, field2, fieldBytes);
+    if (osdLength != nullptr) {
+        *osdLength = static_cast<int32_t>(paletteEnd + 2 * field);
+    }
+    return NUVUTILS_OK;
+}
+
+}  // namespace nuv

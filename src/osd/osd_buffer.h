@@ -1,0 +1,35 @@
+// The OSD buffer: a 20-byte header, the 64-byte palette, then field 1 and
+// field 2, F bytes each.
+#ifndef NUVUTILS_OSD_OSD_BUFFER_H
+#define NUVUTILS_OSD_OSD_BUFFER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "nuvUtils.h"
+#include "osd/bitmap_info.h"
+#include "osd/osd_palette.h"
+
+namespace nuv {
+
+constexpr int32_t kOsdHeaderSize = 20;
+constexpr int32_t kOsdPaletteSize = static_cast<int32_t>(sizeof(OsdPalette));
+
+// Twelve spaces, then height, width, 0 and 1 as little-endian 16-bit words.
+struct OsdHeader {
+    uint8_t bytes[kOsdHeaderSize];
+};
+
+void BuildOsdHeader(OsdHeader *header, const OsdBitmap &bitmap);
+
+// Copies header, palette and the first fieldBytes bytes of each field into
+// osdBuffer, each piece only when osdBufferSize holds it and every piece
+// before it; stores the total through osdLength (when not null) on success.
+// 0, or -15 (message stored) when a piece does not fit. osdBuffer is not null.
+UtilStatus AssembleOsdBuffer(const OsdHeader &header, const OsdPalette &palette, const uint8_t *field1,
+                             const uint8_t *field2, std::size_t fieldBytes, uint8_t *osdBuffer, int32_t osdBufferSize,
+                             int32_t *osdLength);
+
+}  // namespace nuv
+
+#endif

@@ -1,0 +1,43 @@
+#include "osd/osd_palette.h"
+
+#include "frame/error_text.h"
+#include "frame/rgb_to_ycbcr.h"
+
+namespace nuv {
+
+namespace {
+
+// The mask of each level, applied to every byte of an entry.
+constexpr uint8_t kLevelMasks[kTransparentLevel + 1] = {0xFF, 0xBF, 0x7F, 0x3F, 0x00};
+
+// Black is shown as a dark grey, 30, 30, 30.
+constexpr uint8_t kBlackSubstitute = 30;
+
+}  // namespace
+
+UtilStatus BuildOsdPalette(const OsdBitmap &bitmap, OsdPalette *palette, const TransparencyTable &transparency) {
+    uint8_t table[kOsdColorCount * kColorEntrySize];
+    CopyColorTable(bitmap, table);
+    for (int index = 0; index < kOsdColorCount; ++index) {
+        const uint8_t *color = table + index * kColorEntrySize;
+        uint8_t blue = color[0], green = color[1], red = color[2];
+        if (red == 0 && green == 0 && blue == 0) {
+            red = green = blue = kBlackSubstitute;
+        }
+        const YCbCr converted = RgbToYCbCr(red, green, blue, ColorVariant::Palette);
+        const uint32_t level = static_cast<uint32_t>(transparency.levels[index]);
+        if (level > static_cast<uint32_t>(kTransparentLevel)) {
+            SetOsdError(NUVUTILS_OSD_BAD_TRANSPARENCY);
+            return NUVUTILS_OSD_BAD_TRANSPARENCY;
+        }
+        const uint8_t mask = kLevelMasks[level];
+        uint8_t *entry = palette->bytes + index * 4;
+        entry[0] = static_cast<uint8_t>((0xC0 | converted.cr >> 2) & mask);
+        entry[1] = static_cast<uint8_t>((0xC0 | converted.cb >> 2) & mask);
+        entry[2] = static_cast<uint8_t>((0xC0 | converted.y >> 2) & mask);
+        entry[3] = entry[2];
+    }
+    return NUVUTILS_OK;
+}
+
+}  // namespace nuv

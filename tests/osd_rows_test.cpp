@@ -1,0 +1,177 @@
+// The table and vector kernels of the field split against a per-pixel walk
+// over the stored bytes, on random bitmaps and transparency tables.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "osd/bitmap_info.h"
+#include "osd/osd_fields.h"
+#include "osd/osd_rows.h"
+#include "support/osd_bitmaps.h"
+
+namespace {
+
+using osdtest::Bytes;
+
+uint8_t ChooseOne(const TransparencyTable &levels, uint8_t left, uint8_t right) {
+    return levels.levels[left] == 4 && levels.levels[right] != 4 ? right : left;
+}
+
+// One pixel at a time into the field that the rows left (counting this one)
+// select, odd field 1, even field 2, high nibble first.
+struct PixelWriter {
+    uint8_t *field1;
+    uint8_t *field2;
+    std::size_t position1 = 0;
+    std::size_t position2 = 0;
+    bool high = true;
+
+    void Put(uint8_t index, uint32_t rowsLeft) {
+        uint8_t *field = rowsLeft % 2 != 0 ? field1 : field2;
+        std::size_t &position = rowsLeft % 2 != 0 ? position1 : position2;
+        if (high) {
+            field[position] = static_cast<uint8_t>(index << 4);
+        } else {
+            field[position] = static_cast<uint8_t>(field[position] | index);
+            ++position;
+        }
+        high = !high;
+    }
+};
+
+void ReferenceSplit(const nuv::OsdBitmap &bitmap, uint8_t *field2, uint8_t *field1, const TransparencyTable &levels) {
+    PixelWriter writer{field1, field2};
+    const std::size_t pixelBytes = static_cast<std::size_t>(bitmap.width) * bitmap.bitsPerPixel / 8;
+    for (uint32_t rowsLeft = static_cast<uint32_t>(bitmap.height); rowsLeft != 0; --rowsLeft) {
+        const uint8_t *row = bitmap.pixelRows + (bitmap.height - rowsLeft) * bitmap.rowStride;
+        for (std::size_t k = 0; k < pixelBytes; ++k) {
+            const uint8_t byte = row[k];
+            if (bitmap.bitsPerPixel == 4) {
+                writer.Put(ChooseOne(levels, byte >> 4, byte & 15), rowsLeft);
+            } else {
+                for (int shift = 7; shift > 0; shift -= 2) {
+                    writer.Put(ChooseOne(levels, (byte >> shift) & 1, (byte >> (shift - 1)) & 1), rowsLeft);
+                }
+            }
+        }
+    }
+}
+
+TransparencyTable RandomLevels(std::mt19937 &random) {
+    TransparencyTable levels;
+    // From none to all indexes fully transparent, the rest at random levels.
+    const int hiddenShare = static_cast<int>(random() % 5);
+    for (int32_t &level : levels.levels) {
+        level = static_cast<int>(random() % 4) < hiddenShare ? 4 : static_cast<int32_t>(random() % 4);
+    }
+    return levels;
+}
+
+Bytes RandomBytes(std::mt19937 &random, std::size_t count) {
+    Bytes bytes(count);
+    for (uint8_t &byte : bytes) {
+        byte = static_cast<uint8_t>(random());
+    }
+    return bytes;
+}
+
+TEST(OsdRows, SplitMatchesThePerPixelWalkOnRandomBitmaps) {
+    std::mt19937 random(20240611);
+    const int32_t widths[] = {16, 32, 48, 80, 112, 720, 1008, 4080};
+    for (int round = 0; round < 300; ++round) {
+        const uint16_t bits = round % 2 == 0 ? 4 : 1;
+        const int32_t width = widths[random() % (sizeof widths / sizeof widths[0])];
+        const int32_t height = 2 * static_cast<int32_t>(1 + random() % 12);
+        const std::size_t stride = osdtest::StoredRowBytes(width, bits);
+        const Bytes file = osdtest::MakeBitmap(width, height, bits, osdtest::GreyTable(1 << bits),
+                                               RandomBytes(random, stride * height));
+        nuv::OsdBitmap bitmap{};
+        ASSERT_EQ(nuv::ValidateOsdBitmap(file.data(), static_cast<int32_t>(file.size()), &bitmap), 0);
+        const TransparencyTable levels = RandomLevels(random);
+
+        Bytes expected1(bitmap.fieldBytes + 1, 0xA5), expected2(bitmap.fieldBytes + 1, 0xA5);
+        ReferenceSplit(bitmap, expected2.data(), expected1.data(), levels);
+        Bytes field1(bitmap.fieldBytes + 1, 0x5A), field2(bitmap.fieldBytes + 1, 0x5A);
+        nuv::SplitOsdFields(bitmap, field2.data(), field1.data(), levels);
+        ASSERT_TRUE(std::equal(expected1.begin(), expected1.end() - 1, field1.begin()))
+            << width << " x " << height << " at " << bits;
+        ASSERT_TRUE(std::equal(expected2.begin(), expected2.end() - 1, field2.begin()))
+            << width << " x " << height << " at " << bits;
+
+        // Through the export, against the pixels as a bitmap reader sees them.
+        osdtest::IndexImage image;
+        Bytes colors;
+        ASSERT_TRUE(osdtest::DecodeBitmap(file, &image, &colors));
+        const Bytes fields = osdtest::ModelFields(image, levels);
+        const osdtest::OsdRun run = osdtest::RunOsd(file, static_cast<int32_t>(84 + fields.size()), &levels);
+        ASSERT_EQ(run.status, 0);
+        ASSERT_TRUE(Bytes(run.buffer.begin() + 84, run.buffer.end()) == fields) << width << " x " << height;
+    }
+}
+
+TEST(OsdRows, EveryFourBitKernelGivesTheSameBytesAndStaysInItsRow) {
+    std::vector<std::pair<const char *, nuv::FourBitRowKernel>> kernels = {{"scalar", nuv::SplitFourBitRowScalar}};
+#if defined(NUVUTILS_OSD_SSSE3)
+    if (nuv::HasSsse3()) {
+        kernels.emplace_back("ssse3", nuv::SplitFourBitRowSsse3);
+    }
+#endif
+#if defined(NUVUTILS_OSD_AVX2)
+    if (nuv::HasAvx2()) {
+        kernels.emplace_back("avx2", nuv::SplitFourBitRowAvx2);
+    }
+#endif
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        const TransparencyTable levels = RandomLevels(random);
+        nuv::OsdRowTables tables;
+        nuv::BuildOsdRowTables(levels, &tables);
+        const std::size_t outBytes = 4 * (1 + random() % 100);
+        const std::size_t inOffset = random() % 4, outOffset = random() % 4;
+        const Bytes input = RandomBytes(random, inOffset + 2 * outBytes);
+        Bytes expected(outBytes);
+        for (std::size_t k = 0; k < outBytes; ++k) {
+            const uint8_t first = input[inOffset + 2 * k], second = input[inOffset + 2 * k + 1];
+            expected[k] = static_cast<uint8_t>(ChooseOne(levels, first >> 4, first & 15) << 4 |
+                                               ChooseOne(levels, second >> 4, second & 15));
+        }
+        for (const auto &kernel : kernels) {
+            // Only the row is handed over, so a sanitizer build sees any access past it.
+            Bytes in(input.begin(), input.end());
+            Bytes out(outOffset + outBytes + 4, 0xA5);
+            kernel.second(tables, in.data() + inOffset, out.data() + outOffset, outBytes);
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + outOffset))
+                << kernel.first << ", " << outBytes << " bytes";
+            ASSERT_TRUE(osdtest::UntouchedFrom(out, outOffset + outBytes)) << kernel.first;
+            for (std::size_t i = 0; i < outOffset; ++i) {
+                ASSERT_EQ(out[i], 0xA5) << kernel.first;
+            }
+        }
+    }
+}
+
+TEST(OsdRows, OneBitRowTakesFourPairsPerByte) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        const TransparencyTable levels = RandomLevels(random);
+        nuv::OsdRowTables tables;
+        nuv::BuildOsdRowTables(levels, &tables);
+        const std::size_t inBytes = 2 * (1 + random() % 40);
+        const Bytes in = RandomBytes(random, inBytes);
+        Bytes out(2 * inBytes + 4, 0xA5);
+        nuv::SplitOneBitRow(tables, in.data(), out.data(), 2 * inBytes);
+        for (std::size_t k = 0; k < inBytes; ++k) {
+            uint8_t pixels[4];
+            for (int pair = 0; pair < 4; ++pair) {
+                const int shift = 7 - 2 * pair;
+                pixels[pair] = ChooseOne(levels, (in[k] >> shift) & 1, (in[k] >> (shift - 1)) & 1);
+            }
+            ASSERT_EQ(out[2 * k], pixels[0] << 4 | pixels[1]);
+            ASSERT_EQ(out[2 * k + 1], pixels[2] << 4 | pixels[3]);
+        }
+        ASSERT_TRUE(osdtest::UntouchedFrom(out, 2 * inBytes));
+    }
+}
+
+}  // namespace

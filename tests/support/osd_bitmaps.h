@@ -1,0 +1,205 @@
+// Bitmaps for the OSD conversion tests, and an independent per-pixel model of
+// the conversion's fields to compare against.
+#ifndef NUVUTILS_TESTS_OSD_BITMAPS_H
+#define NUVUTILS_TESTS_OSD_BITMAPS_H
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "nuvUtils.h"
+
+namespace osdtest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void PutU16(Bytes &bytes, std::size_t offset, uint32_t value) {
+    bytes[offset] = static_cast<uint8_t>(value);
+    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+inline void PutU32(Bytes &bytes, std::size_t offset, uint32_t value) {
+    PutU16(bytes, offset, value & 0xFFFF);
+    PutU16(bytes, offset + 2, value >> 16);
+}
+
+inline uint32_t GetU16(const Bytes &bytes, std::size_t offset) { return bytes[offset] | bytes[offset + 1] << 8; }
+
+inline uint32_t GetU32(const Bytes &bytes, std::size_t offset) {
+    return GetU16(bytes, offset) | GetU16(bytes, offset + 2) << 16;
+}
+
+// Info-header offsets in the file.
+constexpr std::size_t kHeaderSizeAt = 14, kWidthAt = 18, kHeightAt = 22, kPlanesAt = 26, kBitsAt = 28,
+                      kColorsUsedAt = 46;
+
+// A bitmap file: file header, 40-byte info header, the colour table as given
+// (blue, green, red, reserved per entry) and the pixel bytes as given, in
+// storage order. colorsUsed is written as given; 0 means the depth's default.
+inline Bytes MakeBitmap(int32_t width, int32_t height, uint16_t bits, const Bytes &colorTable, const Bytes &pixels,
+                        uint32_t colorsUsed = 0) {
+    Bytes file;
+    file.reserve(54 + colorTable.size() + pixels.size());
+    file.resize(54, 0);
+    const uint32_t pixelOffset = static_cast<uint32_t>(54 + colorTable.size());
+    file[0] = 'B';
+    file[1] = 'M';
+    PutU32(file, 2, static_cast<uint32_t>(pixelOffset + pixels.size()));
+    PutU32(file, 10, pixelOffset);
+    PutU32(file, kHeaderSizeAt, 40);
+    PutU32(file, kWidthAt, static_cast<uint32_t>(width));
+    PutU32(file, kHeightAt, static_cast<uint32_t>(height));
+    PutU16(file, kPlanesAt, 1);
+    PutU16(file, kBitsAt, bits);
+    PutU32(file, 34, static_cast<uint32_t>(pixels.size()));
+    PutU32(file, kColorsUsedAt, colorsUsed);
+    file.insert(file.end(), colorTable.begin(), colorTable.end());
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    return file;
+}
+
+// A grey ramp of count entries (the first one black).
+inline Bytes GreyTable(int count) {
+    Bytes table;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t grey = static_cast<uint8_t>(count > 1 ? i * 255 / (count - 1) : 0);
+        table.insert(table.end(), {grey, grey, grey, 0});
+    }
+    return table;
+}
+
+// Palette indexes of a picture, top row first.
+struct IndexImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> indexes;
+    uint8_t at(int32_t x, int32_t y) const { return indexes[static_cast<std::size_t>(y) * width + x]; }
+};
+
+inline std::size_t StoredRowBytes(int32_t width, int bits) {
+    return (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+}
+
+// The picture in the standard layout: bottom row first, each row padded to 4
+// bytes with padByte.
+inline Bytes EncodeBitmap(const IndexImage &image, uint16_t bits, const Bytes &colorTable, uint8_t padByte = 0) {
+    const std::size_t stride = StoredRowBytes(image.width, bits);
+    Bytes pixels;
+    for (int32_t y = image.height - 1; y >= 0; --y) {
+        Bytes row(stride, padByte);
+        for (int32_t x = 0; x < image.width; ++x) {
+            const std::size_t bit = static_cast<std::size_t>(x) * bits;
+            uint8_t &byte = row[bit / 8];
+            if (bit % 8 == 0) {
+                byte = 0;
+            }
+            byte = static_cast<uint8_t>(byte | image.at(x, y) << (8 - bits - bit % 8));
+        }
+        pixels.insert(pixels.end(), row.begin(), row.end());
+    }
+    return MakeBitmap(image.width, image.height, bits, colorTable, pixels);
+}
+
+// Reads a bitmap as any reader would: pixels at the file header's offset,
+// padded rows, bottom-up. Only 1- and 4-bit pictures with positive sizes.
+inline bool DecodeBitmap(const Bytes &file, IndexImage *image, Bytes *colorTable) {
+    if (file.size() < 54) {
+        return false;
+    }
+    const uint32_t bits = GetU16(file, kBitsAt);
+    const int32_t width = static_cast<int32_t>(GetU32(file, kWidthAt));
+    const int32_t height = static_cast<int32_t>(GetU32(file, kHeightAt));
+    const uint32_t pixelOffset = GetU32(file, 10);
+    if ((bits != 1 && bits != 4) || width <= 0 || height <= 0 || pixelOffset < 54) {
+        return false;
+    }
+    const std::size_t stride = StoredRowBytes(width, static_cast<int>(bits));
+    if (file.size() < pixelOffset + stride * height) {
+        return false;
+    }
+    colorTable->assign(file.begin() + 54, file.begin() + pixelOffset);
+    image->width = width;
+    image->height = height;
+    image->indexes.assign(static_cast<std::size_t>(width) * height, 0);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *row = file.data() + pixelOffset + (height - 1 - y) * stride;
+        for (int32_t x = 0; x < width; ++x) {
+            const std::size_t bit = static_cast<std::size_t>(x) * bits;
+            image->indexes[static_cast<std::size_t>(y) * width + x] =
+                static_cast<uint8_t>(row[bit / 8] >> (8 - bits - bit % 8) & ((1u << bits) - 1));
+        }
+    }
+    return true;
+}
+
+// Field 1 then field 2, pixel by pixel: top-row-first even rows, then odd
+// rows; each output pixel the left one of its pair unless only the left one is
+// fully transparent.
+inline Bytes ModelFields(const IndexImage &image, const TransparencyTable &levels) {
+    Bytes fields;
+    for (int32_t first = 0; first < 2; ++first) {
+        for (int32_t y = first; y < image.height; y += 2) {
+            for (int32_t x = 0; x < image.width; x += 4) {
+                uint8_t nibbles[2];
+                for (int32_t half = 0; half < 2; ++half) {
+                    const uint8_t left = image.at(x + 2 * half, y);
+                    const uint8_t right = image.at(x + 2 * half + 1, y);
+                    nibbles[half] = levels.levels[left] == 4 && levels.levels[right] != 4 ? right : left;
+                }
+                fields.push_back(static_cast<uint8_t>(nibbles[0] << 4 | nibbles[1]));
+            }
+        }
+    }
+    return fields;
+}
+
+inline Bytes ReadFixture(const std::string &name) {
+    std::ifstream in(std::string(NUVUTILS_TEST_DATA_DIR) + "/osd/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A table with one level everywhere but at the given indexes.
+inline TransparencyTable Levels(std::initializer_list<std::pair<int, int32_t>> set, int32_t rest = 0) {
+    TransparencyTable table;
+    for (int32_t &level : table.levels) {
+        level = rest;
+    }
+    for (const auto &entry : set) {
+        table.levels[entry.first] = entry.second;
+    }
+    return table;
+}
+
+constexpr uint8_t kUntouched = 0xA5;
+
+// One call through the export into a buffer pre-filled with kUntouched.
+struct OsdRun {
+    UtilStatus status = 0;
+    int32_t length = -7;
+    Bytes buffer;
+};
+
+inline OsdRun RunOsd(const Bytes &bitmap, int32_t bufferSize, const TransparencyTable *levels = nullptr) {
+    OsdRun run;
+    // At least one byte, so that a size of 0 or less still passes a real buffer.
+    run.buffer.assign(bufferSize > 1 ? static_cast<std::size_t>(bufferSize) : 1, kUntouched);
+    run.status = nuvUtilsBmp2OsdBuff(bitmap.data(), static_cast<int32_t>(bitmap.size()), run.buffer.data(),
+                                     bufferSize, &run.length, levels);
+    return run;
+}
+
+// The bytes of buffer after the first `written`, all still kUntouched.
+inline bool UntouchedFrom(const Bytes &buffer, std::size_t written) {
+    for (std::size_t i = written; i < buffer.size(); ++i) {
+        if (buffer[i] != kUntouched) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace osdtest
+
+#endif
