@@ -341,8 +341,11 @@ class PreviewTest(ToolTest):
         width, height, channels, pixels = read_png(preview)
         self.assertEqual((width, height, channels), (720, 576, 4))
         self.assertEqual(pixels[3], 0)  # the clear corner
-        self.check(run("osd", preview, "-o", self.path("again.osd")), 0)
-        self.assertEqual(read(self.path("again.osd")), read(osd))
+        # The preview is RGBA, so its palette comes in order of appearance;
+        # converted back, it must show exactly the same picture.
+        self.check(run("osd", preview, "-o", self.path("again.osd"), "--preview", self.path("again.png")), 0)
+        self.assertEqual(len(read(self.path("again.osd"))), len(read(osd)))
+        self.assertEqual(read_png(self.path("again.png")), (width, height, channels, pixels))
 
 
 class InfoTest(ToolTest):
