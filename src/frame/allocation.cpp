@@ -9,6 +9,7 @@ namespace {
 std::atomic<long> g_successesBeforeFailure{-1};
 std::atomic<bool> g_failAfterPlannedFailure{false};
 std::atomic<long> g_liveBlocks{0};
+std::atomic<long> g_plannedFailures{0};
 
 bool PlannedFailureDue() {
     long left = g_successesBeforeFailure.load(std::memory_order_relaxed);
@@ -29,6 +30,7 @@ bool PlannedFailureDue() {
 
 void *AllocateBytes(std::size_t size) {
     if (PlannedFailureDue()) {
+        g_plannedFailures.fetch_add(1, std::memory_order_relaxed);
         return nullptr;
     }
     void *block = std::malloc(size == 0 ? 1 : size);
@@ -51,5 +53,7 @@ void PlanAllocationFailure(long successes, bool failAll) {
 }
 
 long LiveAllocationCount() { return g_liveBlocks.load(std::memory_order_relaxed); }
+
+long PlannedFailuresHappened() { return g_plannedFailures.load(std::memory_order_relaxed); }
 
 }  // namespace nuv

@@ -24,6 +24,9 @@ void PlanAllocationFailure(long successes, bool failAll = false);
 // Number of blocks handed out and not yet released; tests check it for leaks.
 long LiveAllocationCount();
 
+// Number of planned failures that have happened so far.
+long PlannedFailuresHappened();
+
 // An object of T on the library's heap, or null when memory runs out.
 template <typename T, typename... Args>
 T *CreateObject(Args &&...args) {
