@@ -111,7 +111,7 @@ int32_t OsdBufferSizeFor(const BmpFacts &facts) {
     int64_t area = 0;
     int64_t size = 0;
     if (facts.width <= 0 || facts.height <= 0 || !nuv::CheckedMultiply(facts.width, facts.height, INT32_MAX, &area) ||
-        !nuv::CheckedAdd(area / 8 * 2, kOsdHeaderAndPalette + 1, INT32_MAX, &size)) {
+        !nuv::CheckedAdd(area / 8 * 2, kOsdHeaderAndPalette, INT32_MAX, &size)) {
         return 0;
     }
     return static_cast<int32_t>(size);

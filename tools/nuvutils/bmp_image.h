@@ -30,9 +30,8 @@ bool ReadBmpFacts(const std::vector<uint8_t> &bytes, BmpFacts *facts);
 // stored bottom first, each padded to 4 bytes. Indices must be below 16.
 bool BuildBitmap4(const IndexedImage &image, std::vector<uint8_t> *bmp, std::string *error);
 
-// The size of the OSD buffer that the conversion of this bitmap needs: the
-// result, 84 + W x H / 4 bytes, and the one byte more that the conversion
-// asks for. 0 when the header gives no usable size.
+// The size of the OSD buffer that the conversion of this bitmap writes,
+// 84 + W x H / 4 bytes; 0 when the header gives no usable size.
 int32_t OsdBufferSizeFor(const BmpFacts &facts);
 
 }  // namespace tool
