@@ -1,6 +1,7 @@
 #include "library_calls.h"
 
 #include <mutex>
+#include <shared_mutex>
 
 #include "bmp_image.h"
 #include "tga_image.h"
@@ -9,7 +10,9 @@ namespace tool {
 
 namespace {
 
-std::mutex g_libraryLock;
+// Shared by conversions in flight; held alone to repeat a failed one and read
+// its text.
+std::shared_mutex g_libraryLock;
 
 // The last-error text holds up to 1000 characters.
 constexpr int32_t kErrorTextSize = 1000;
@@ -46,19 +49,32 @@ LibraryResult ConvertStill(std::vector<uint8_t> *tga, int32_t frameSize, bool an
     if (tga->empty()) {
         tga->reserve(1);
     }
+    // The filter rewrites the image, so a repeat starts from the original.
+    const std::vector<uint8_t> original = antiFlicker && !sixteenBit ? *tga : std::vector<uint8_t>();
+    auto convert = [&] {
+        return nuvUtilsTga2YbrBuff(tga->data(), static_cast<int32_t>(tga->size()), output.data(), frameSize,
+                                   antiFlicker ? 1 : 0);
+    };
     LibraryResult result;
     {
-        std::lock_guard<std::mutex> lock(g_libraryLock);
-        result.status = nuvUtilsTga2YbrBuff(tga->data(), static_cast<int32_t>(tga->size()), output.data(), frameSize,
-                                            antiFlicker ? 1 : 0);
-        if (result.status != 0 && !(antiFlicker && sixteenBit)) {
+        std::shared_lock<std::shared_mutex> lock(g_libraryLock);
+        result.status = convert();
+    }
+    // The filter's refusal of a 16-bit image leaves no text to read, only its
+    // message box, which is not shown twice.
+    if (result.status != 0 && !(antiFlicker && sixteenBit)) {
+        std::unique_lock<std::shared_mutex> lock(g_libraryLock);
+        if (antiFlicker) {
+            *tga = original;
+        }
+        result.status = convert();
+        if (result.status != 0) {
             result.message = LastErrorText();
         }
     }
     if (result.status == 0) {
         *frame = std::move(output);
     } else if (result.message.empty()) {
-        // The filter's refusal leaves no text behind, only its message box.
         result.message = antiFlicker && sixteenBit ? "the anti-flicker filter takes 24- and 32-bit images only"
                                                    : "the conversion failed without a message";
     }
@@ -72,11 +88,18 @@ LibraryResult ConvertOsd(const std::vector<uint8_t> &bmp, const TransparencyTabl
     // A header without a usable size is left to the conversion to refuse.
     std::vector<uint8_t> output(static_cast<size_t>(size > 0 ? size : 1));
     int32_t written = 0;
+    auto convert = [&] {
+        return nuvUtilsBmp2OsdBuff(bmp.data(), static_cast<int32_t>(bmp.size()), output.data(),
+                                   static_cast<int32_t>(output.size()), &written, levels);
+    };
     LibraryResult result;
     {
-        std::lock_guard<std::mutex> lock(g_libraryLock);
-        result.status = nuvUtilsBmp2OsdBuff(bmp.data(), static_cast<int32_t>(bmp.size()), output.data(),
-                                            static_cast<int32_t>(output.size()), &written, levels);
+        std::shared_lock<std::shared_mutex> lock(g_libraryLock);
+        result.status = convert();
+    }
+    if (result.status != 0) {
+        std::unique_lock<std::shared_mutex> lock(g_libraryLock);
+        result.status = convert();
         if (result.status != 0 && result.status != NUVUTILS_FAILED) {
             result.message = LastErrorText();
         }
@@ -91,7 +114,6 @@ LibraryResult ConvertOsd(const std::vector<uint8_t> &bmp, const TransparencyTabl
 }
 
 void SetConversionProgress(ProgressCallback callback) {
-    std::lock_guard<std::mutex> lock(g_libraryLock);
     SetProgressCallback(callback);
 }
 

@@ -1,7 +1,7 @@
-// The conversions as the tool calls them. The library keeps one last-error
-// text and one progress callback for the whole process, so each conversion
-// and the reading of its error text run together under one tool-wide lock:
-// the text read after a failure is that call's own.
+// The conversions as the tool calls them. Conversions run side by side; the
+// library keeps one last-error text for the whole process, so a conversion
+// that fails is made once more while no other conversion runs, and the text
+// read right after it is that call's own.
 #ifndef NUVUTILS_TOOL_LIBRARY_CALLS_H
 #define NUVUTILS_TOOL_LIBRARY_CALLS_H
 
