@@ -1,0 +1,20 @@
+# Draws the samples afresh and compares them with the files kept beside the
+# program: a change of the drawing must come with the redrawn files.
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+execute_process(COMMAND ${DRAW} ${SCRATCH} RESULT_VARIABLE drawn)
+if(NOT drawn EQUAL 0)
+  message(FATAL_ERROR "draw_samples failed: ${drawn}")
+endif()
+file(GLOB pictures RELATIVE ${SCRATCH} ${SCRATCH}/*)
+list(LENGTH pictures count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "draw_samples drew nothing")
+endif()
+foreach(picture IN LISTS pictures)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/${picture} ${SAMPLES}/${picture}
+    RESULT_VARIABLE different)
+  if(NOT different EQUAL 0)
+    message(FATAL_ERROR "samples/${picture} is not what draw_samples draws; run draw_samples samples")
+  endif()
+endforeach()

@@ -1,0 +1,264 @@
+#include "info.h"
+
+#include <cstdio>
+#include <exception>
+#include <unordered_set>
+
+#include "bmp_image.h"
+#include "exit_codes.h"
+#include "file_io.h"
+#include "frame/checked_size.h"
+#include "library_calls.h"
+#include "osd_source.h"
+#include "preview.h"
+#include "still_source.h"
+#include "tga_image.h"
+
+namespace tool {
+
+namespace {
+
+void Line(const char *field, const std::string &value) { std::printf("  %-12s %s\n", field, value.c_str()); }
+
+std::string Size(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+std::string Hex(const Rgba &color) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", color.r, color.g, color.b);
+    return text;
+}
+
+void PrintPalette(const std::vector<Rgba> &palette, bool withLevels) {
+    if (palette.empty()) {
+        Line("palette:", "none");
+        return;
+    }
+    std::string entries;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        entries += (i % 4 == 0 ? (i == 0 ? "" : "\n               ") : "  ") + std::to_string(i) + " " + Hex(palette[i]);
+        if (withLevels) {
+            entries += " level " + std::to_string(BlendLevelForAlpha(palette[i].a));
+        }
+    }
+    Line("palette:", std::to_string(palette.size()) + " entries\n               " + entries);
+}
+
+void PrintStillVerdict(const std::vector<uint8_t> &bytes, int32_t width, int32_t height) {
+    std::vector<uint8_t> tga;
+    std::string error;
+    if (!MakeStillSource(bytes, &tga, &error)) {
+        Line("still:", "not converted: " + error);
+        return;
+    }
+    std::vector<uint8_t> frame;
+    LibraryResult result = ConvertStill(&tga, kPalFrameSize, false, &frame);
+    if (result.status != 0) {
+        Line("still:", "status " + std::to_string(result.status) + ": " + result.message);
+        return;
+    }
+    std::string how = width == 720 && height == 576 ? "taken as it is"
+                                                    : "resized from " + Size(width, height) +
+                                                          " by repeating or dropping whole rows and columns";
+    Line("still:", "status 0: converts to a 720 x 576 frame (480 lines the same way), " + how);
+}
+
+void PrintOsdVerdict(const std::vector<uint8_t> &bmp, const TransparencyTable *levels) {
+    std::vector<uint8_t> osd;
+    LibraryResult result = ConvertOsd(bmp, levels, &osd);
+    if (result.status != 0) {
+        Line("osd:", "status " + std::to_string(result.status) + ": " + result.message);
+    } else {
+        Line("osd:", "status 0: converts to an OSD buffer of " + std::to_string(osd.size()) + " bytes");
+    }
+}
+
+// Distinct colours of an uncompressed 16-, 24- or 32-bit Targa image, or -1
+// when its pixels cannot be counted.
+int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
+    int64_t bytesPerPixel = facts.pixelDepth / 8;
+    int64_t offset = static_cast<int64_t>(kTgaHeaderSize) + facts.idLength +
+                     static_cast<int64_t>(facts.colorMapLength) * facts.colorMapEntrySize / 8;
+    int64_t pixels = 0;
+    int64_t end = 0;
+    if (facts.imageType != 2 || bytesPerPixel < 2 || bytesPerPixel > 4 ||
+        !nuv::CheckedMultiply(facts.width, facts.height, INT32_MAX, &pixels) ||
+        !nuv::CheckedMultiply(pixels, bytesPerPixel, INT32_MAX, &end) || !nuv::CheckedAdd(end, offset, INT32_MAX, &end) ||
+        end > static_cast<int64_t>(bytes.size())) {
+        return -1;
+    }
+    std::unordered_set<uint32_t> colors;
+    for (int64_t i = 0; i < pixels; ++i) {
+        const uint8_t *p = bytes.data() + offset + i * bytesPerPixel;
+        // 16-bit pixels hold 5 bits per component; the top bit is not colour.
+        uint32_t color = bytesPerPixel == 2 ? static_cast<uint32_t>((p[0] | (p[1] << 8)) & 0x7FFF)
+                                            : static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+        colors.insert(color);
+    }
+    return static_cast<int64_t>(colors.size());
+}
+
+void DescribeTarga(const std::vector<uint8_t> &bytes) {
+    TgaFacts facts;
+    ReadTgaFacts(bytes, &facts);
+    static const char *const kTypes[] = {"no image", "colour-mapped", "true-colour", "grey-scale"};
+    std::string type = facts.imageType <= 3 ? kTypes[facts.imageType]
+                                            : (facts.imageType <= 11 ? std::string("run-length ") + kTypes[facts.imageType - 8]
+                                                                     : "type " + std::to_string(facts.imageType));
+    Line("kind:", std::string("Targa image, ") + type);
+    Line("size:", Size(facts.width, facts.height));
+    Line("depth:", std::to_string(facts.pixelDepth) + " bits per pixel");
+    char descriptor[8];
+    std::snprintf(descriptor, sizeof descriptor, "0x%02X", facts.descriptor);
+    bool topDown = (facts.descriptor & 0x20) != 0;
+    std::string orientation = topDown ? "top row first" : "bottom row first";
+    // The converter reads a picture top row first only for the descriptor 0x20 itself.
+    if (topDown && facts.descriptor != 0x20) {
+        orientation += ", but read bottom row first by the converter";
+    }
+    Line("orientation:", orientation + " (descriptor " + descriptor + ")");
+    int64_t colors = CountTargaColors(bytes, facts);
+    Line("colours:", colors < 0 ? std::string("not counted") : std::to_string(colors));
+    Line("palette:", facts.colorMapLength == 0 ? "none" : std::to_string(facts.colorMapLength) + " entries");
+    PrintStillVerdict(bytes, facts.width, facts.height);
+}
+
+void DescribeBitmap(const std::vector<uint8_t> &bytes) {
+    BmpFacts facts;
+    if (!ReadBmpFacts(bytes, &facts)) {
+        Line("kind:", "Windows bitmap, cut short inside its headers");
+        return;
+    }
+    Line("kind:", "Windows bitmap, info header of " + std::to_string(facts.infoHeaderSize) + " bytes" +
+                      (facts.compression != 0 ? ", compressed" : ""));
+    Line("size:", Size(facts.width, facts.height < 0 ? -static_cast<int64_t>(facts.height) : facts.height));
+    Line("depth:", std::to_string(facts.bitCount) + " bits per pixel");
+    Line("orientation:", facts.height < 0 ? "top row first" : "bottom row first");
+    Line("colours:", std::to_string(facts.palette.size()) + " in the colour table");
+    PrintPalette(facts.palette, false);
+    PrintOsdVerdict(bytes, nullptr);
+}
+
+void DescribePicture(const std::vector<uint8_t> &bytes, FileKind kind) {
+    RgbaImage image;
+    std::string error;
+    PngFacts png;
+    if (kind == FileKind::Png) {
+        if (!ReadPngFacts(bytes, &png, &error) || !DecodePng(bytes, &image, &error)) {
+            Line("kind:", "PNG picture that cannot be decoded: " + error);
+            return;
+        }
+        static const char *const kTypes[] = {"grey", "", "RGB", "palette", "grey and alpha", "", "RGBA"};
+        std::string type = png.colorType >= 0 && png.colorType <= 6 ? kTypes[png.colorType] : "unknown";
+        Line("kind:", "PNG picture, " + type + (png.interlaced ? ", interlaced" : ""));
+        Line("size:", Size(image.width, image.height));
+        Line("depth:", std::to_string(png.bitDepth) + " bits per sample");
+    } else {
+        if (!DecodeJpeg(bytes, &image, &error)) {
+            Line("kind:", "JPEG picture that cannot be decoded: " + error);
+            return;
+        }
+        Line("kind:", "JPEG picture");
+        Line("size:", Size(image.width, image.height));
+        Line("depth:", "8 bits per sample");
+    }
+    Line("orientation:", "top row first");
+    Line("colours:", std::to_string(CountColors(image)));
+    if (png.palette) {
+        IndexedImage indexed;
+        if (DecodePalettePng(bytes, &indexed, &error)) {
+            PrintPalette(indexed.palette, true);
+        }
+    } else {
+        Line("palette:", "none");
+    }
+    PrintStillVerdict(bytes, image.width, image.height);
+    OsdPicture picture;
+    std::vector<uint8_t> bmp;
+    if (!PrepareOsdPicture(bytes, kind, false, &picture, &error) || !BuildBitmap4(picture.image, &bmp, &error)) {
+        Line("osd:", "not converted: " + error);
+        return;
+    }
+    TransparencyTable levels{};
+    for (size_t i = 0; i < 16; ++i) {
+        levels.levels[i] = picture.levels[i];
+    }
+    PrintOsdVerdict(bmp, &levels);
+}
+
+void DescribeOsdBuffer(const std::vector<uint8_t> &bytes) {
+    OsdBufferFacts facts;
+    ReadOsdBufferFacts(bytes, &facts);
+    RgbaImage image = RenderOsdBuffer(bytes);
+    Line("kind:", "OSD buffer, two fields of " + std::to_string(facts.fieldSize) + " bytes");
+    Line("size:", Size(facts.width, facts.height) + " (fields of " + Size(facts.width / 2, facts.height / 2) + ")");
+    Line("depth:", "4 bits per pixel");
+    Line("orientation:", "top row first, even rows in field 1");
+    Line("colours:", std::to_string(CountColors(image)) + " used");
+    std::vector<Rgba> palette;
+    for (size_t i = 0; i < 16; ++i) {
+        const uint8_t *entry = bytes.data() + 20 + 4 * i;
+        bool clear = entry[0] == 0 && entry[1] == 0 && entry[2] == 0 && entry[3] == 0;
+        palette.push_back(Rgba{0, 0, 0, clear ? AlphaForBlendLevel(4) : AlphaForBlendLevel(3 - (entry[2] >> 6))});
+    }
+    std::string levels;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        levels += (i == 0 ? "" : ",") + std::to_string(BlendLevelForAlpha(palette[i].a));
+    }
+    Line("palette:", "16 entries, blend levels " + levels);
+    Line("converted:", "yes; `nuvutils preview` renders it");
+}
+
+void DescribeStillFrame(const std::vector<uint8_t> &bytes) {
+    bool pal = bytes.size() == static_cast<size_t>(kPalFrameSize);
+    Line("kind:", std::string("still frame, ") + (pal ? "PAL" : "NTSC") + ", tiled YCbCr 4:2:0");
+    Line("size:", pal ? "720 x 576" : "720 x 480");
+    Line("depth:", "12 bits per pixel");
+    Line("orientation:", "top line first");
+    Line("converted:", "yes; `nuvutils preview` renders it");
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string> &files) {
+    int status = kExitSuccess;
+    for (const std::string &file : files) {
+        try {
+            std::vector<uint8_t> bytes;
+            std::string error;
+            if (!ReadWholeFile(file, &bytes, &error)) {
+                std::fprintf(stderr, "nuvutils info: %s\n", error.c_str());
+                status = kExitFailed;
+                continue;
+            }
+            std::printf("%s: %zu bytes\n", file.c_str(), bytes.size());
+            switch (FileKind kind = DetectFileKind(bytes)) {
+            case FileKind::Targa:
+                DescribeTarga(bytes);
+                break;
+            case FileKind::Bitmap:
+                DescribeBitmap(bytes);
+                break;
+            case FileKind::Png:
+            case FileKind::Jpeg:
+                DescribePicture(bytes, kind);
+                break;
+            case FileKind::OsdBuffer:
+                DescribeOsdBuffer(bytes);
+                break;
+            case FileKind::StillFrame:
+                DescribeStillFrame(bytes);
+                break;
+            case FileKind::Unknown:
+                Line("kind:", "unknown: not a Targa, bitmap, PNG or JPEG picture, still frame or OSD buffer");
+                status = kExitFailed;
+                break;
+            }
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "nuvutils info: %s: out of memory or internal failure: %s\n", file.c_str(), e.what());
+            status = kExitFailed;
+        }
+    }
+    return status;
+}
+
+}  // namespace tool

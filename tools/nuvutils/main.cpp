@@ -1,0 +1,92 @@
+// nuvutils: converts pictures for the decoder with the nuvUtils library and
+// shows what came out. Exit status 0 on success, 1 when a conversion or a file
+// failed, 2 for a usage error.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "batch.h"
+#include "exit_codes.h"
+#include "info.h"
+#include "osd_command.h"
+#include "nuvUtils.h"
+#include "preview_command.h"
+
+int main(int argc, char **argv) {
+    CLI::App app{"Prepares pictures for the decoder: still frames, OSD overlays and previews of both.", "nuvutils"};
+    app.set_version_flag("--version", std::string("nuvutils ") + NUVUTILS_VERSION_TEXT);
+    bool quiet = false;
+    app.add_flag("-q,--quiet", quiet, "No progress bar and no messages but errors");
+    app.require_subcommand(1);
+    app.fallthrough();
+
+    tool::StillRequest still;
+    std::string format = "pal";
+    CLI::App *stillCommand = app.add_subcommand(
+        "still", "Targa, PNG or JPEG pictures to still frames (720 x 576 PAL or 720 x 480 NTSC)");
+    stillCommand->add_option("inputs", still.inputs, "Pictures to convert")->required();
+    CLI::Option *output = stillCommand->add_option("-o,--output", still.output, "Still frame file, for one input");
+    stillCommand->add_option("-O,--output-dir", still.outputDir, "Folder for NAME.ybr of each input NAME.*")
+        ->excludes(output);
+    stillCommand->add_option("--format", format, "Video format of the frame")
+        ->check(CLI::IsMember({"pal", "ntsc"}))
+        ->capture_default_str();
+    stillCommand->add_flag("--anti-flicker", still.antiFlicker, "Filter the picture against interlace flicker first");
+    stillCommand->add_option("--jobs", still.jobs, "Pictures read and written at once (default: one per core)")
+        ->check(CLI::Range(1u, 1024u));
+    stillCommand->add_option("--preview", still.preview, "Also write a PNG preview of the frame, for one input");
+
+    tool::OsdRequest osd;
+    CLI::App *osdCommand = app.add_subcommand(
+        "osd", "A 1- or 4-bit bitmap, or a PNG of at most 16 colours, to an OSD buffer");
+    osdCommand->add_option("input", osd.input, "Bitmap or PNG picture")->required();
+    osdCommand->add_option("-o,--output", osd.output, "OSD buffer file")->required();
+    osdCommand
+        ->add_option("--levels", osd.levels,
+                     "Blend level per palette index, L0,...,L15: 0 opaque to 4 transparent (default: from alpha)")
+        ->delimiter(',')
+        ->expected(16)
+        ->check(CLI::Range(0, 4));
+    osdCommand->add_flag("--quantize", osd.quantize, "Reduce a picture of more than 16 colours to 16");
+    osdCommand->add_option("--preview", osd.preview, "Also write an RGBA PNG preview of the buffer");
+
+    std::string previewInput;
+    std::string previewOutput;
+    CLI::App *previewCommand = app.add_subcommand("preview", "A still frame or an OSD buffer to a PNG picture");
+    previewCommand->add_option("file", previewInput, "Still frame or OSD buffer")->required();
+    previewCommand->add_option("-o,--output", previewOutput, "PNG file")->required();
+
+    std::vector<std::string> infoFiles;
+    CLI::App *infoCommand =
+        app.add_subcommand("info", "What each file is and whether the conversion takes it, and why not");
+    infoCommand->add_option("files", infoFiles, "Files to look at")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        app.exit(e);
+        return tool::kExitUsage;
+    }
+
+    if (stillCommand->parsed()) {
+        still.quiet = quiet;
+        still.frameSize = format == "ntsc" ? NUVUTILS_STILL_NTSC_SIZE : NUVUTILS_STILL_PAL_SIZE;
+        return tool::RunStill(still);
+    }
+    if (osdCommand->parsed()) {
+        osd.quiet = quiet;
+        return tool::RunOsd(osd);
+    }
+    if (previewCommand->parsed()) {
+        return tool::RunPreview(previewInput, previewOutput, quiet);
+    }
+    return tool::RunInfo(infoFiles);
+}

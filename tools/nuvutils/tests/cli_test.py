@@ -1,0 +1,383 @@
+"""End-to-end tests of the nuvutils tool: each test runs the binary as a user
+would and checks its exit status, its messages and the bytes it writes."""
+import argparse
+import ctypes
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+ARGS = None
+
+PAL_SIZE = 622080
+NTSC_SIZE = 518400
+
+
+def run(*arguments):
+    return subprocess.run([ARGS.tool, *arguments], capture_output=True, text=True, timeout=120)
+
+
+def sample(name):
+    return os.path.join(ARGS.samples, name)
+
+
+def fixture(name):
+    return os.path.join(ARGS.fixtures, name)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def read_png(path):
+    """(width, height, channels, pixel bytes) of an 8-bit RGB, RGBA or palette
+    PNG without interlacing; palette pixels come back as their indices."""
+    data = read(path)
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, color_type, _, _, interlace = header
+    assert depth == 8 and interlace == 0, (path, depth, interlace)
+    channels = {2: 3, 6: 4, 3: 1}[color_type]
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    out = bytearray()
+    previous = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = row[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 255
+            elif kind == 2:
+                row[i] = (row[i] + up) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        out += row
+        previous = row
+    return width, height, channels, bytes(out)
+
+
+def targa(width, height, depth, pixels=None, image_type=2, descriptor=0x20):
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, image_type, 0, 0, 0, 0, 0, width, height, depth, descriptor)
+    if pixels is None:
+        pixels = bytes((i * 7) & 255 for i in range(width * height * (depth // 8)))
+    return header + pixels
+
+
+class ToolTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="nuvutils-cli-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def check(self, result, status, *fragments):
+        self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+        for fragment in fragments:
+            self.assertIn(fragment, result.stdout + result.stderr)
+
+    def library_still(self, tga, video_format):
+        """The still frame that the library's own file export makes."""
+        lib = ctypes.CDLL(ARGS.library)
+        lib.nuvUtilsTga2Ybr.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32, ctypes.c_int32]
+        lib.nuvUtilsTga2Ybr.restype = ctypes.c_int16
+        out = self.path("library.ybr")
+        self.assertEqual(lib.nuvUtilsTga2Ybr(tga.encode(), out.encode(), video_format, 0), 0)
+        return read(out)
+
+
+class CommandLineTest(ToolTest):
+    """Usage errors exit with 2 before anything is converted; --help and
+    --version with 0."""
+
+    def test_help_and_version(self):
+        self.check(run("--version"), 0, "nuvutils 1.0.0")
+        self.check(run("--help"), 0, "still", "osd", "preview", "info")
+        for command, option in [("still", "--anti-flicker"), ("osd", "--levels"), ("preview", "--output"),
+                                ("info", "files")]:
+            with self.subTest(command=command):
+                self.check(run(command, "--help"), 0, option)
+
+    def test_usage_errors_exit_2(self):
+        png = sample("testcard_pal.png")
+        cases = [
+            [],
+            ["convert", png],
+            ["still", png],
+            ["still", png, png, "-o", self.path("x.ybr")],
+            ["still", png, "-o", self.path("x.ybr"), "-O", self.dir],
+            ["still", png, "-o", self.path("x.ybr"), "--format", "secam"],
+            ["still", png, "-o", self.path("x.ybr"), "--jobs", "0"],
+            ["still", png, sample("menu.png"), "-O", self.dir, "--preview", self.path("p.png")],
+            ["still", sample("testcard_pal.png"), sample("testcard_pal.tga"), "-O", self.dir],
+            ["osd", sample("menu.bmp")],
+            ["osd", sample("menu.bmp"), "-o", self.path("x.osd"), "--levels", "0,1,2"],
+            ["osd", sample("menu.bmp"), "-o", self.path("x.osd"), "--levels", ",".join(["5"] * 16)],
+            ["preview", self.path("missing.ybr")],
+            ["info"],
+            ["still", png, "-o", self.path("x.ybr"), "--no-such-option"],
+        ]
+        for arguments in cases:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertNotEqual(result.stderr, "")
+        self.assertFalse(os.path.exists(self.path("x.ybr")))
+        self.assertFalse(os.path.exists(self.path("testcard_pal.ybr")))
+
+    def test_bad_input_exits_1_and_names_the_file(self):
+        text = self.write("notes.txt", b"not a picture at all\n")
+        truncated = self.write("cut.png", read(fixture("gradient.png"))[:600])
+        cases = [
+            (["still", self.path("missing.png"), "-o", self.path("x.ybr")], ["missing.png", "cannot open"]),
+            (["still", truncated, "-o", self.path("x.ybr")], ["cut.png", "PNG"]),
+            (["osd", text, "-o", self.path("x.osd")], ["notes.txt", "not for the OSD conversion"]),
+            (["osd", truncated, "-o", self.path("x.osd")], ["cut.png", "PNG"]),
+            (["osd", fixture("gradient.png"), "-o", self.path("x.osd")], ["colours", "at most 16", "--quantize"]),
+            (["preview", text, "-o", self.path("x.png")], ["neither a still frame"]),
+            (["info", text], ["unknown"]),
+        ]
+        for arguments, fragments in cases:
+            with self.subTest(arguments=arguments):
+                self.check(run(*arguments), 1, *fragments)
+        for name in ("x.ybr", "x.osd", "x.png"):
+            self.assertFalse(os.path.exists(self.path(name)), name)
+
+    def test_too_many_colours_are_counted(self):
+        colours = int(run("info", fixture("gradient.png")).stdout.split("colours:")[1].split()[0])
+        self.assertGreater(colours, 16)
+        self.check(run("osd", fixture("gradient.png"), "-o", self.path("x.osd")), 1, "has %d colours" % colours)
+
+
+class StillTest(ToolTest):
+    def convert(self, source, *options):
+        out = self.path("out.ybr")
+        self.check(run("still", source, "-o", out, *options), 0)
+        return read(out)
+
+    def test_png_and_jpeg_equal_targa_files_of_other_tools(self):
+        for picture, made_by_other_tool in [("gradient.png", "gradient.tga"), ("gradient.png", "gradient_pil.tga"),
+                                            ("gradient.jpg", "gradient_jpg.tga")]:
+            for video_format in ("pal", "ntsc"):
+                with self.subTest(picture=made_by_other_tool, format=video_format):
+                    frame = self.convert(fixture(picture), "--format", video_format)
+                    self.assertEqual(len(frame), PAL_SIZE if video_format == "pal" else NTSC_SIZE)
+                    self.assertEqual(frame, self.convert(fixture(made_by_other_tool), "--format", video_format))
+
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ,
+                     "an interpreter cannot load the instrumented library without preloading its runtime")
+    def test_targa_goes_to_the_library_unchanged(self):
+        for name, video_format, size in [("testcard_pal.tga", 1, PAL_SIZE), ("testcard_ntsc.tga", 2, NTSC_SIZE)]:
+            with self.subTest(name=name):
+                frame = self.convert(sample(name), "--format", "pal" if video_format == 1 else "ntsc")
+                self.assertEqual(len(frame), size)
+                self.assertEqual(frame, self.library_still(sample(name), video_format))
+
+    def test_bottom_up_targa_and_top_down_png_of_one_card_agree(self):
+        self.assertEqual(self.convert(sample("testcard_pal.tga")), self.convert(sample("testcard_pal.png")))
+
+    def test_library_failures_exit_1_with_the_library_text(self):
+        cases = [
+            (targa(32, 32, 8), [], "-2", "BytesPerPixel < 2 or > 4"),
+            (targa(32, 32, 24, image_type=10), [], "-1", "Error reading image file header"),
+            (targa(32, 32, 24)[:100], [], "-1", "Still image error"),
+            (targa(32, 32, 16), ["--anti-flicker"], "-1", "anti-flicker filter takes 24- and 32-bit images only"),
+        ]
+        for data, options, status, text in cases:
+            with self.subTest(text=text):
+                source = self.write("bad.tga", data)
+                self.check(run("still", source, "-o", self.path("bad.ybr"), *options), 1, "bad.tga", status, text)
+                self.assertFalse(os.path.exists(self.path("bad.ybr")))
+
+    def test_anti_flicker_changes_the_frame(self):
+        plain = self.convert(sample("testcard_pal.tga"))
+        filtered = self.convert(sample("testcard_pal.tga"), "--anti-flicker")
+        self.assertEqual(len(filtered), PAL_SIZE)
+        self.assertNotEqual(plain, filtered)
+
+    def test_batch_with_one_bad_file_converts_the_others(self):
+        inputs = [sample("testcard_pal.tga"), self.write("broken.tga", targa(32, 32, 24, image_type=10)),
+                  fixture("gradient.png"), fixture("gradient_jpg.tga")]
+        out = self.path("frames")
+        result = run("still", *inputs, "-O", out, "--jobs", "3")
+        self.check(result, 1, "1 of 4 pictures failed", "broken.tga", "Error reading image file header")
+        self.assertEqual(sorted(os.listdir(out)), ["gradient.ybr", "gradient_jpg.ybr", "testcard_pal.ybr"])
+        self.assertEqual(read(os.path.join(out, "testcard_pal.ybr")), self.convert(sample("testcard_pal.tga")))
+        self.assertEqual(read(os.path.join(out, "gradient.ybr")), self.convert(fixture("gradient.png")))
+
+    def test_parallel_batch_equals_single_conversions(self):
+        names = []
+        for i, source in enumerate([sample("testcard_pal.tga"), sample("testcard_pal.png"), fixture("gradient.png"),
+                                    fixture("gradient.jpg"), sample("testcard_ntsc.tga")] * 2):
+            names.append(self.write("in%02d%s" % (i, os.path.splitext(source)[1]), read(source)))
+        out = self.path("frames")
+        self.check(run("still", *names, "-O", out, "--jobs", "8", "--format", "ntsc"), 0)
+        for name in names:
+            stem = os.path.splitext(os.path.basename(name))[0]
+            with self.subTest(name=stem):
+                self.assertEqual(read(os.path.join(out, stem + ".ybr")), self.convert(name, "--format", "ntsc"))
+
+    def test_quiet_prints_nothing_on_success(self):
+        result = run("-q", "still", sample("testcard_pal.png"), "-o", self.path("q.ybr"))
+        self.check(result, 0)
+        self.assertEqual(result.stdout + result.stderr, "")
+
+
+class OsdTest(ToolTest):
+    def convert(self, source, *options):
+        out = self.path("out.osd")
+        self.check(run("osd", source, "-o", out, *options), 0)
+        return read(out)
+
+    def test_bitmap_gives_header_palette_and_two_fields(self):
+        osd = self.convert(sample("menu.bmp"))
+        self.assertEqual(len(osd), 84 + 720 * 576 // 4)
+        self.assertEqual(osd[:20], b" " * 12 + struct.pack("<HHHH", 576, 720, 0, 1))
+
+    def test_palette_png_keeps_indices_and_turns_alpha_into_levels(self):
+        # menu.png carries the palette of menu.bmp with alpha 0, 128, 255, 255, 255, 255, 64, 191, 255...
+        levels = "4,2,0,0,0,0,3,1,0,0,0,0,0,0,0,0"
+        self.assertEqual(self.convert(sample("menu.png")), self.convert(sample("menu.bmp"), "--levels", levels))
+
+    def test_levels_option_overrides_alpha(self):
+        opaque = self.convert(sample("menu.png"), "--levels", ",".join(["0"] * 16))
+        self.assertEqual(opaque, self.convert(sample("menu.bmp")))
+
+    def test_rgba_png_of_few_colours(self):
+        osd = self.convert(fixture("overlay_rgba.png"))
+        self.assertEqual(len(osd), 84 + 64 * 32 // 4)
+        preview = self.path("overlay.png")
+        self.check(run("preview", self.path("out.osd"), "-o", preview), 0)
+        width, height, channels, pixels = read_png(preview)
+        self.assertEqual((width, height, channels), (64, 32, 4))
+        alpha = lambda x, y: pixels[(y * width + x) * 4 + 3]
+        self.assertEqual([alpha(0, 0), alpha(10, 5), alpha(20, 12), alpha(26, 14), alpha(62, 3)], [0, 128, 255, 255, 64])
+
+    def test_quantize_reduces_many_colours(self):
+        # gradient.png is 200 pixels wide; the OSD needs a multiple of 16, so
+        # the library refuses the quantised picture with its own message.
+        self.check(run("osd", fixture("gradient.png"), "-o", self.path("g.osd"), "--quantize"), 1,
+                   "-13", "Width must be a multiple of 16")
+        card = self.convert(sample("testcard_pal.png"), "--quantize")
+        self.assertEqual(len(card), 84 + 720 * 576 // 4)
+        self.check(run("preview", self.path("out.osd"), "-o", self.path("card.png")), 0)
+        _, _, _, pixels = read_png(self.path("card.png"))
+        self.assertLessEqual(len({pixels[i:i + 4] for i in range(0, len(pixels), 4)}), 16)
+
+    def test_library_refusals_exit_1(self):
+        bmp = bytearray(read(sample("menu.bmp")))
+        wide = bytearray(bmp)
+        struct.pack_into("<i", wide, 18, 712)
+        deep = bytearray(bmp)
+        struct.pack_into("<H", deep, 28, 8)
+        for data, text in [(wide, "Width must be a multiple of 16"), (deep, "Maximum colors  - 16(4bpp)")]:
+            with self.subTest(text=text):
+                self.check(run("osd", self.write("bad.bmp", bytes(data)), "-o", self.path("bad.osd")), 1, text)
+                self.assertFalse(os.path.exists(self.path("bad.osd")))
+
+
+class PreviewTest(ToolTest):
+    def test_still_preview_looks_like_the_card(self):
+        frame = self.path("card.ybr")
+        preview = self.path("card.png")
+        self.check(run("still", sample("testcard_pal.tga"), "-o", frame, "--preview", preview), 0)
+        width, height, channels, shown = read_png(preview)
+        _, _, _, original = read_png(sample("testcard_pal.png"))
+        self.assertEqual((width, height, channels), (720, 576, 3))
+        error = sum(abs(a - b) for a, b in zip(shown, original)) / len(original)
+        self.assertLess(error, 6.0)
+        # Inside a colour bar, away from edges, the colour comes back closely.
+        for x, y, colour in [(80, 100, (191, 191, 191)), (560, 100, (0, 0, 191)), (400, 100, (191, 0, 191))]:
+            pixel = shown[(y * 720 + x) * 3:(y * 720 + x) * 3 + 3]
+            for got, want in zip(pixel, colour):
+                self.assertLessEqual(abs(got - want), 8, (x, y, tuple(pixel)))
+
+    def test_still_round_trip_through_preview(self):
+        frame = self.path("card.ybr")
+        self.check(run("still", sample("testcard_ntsc.tga"), "-o", frame, "--format", "ntsc"), 0)
+        self.check(run("preview", frame, "-o", self.path("card.png")), 0, "still frame")
+        self.assertEqual(read_png(self.path("card.png"))[:3], (720, 480, 3))
+        self.check(run("still", self.path("card.png"), "-o", self.path("again.ybr"), "--format", "ntsc"), 0)
+        first, again = read(frame), read(self.path("again.ybr"))
+        luma = 720 * 480
+        # Only pixels whose block took its chroma from a very different
+        # neighbour come back further off, where the colour is clipped.
+        for area in (slice(0, luma), slice(luma, len(first))):
+            off = sum(1 for a, b in zip(first[area], again[area]) if abs(a - b) > 2)
+            self.assertLess(off, len(first[area]) // 200)
+
+    def test_osd_round_trip_through_preview(self):
+        osd = self.path("menu.osd")
+        preview = self.path("menu_preview.png")
+        self.check(run("osd", sample("menu.png"), "-o", osd, "--preview", preview), 0)
+        width, height, channels, pixels = read_png(preview)
+        self.assertEqual((width, height, channels), (720, 576, 4))
+        self.assertEqual(pixels[3], 0)  # the clear corner
+        # The preview is RGBA, so its palette comes in order of appearance;
+        # converted back, it must show exactly the same picture.
+        self.check(run("osd", preview, "-o", self.path("again.osd"), "--preview", self.path("again.png")), 0)
+        self.assertEqual(len(read(self.path("again.osd"))), len(read(osd)))
+        self.assertEqual(read_png(self.path("again.png")), (width, height, channels, pixels))
+
+
+class InfoTest(ToolTest):
+    def test_describes_each_kind(self):
+        frame = self.path("card.ybr")
+        osd = self.path("menu.osd")
+        run("still", sample("testcard_pal.tga"), "-o", frame)
+        run("osd", sample("menu.bmp"), "-o", osd)
+        cases = [
+            (sample("testcard_pal.tga"), ["Targa image, true-colour", "720 x 576", "24 bits", "bottom row first",
+                                          "still:       status 0"]),
+            (sample("menu.bmp"), ["Windows bitmap", "4 bits per pixel", "16 in the colour table",
+                                  "osd:         status 0", "103764 bytes"]),
+            (sample("menu.png"), ["PNG picture, palette", "level 4", "osd:         status 0"]),
+            (fixture("gradient.jpg"), ["JPEG picture", "200 x 150", "resized from 200 x 150", "at most 16"]),
+            (frame, ["still frame, PAL"]),
+            (osd, ["OSD buffer", "720 x 576", "blend levels 0,0,0"]),
+        ]
+        for path, fragments in cases:
+            with self.subTest(path=os.path.basename(path)):
+                self.check(run("info", path), 0, *fragments)
+
+    def test_reports_the_status_the_conversion_would_give(self):
+        deep = self.write("deep.tga", targa(16, 16, 8))
+        result = run("info", deep, sample("testcard_ntsc.tga"))
+        self.check(result, 0, "status -2: Error: BytesPerPixel < 2 or > 4 not supported", "resized from 720 x 480")
+        self.assertEqual(read(deep), targa(16, 16, 8))
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    for option in ("--tool", "--library", "--samples", "--fixtures"):
+        parser.add_argument(option, required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
