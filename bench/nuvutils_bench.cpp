@@ -140,6 +140,7 @@ std::function<bool()> CheckAgainstScalar(Bytes &image, size_t frameSize) {
     };
 }
 
+#if defined(NUVUTILS_BENCH_LIBYUV) || defined(NUVUTILS_BENCH_SWSCALE)
 struct Planes {
     Bytes *y;
     Bytes *u;
@@ -167,6 +168,7 @@ Rows PictureRows(const Bytes &image, int width, int height, int bytesPerPixel, b
     }
     return Rows{pixels + size_t(height - 1) * rowBytes, -rowBytes};
 }
+#endif
 
 #if defined(NUVUTILS_BENCH_LIBYUV)
 using LibyuvConvert = int (*)(const uint8_t *, int, uint8_t *, int, uint8_t *, int, uint8_t *, int, int, int);
