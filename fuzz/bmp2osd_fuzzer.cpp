@@ -107,9 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
             Require(false, "status is one of the documented codes");
     }
     if (first.status != 0 && first.status != -15) {
-        for (uint8_t byte : first.buffer) {
-            Require(byte == 0xA5, "a refused call leaves the OSD buffer untouched");
-        }
+        Require(BytesWithin(first.buffer.data(), first.buffer.size(), 0xA5, 0xA5),
+                "a refused call leaves the OSD buffer untouched");
     }
     return 0;
 }

@@ -25,6 +25,13 @@ void NUVUTILS_CALL RecordProgress(int32_t percent) {
     g_lastProgress = percent;
 }
 
+// Y in 16..221, then Cb and Cr in 44..212.
+bool FrameBytesInRange(const uint8_t *frame, int32_t size) {
+    const std::size_t lumaBytes = static_cast<std::size_t>(size / 3 * 2);
+    return BytesWithin(frame, lumaBytes, 16, 221) &&
+           BytesWithin(frame + lumaBytes, static_cast<std::size_t>(size) - lumaBytes, 44, 212);
+}
+
 int32_t ChooseOutputSize(uint8_t selector) {
     switch (selector % 5) {
         case 0: case 1: return NUVUTILS_STILL_PAL_SIZE;
@@ -66,20 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (status == 0) {
         Require(textUnchanged, "success leaves the error text");
         Require(g_lastProgress == 100, "success ends with 100 percent");
-        int32_t lumaBytes = outputSize / 3 * 2;
-        for (int32_t i = 0; i < outputSize; ++i) {
-            uint8_t byte = output[static_cast<std::size_t>(i)];
-            bool luma = i < lumaBytes;
-            Require(luma ? (byte >= 16 && byte <= 221) : (byte >= 44 && byte <= 212),
-                    "every output byte written, within the frame's ranges");
-        }
+        Require(FrameBytesInRange(output.data(), outputSize), "every output byte written, within the frame's ranges");
         return 0;
     }
     Require(status == -1 || status == -2 || status == -5, "status is one of the documented codes");
     Require(g_lastProgress != 100, "a failure never reports 100 percent");
-    for (uint8_t byte : output) {
-        Require(byte == kUnwritten, "a failed call leaves the output untouched");
-    }
+    Require(BytesWithin(output.data(), output.size(), kUnwritten, kUnwritten), "a failed call leaves the output untouched");
     if (g_boxes > 0) {
         Require(status == -1 && textUnchanged && image == original, "the filter's refusal changes nothing");
     } else {
