@@ -19,16 +19,11 @@
 #include "nuvUtils.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
+#include "support/last_error.h"
 
 namespace {
 
 constexpr const char *kSentinel = "text before the call";
-
-std::string LastError() {
-    char text[nuv::kLastErrorTextSize];
-    nuv::CopyLastErrorText(text, sizeof text);
-    return text;
-}
 
 struct Result {
     UtilStatus status;

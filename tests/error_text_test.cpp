@@ -9,14 +9,9 @@
 #include "frame/progress.h"
 #include "frame/text_format.h"
 #include "nuvUtils.h"
+#include "support/last_error.h"
 
 namespace {
-
-std::string LastError() {
-    char text[nuv::kLastErrorTextSize];
-    nuv::CopyLastErrorText(text, sizeof text);
-    return text;
-}
 
 TEST(ErrorText, OsdCodesStoreTheirMessagesAndOthersLeaveTheText) {
     struct Case {

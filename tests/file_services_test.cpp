@@ -8,6 +8,7 @@
 #include "frame/error_text.h"
 #include "nuvUtils.h"
 #include "support/temp_dir.h"
+#include "support/last_error.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ void WriteBytes(const std::string &name, const std::string &bytes) {
 std::string ReadBytes(const std::string &name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string LastError() {
-    char text[nuv::kLastErrorTextSize];
-    nuv::CopyLastErrorText(text, sizeof text);
-    return text;
 }
 
 TEST(FileServices, LengthOfFilesAndOfWhatIsNoFile) {

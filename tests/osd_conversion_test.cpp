@@ -8,16 +8,11 @@
 #include "frame/error_text.h"
 #include "nuvUtils.h"
 #include "support/osd_bitmaps.h"
+#include "support/last_error.h"
 
 namespace {
 
 using osdtest::Bytes;
-
-std::string LastError() {
-    char text[nuv::kLastErrorTextSize];
-    nuv::CopyLastErrorText(text, sizeof text);
-    return text;
-}
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;

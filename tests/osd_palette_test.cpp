@@ -9,16 +9,11 @@
 #include "osd/bitmap_info.h"
 #include "osd/osd_palette.h"
 #include "support/osd_bitmaps.h"
+#include "support/last_error.h"
 
 namespace {
 
 using osdtest::Bytes;
-
-std::string LastError() {
-    char text[nuv::kLastErrorTextSize];
-    nuv::CopyLastErrorText(text, sizeof text);
-    return text;
-}
 
 // A valid 16 x 2 bitmap with the given colour table.
 Bytes BitmapWithColors(const Bytes &colorTable, uint16_t bits = 4, uint32_t colorsUsed = 0) {

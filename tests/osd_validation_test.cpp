@@ -9,16 +9,11 @@
 #include "nuvUtils.h"
 #include "osd/bitmap_info.h"
 #include "support/osd_bitmaps.h"
+#include "support/last_error.h"
 
 namespace {
 
 using osdtest::Bytes;
-
-std::string LastError() {
-    char text[nuv::kLastErrorTextSize];
-    nuv::CopyLastErrorText(text, sizeof text);
-    return text;
-}
 
 // 16 x 2 at 4 bits with 16 grey colours: 54 + 64 + 16 bytes.
 Bytes GoodBitmap() { return osdtest::MakeBitmap(16, 2, 4, osdtest::GreyTable(16), Bytes(16, 0x12)); }

@@ -8,6 +8,7 @@
 
 #include "frame/error_text.h"
 #include "nuvUtils.h"
+#include "support/last_error.h"
 
 namespace still_test {
 
@@ -32,12 +33,6 @@ public:
     ProgressRecorder &operator=(const ProgressRecorder &) = delete;
     const std::vector<int> &seen() const { return ProgressSeen(); }
 };
-
-inline std::string LastError() {
-    char text[nuv::kLastErrorTextSize];
-    nuv::CopyLastErrorText(text, sizeof text);
-    return text;
-}
 
 struct StillRun {
     UtilStatus status;
