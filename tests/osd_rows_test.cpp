@@ -9,6 +9,7 @@
 #include "osd/osd_fields.h"
 #include "osd/osd_rows.h"
 #include "support/osd_bitmaps.h"
+#include "frame/cpu_features.h"
 
 namespace {
 
@@ -113,12 +114,12 @@ TEST(OsdRows, SplitMatchesThePerPixelWalkOnRandomBitmaps) {
 TEST(OsdRows, EveryFourBitKernelGivesTheSameBytesAndStaysInItsRow) {
     std::vector<std::pair<const char *, nuv::FourBitRowKernel>> kernels = {{"scalar", nuv::SplitFourBitRowScalar}};
 #if defined(NUVUTILS_OSD_SSSE3)
-    if (nuv::HasSsse3()) {
+    if (nuv::DetectedSimdLevel() >= nuv::SimdLevel::Sse41) {
         kernels.emplace_back("ssse3", nuv::SplitFourBitRowSsse3);
     }
 #endif
 #if defined(NUVUTILS_OSD_AVX2)
-    if (nuv::HasAvx2()) {
+    if (nuv::DetectedSimdLevel() >= nuv::SimdLevel::Avx2) {
         kernels.emplace_back("avx2", nuv::SplitFourBitRowAvx2);
     }
 #endif

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 #endif
 
+#include "frame/cpu_features.h"
 #include "osd/bitmap_info.h"
 
 namespace nuv {
@@ -95,8 +96,6 @@ __attribute__((target("ssse3"))) void SplitFourBitRowSsse3(const OsdRowTables &t
     }
 }
 
-bool HasSsse3() { return __builtin_cpu_supports("ssse3"); }
-
 #if defined(NUVUTILS_OSD_AVX2)
 
 namespace {
@@ -138,17 +137,20 @@ __attribute__((target("avx2"))) void SplitFourBitRowAvx2(const OsdRowTables &tab
     }
 }
 
-bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
-
 #endif
 
 FourBitRowKernel SelectFourBitRowKernel() {
-    static const FourBitRowKernel kernel =
+    switch (ActiveSimdLevel()) {
+        case SimdLevel::Avx2:
 #if defined(NUVUTILS_OSD_AVX2)
-        HasAvx2() ? SplitFourBitRowAvx2 :
+            return SplitFourBitRowAvx2;
 #endif
-        HasSsse3() ? SplitFourBitRowSsse3 : SplitFourBitRowScalar;
-    return kernel;
+        case SimdLevel::Sse41:
+            return SplitFourBitRowSsse3;
+        case SimdLevel::Scalar:
+            break;
+    }
+    return SplitFourBitRowScalar;
 }
 
 #else

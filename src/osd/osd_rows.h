@@ -37,22 +37,22 @@ void SplitOneBitRow(const OsdRowTables &tables, const uint8_t *in, uint8_t *out,
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define NUVUTILS_OSD_SSSE3 1
-// The same bytes as SplitFourBitRowScalar; only where HasSsse3().
+// The same bytes as SplitFourBitRowScalar; only where SSE4.1 (and so SSSE3)
+// is available.
 void SplitFourBitRowSsse3(const OsdRowTables &tables, const uint8_t *in, uint8_t *out, std::size_t outBytes);
-bool HasSsse3();
 #if !defined(_WIN32)
 // Windows builds of GCC do not align the stack for 32-byte spills, so the
 // AVX2 kernel is left out there.
 #define NUVUTILS_OSD_AVX2 1
-// The same bytes as SplitFourBitRowScalar; only where HasAvx2().
+// The same bytes as SplitFourBitRowScalar; only where AVX2 is available.
 void SplitFourBitRowAvx2(const OsdRowTables &tables, const uint8_t *in, uint8_t *out, std::size_t outBytes);
-bool HasAvx2();
 #endif
 #endif
 
 using FourBitRowKernel = void (*)(const OsdRowTables &, const uint8_t *, uint8_t *, std::size_t);
 
-// The fastest 4-bit kernel this processor runs, chosen once.
+// The 4-bit kernel of the active vector level (the scalar one when the
+// environment forces it).
 FourBitRowKernel SelectFourBitRowKernel();
 
 }  // namespace nuv
