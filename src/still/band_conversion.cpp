@@ -56,6 +56,19 @@ void ConvertLine(const StillState &state, const RowKernels &kernels, int32_t ind
     }
 }
 
+// Asks for the row read next while this one is converted: the caches fetch
+// ahead on their own only for rows read upwards in memory.
+void PrefetchRow(const uint8_t *row, int32_t rowBytes) {
+#if defined(__GNUC__)
+    for (int32_t at = 0; at < rowBytes; at += 64) {
+        __builtin_prefetch(row + at);
+    }
+#else
+    (void)row;
+    (void)rowBytes;
+#endif
+}
+
 // The image's rows go straight from the caller's memory into the kernels,
 // each converted before the progress report that follows its read.
 UtilStatus ConvertBandDirect(StillState &state, const RowKernels &kernels, BandCursor &cursor, int32_t index) {
@@ -66,6 +79,9 @@ UtilStatus ConvertBandDirect(StillState &state, const RowKernels &kernels, BandC
         int32_t count = source.ReadInPlace(&row, rowBytes);
         if (count != rowBytes) {
             return -2;
+        }
+        if (state.BottomUp != 0 && cursor.line + 1 < state.TargetHeight) {
+            PrefetchRow(row - rowBytes, rowBytes);
         }
         ConvertLine(state, kernels, index, line, row);
         ReportRowRead(state, cursor, count);
