@@ -7,7 +7,9 @@
 #
 # TOOL defaults to build/bench/tools/nuvutils/nuvutils, N to the number of
 # cores (at most 8), COPIES_PER_JOB to 25 (so that process start-up does not
-# hide the conversions), RUNS to 5.
+# hide the conversions), RUNS to 5. The copies live in a folder under
+# TMPDIR. Each picture's time is mostly the system's file handling, not the
+# conversion, so the speed-up can exceed N.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tool=${1:-build/bench/tools/nuvutils/nuvutils}
@@ -43,7 +45,12 @@ best_ms() {
 
 one=$(best_ms 1)
 many=$(best_ms "$jobs")
-cmp -s "$work/out/picture0.ybr" "$work/out/picture$((count - 1)).ybr"
+for ((i = 1; i < count; ++i)); do
+    if ! cmp -s "$work/out/picture0.ybr" "$work/out/picture$i.ybr"; then
+        echo "picture$i.ybr differs from picture0.ybr" >&2
+        exit 1
+    fi
+done
 echo "batch of $count copies of $sample, best of $runs runs, $cores cores"
 echo "  --jobs 1:       $one ms"
 echo "  --jobs $jobs:       $many ms"
