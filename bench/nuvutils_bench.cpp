@@ -421,9 +421,11 @@ bool MeasureMemory(const Scenario &scenario, int calls) {
     const long liveAfter = nuv::LiveAllocationCount();
     const bool bounded = ran && after.peak <= before.peak && after.resident <= before.resident &&
                          liveAfter == liveBefore;
-    std::printf("memory %-30s %d calls: peak %ld -> %ld kB, resident %ld -> %ld kB, live allocations %ld -> %ld: %s\n",
+    const char *verdict = !ran ? "FAILED to run" : before.peak < 0 ? "not measured here" : bounded ? "bounded" : "GREW";
+    std::printf("memory %-30s %d calls: peak %ld -> %ld kB, resident %ld -> %ld kB, "
+                "live allocations %ld -> %ld: %s\n",
                 scenario.name.c_str(), calls, before.peak, after.peak, before.resident, after.resident, liveBefore,
-                liveAfter, !ran ? "FAILED to run" : before.peak < 0 ? "not measured here" : bounded ? "bounded" : "GREW");
+                liveAfter, verdict);
     return ran && (bounded || before.peak < 0);
 }
 

@@ -27,7 +27,8 @@ UtilStatus WriteBandPair(StillState &state, const RowKernels &kernels, int32_t p
     }
     kernels.tileLuma(buffers.LumaBand[0], luma);
     kernels.tileLuma(buffers.LumaBand[1], luma + kBandBytes);
-    if (state.Frame == nullptr && !Reserve(*state.ChromaStream, kChromaWidth * state.TargetHeight, kBandBytes, &chroma)) {
+    if (state.Frame == nullptr &&
+        !Reserve(*state.ChromaStream, kChromaWidth * state.TargetHeight, kBandBytes, &chroma)) {
         return -4;
     }
     // Chroma tiles span both bands of the pair: the even band's 8 rows, then
