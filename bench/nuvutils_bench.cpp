@@ -10,12 +10,14 @@
 // shared machine; ratios within one run hold.
 //
 //   nuvutils_bench [--quick] [--rounds N] [--iterations N] [--only TEXT]
-//                  [--contender TEXT] [--no-check]
+//                  [--contender TEXT] [--no-check] [--memory N]
 //
 // --quick runs one short round (a smoke test; it judges no time). --only and
 // --contender pick scenarios and contenders whose names contain TEXT;
 // --iterations fixes the calls per timing batch, for instruction counts under
-// a profiler.
+// a profiler. --memory runs N conversions of each still scenario instead of
+// the timing, and prints the process's peak and resident memory and the
+// library's live allocations before and after them: none may grow.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/allocation.h"
 #include "frame/cpu_features.h"
 #include "nuvUtils.h"
 
@@ -345,6 +348,7 @@ struct Options {
     bool check = true;
     int rounds = 21;
     int iterations = 0;  // 0: calibrated
+    int memoryCalls = 0;  // --memory: conversions per scenario, no timing
     std::string only;
     std::string contender;
 };
@@ -367,8 +371,62 @@ double Median(std::vector<double> values) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: nuvutils_bench [--quick] [--rounds N] [--iterations N] [--only TEXT] [--contender TEXT] "
-                 "[--no-check]\n");
+                 "[--no-check] [--memory N]\n");
     return 2;
+}
+
+// VmHWM and VmRSS of this process in kB, or -1 where the system does not tell.
+struct MemoryUse {
+    long peak = -1;
+    long resident = -1;
+};
+
+MemoryUse ReadMemoryUse() {
+    MemoryUse use;
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return use;
+    }
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        std::sscanf(line, "VmHWM: %ld", &use.peak);
+        std::sscanf(line, "VmRSS: %ld", &use.resident);
+    }
+    std::fclose(status);
+    return use;
+}
+
+const Contender *Ours(const Scenario &scenario) {
+    for (const Contender &contender : scenario.contenders) {
+        if (contender.role == Role::Ours) {
+            return &contender;
+        }
+    }
+    return nullptr;
+}
+
+// calls conversions with ours; false when one fails or anything grows.
+bool MeasureMemory(const Scenario &scenario, int calls) {
+    const Contender *ours = Ours(scenario);
+    if (ours == nullptr) {
+        return true;
+    }
+    const MemoryUse before = ReadMemoryUse();
+    const long liveBefore = nuv::LiveAllocationCount();
+    bool ran = true;
+    for (int call = 0; call < calls && ran; ++call) {
+        ran = ours->run();
+    }
+    const MemoryUse after = ReadMemoryUse();
+    const long liveAfter = nuv::LiveAllocationCount();
+    const bool bounded = ran && after.peak <= before.peak && after.resident <= before.resident &&
+                         liveAfter == liveBefore;
+    const char *verdict = !ran ? "FAILED to run" : before.peak < 0 ? "not measured here" : bounded ? "bounded" : "GREW";
+    std::printf("memory %-30s %d calls: peak %ld -> %ld kB, resident %ld -> %ld kB, "
+                "live allocations %ld -> %ld: %s\n",
+                scenario.name.c_str(), calls, before.peak, after.peak, before.resident, after.resident, liveBefore,
+                liveAfter, verdict);
+    return ran && (bounded || before.peak < 0);
 }
 
 }  // namespace
@@ -388,6 +446,8 @@ int main(int argc, char **argv) {
             options.iterations = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--only" && hasValue) {
             options.only = argv[++i];
+        } else if (arg == "--memory" && hasValue) {
+            options.memoryCalls = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--contender" && hasValue) {
             options.contender = argv[++i];
         } else {
@@ -452,6 +512,24 @@ int main(int argc, char **argv) {
             std::printf("output check failed; nothing timed\n");
             return 1;
         }
+    }
+
+    if (options.memoryCalls > 0) {
+        // A hundred calls of each first, and one reading, so that the heap
+        // and the reading's own buffers have settled.
+        ReadMemoryUse();
+        for (const Scenario &scenario : scenarios) {
+            for (int call = 0; call < 100 && Ours(scenario) != nullptr; ++call) {
+                Ours(scenario)->run();
+            }
+        }
+        bool bounded = true;
+        for (const Scenario &scenario : scenarios) {
+            if (scenario.name.rfind("OSD", 0) != 0) {
+                bounded = MeasureMemory(scenario, options.memoryCalls) && bounded;
+            }
+        }
+        return bounded ? 0 : 1;
     }
 
     // Calls per batch: about 2 ms per batch unless fixed.

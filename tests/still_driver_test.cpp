@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -111,10 +112,7 @@ TEST(StillDriver, EveryAllocationFailureIsReportedAndCleanedUp) {
     StillRun expected = RunStill(image, 576, 1);
     ASSERT_EQ(expected.status, 0);
 
-    const std::set<std::string> growth = {"ConvertTGA() failed\nError writing Y file!",
-                                          "ConvertTGA() failed\nError writing Cb file!"};
-    std::vector<std::string> firstMessages;
-    std::set<std::string> growthSeen;
+    std::vector<std::string> messages;
     long failures = 0;
     for (;; ++failures) {
         ASSERT_LT(failures, 1000);
@@ -133,28 +131,83 @@ TEST(StillDriver, EveryAllocationFailureIsReportedAndCleanedUp) {
         }
         EXPECT_EQ(status, -1) << failures;
         EXPECT_TRUE(Untouched(output)) << failures;
-        std::string message = LastError();
-        if (failures < 14) {
-            firstMessages.push_back(message);
-        } else {
-            EXPECT_EQ(growth.count(message), 1u) << failures << ": " << message;
-            growthSeen.insert(message);
-        }
+        messages.push_back(LastError());
         image = original;
         EXPECT_EQ(RunStill(image, 576, 1).frame, expected.frame) << "after failure " << failures;
     }
     // Three streams, the band pixels, six band buffers, the filter's snapshot,
-    // the three scaling tables; then the two output streams, each given the
-    // size of its whole area once.
+    // the three scaling tables. Every row lies inside the image, so the frame
+    // is tiled straight into the caller's buffer and the output streams need
+    // no storage.
     const std::vector<std::string> documented = {
         "Memory error\n", "Memory error\n", "Memory error\n", "Error allocating TGAbuff",
         "Error allocating buffer", "Error allocating buffer", "Error allocating buffer",
         "Error allocating buffer", "Error allocating buffer", "Error allocating buffer",
         "Memory error\n", "ConvertTGA() failed\nUnable to allocate buffer",
         "ConvertTGA() failed\nUnable to allocate buffer", "ConvertTGA() failed\nUnable to allocate buffer"};
-    EXPECT_EQ(firstMessages, documented);
-    EXPECT_EQ(growthSeen, growth);
-    EXPECT_EQ(failures, 16);
+    EXPECT_EQ(messages, documented);
+}
+
+// An image that ends part-way goes through the output streams, which are
+// given the size of their whole area when the first band pair is done: their
+// growth failures are reported as such, before the read that fails.
+TEST(StillDriver, StreamGrowthFailuresOfAnImageThatEndsPartWay) {
+    std::vector<uint8_t> image = EncodeTga(Draw(720, 576, Gradient), 24, true);
+    image.resize(18 + 100 * 720 * 3);
+    std::vector<std::string> messages;
+    for (long failures = 0;; ++failures) {
+        ASSERT_LT(failures, 1000);
+        std::vector<uint8_t> output(622080, kUntouched);
+        long live = nuv::LiveAllocationCount();
+        long before = nuv::PlannedFailuresHappened();
+        nuv::PlanAllocationFailure(failures);
+        UtilStatus status = nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()), output.data(),
+                                                622080, 0);
+        nuv::PlanAllocationFailure(-1);
+        EXPECT_EQ(status, -1) << failures;
+        EXPECT_EQ(nuv::LiveAllocationCount(), live) << failures;
+        EXPECT_TRUE(Untouched(output)) << failures;
+        messages.push_back(LastError());
+        if (nuv::PlannedFailuresHappened() == before) {
+            break;
+        }
+    }
+    const std::vector<std::string> documented = {
+        "Memory error\n", "Memory error\n", "Memory error\n", "Error allocating TGAbuff",
+        "Error allocating buffer", "Error allocating buffer", "Error allocating buffer",
+        "Error allocating buffer", "Error allocating buffer", "Error allocating buffer",
+        "ConvertTGA() failed\nError writing Y file!", "ConvertTGA() failed\nError writing Cb file!",
+        "ConvertTGA() failed\nStill image error"};
+    EXPECT_EQ(messages, documented);
+}
+
+// The image and the caller's buffer share bytes: the frame is still the one
+// of the image as it was, with the same progress reports.
+TEST(StillDriver, AnOutputOverlappingTheImageGetsTheImagesFrame) {
+    for (bool topDown : {false, true}) {
+        for (int width : {720, 500}) {
+            const std::vector<uint8_t> image = EncodeTga(Draw(width, 576, Gradient), 24, topDown);
+            StillRun expected;
+            std::vector<int> progress;
+            {
+                ProgressRecorder alone;
+                expected = RunStill(image, 576);
+                progress = alone.seen();
+            }
+            ASSERT_EQ(expected.status, 0);
+            for (std::size_t outputAt : {std::size_t{0}, std::size_t{18}, image.size() / 2}) {
+                std::vector<uint8_t> block(std::max(image.size(), outputAt + 622080), kUntouched);
+                std::copy(image.begin(), image.end(), block.begin());
+                ProgressRecorder shared;
+                EXPECT_EQ(nuvUtilsTga2YbrBuff(block.data(), static_cast<int32_t>(image.size()), block.data() + outputAt,
+                                              622080, 0),
+                          0);
+                EXPECT_TRUE(std::equal(expected.frame.begin(), expected.frame.end(), block.begin() + outputAt))
+                    << width << " " << topDown << " " << outputAt;
+                EXPECT_EQ(shared.seen(), progress);
+            }
+        }
+    }
 }
 
 TEST(StillDriver, ScalingTableFailuresAreConversionFailures) {

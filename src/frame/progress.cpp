@@ -1,20 +1,19 @@
 #include "frame/progress.h"
 
-#include "frame/library_lock.h"
+#include <atomic>
+
 #include "nuvUtils.h"
 
 namespace nuv {
 
 namespace {
-ProgressCallback g_progressCallback = nullptr;
-}
+// Read once per report, hundreds of times per conversion and from every
+// converting thread: an atomic pointer needs no lock for that.
+std::atomic<ProgressCallback> g_progressCallback{nullptr};
+}  // namespace
 
 void ReportProgress(int percent) {
-    ProgressCallback callback;
-    {
-        LibraryStateGuard guard;
-        callback = g_progressCallback;
-    }
+    ProgressCallback callback = g_progressCallback.load(std::memory_order_acquire);
     if (callback != nullptr) {
         callback(percent);
     }
@@ -23,6 +22,5 @@ void ReportProgress(int percent) {
 }  // namespace nuv
 
 extern "C" NUVUTILS_API void NUVUTILS_CALL SetProgressCallback(ProgressCallback callback) {
-    nuv::LibraryStateGuard guard;
-    nuv::g_progressCallback = callback;
+    nuv::g_progressCallback.store(callback, std::memory_order_release);
 }

@@ -1,5 +1,6 @@
 #include "still/band_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -55,6 +56,19 @@ void ConvertLine(const StillState &state, const RowKernels &kernels, int32_t ind
     }
 }
 
+// Asks for the row read next while this one is converted: the caches fetch
+// ahead on their own only for rows read upwards in memory.
+void PrefetchRow(const uint8_t *row, int32_t rowBytes) {
+#if defined(__GNUC__)
+    for (int32_t at = 0; at < rowBytes; at += 64) {
+        __builtin_prefetch(row + at);
+    }
+#else
+    (void)row;
+    (void)rowBytes;
+#endif
+}
+
 // The image's rows go straight from the caller's memory into the kernels,
 // each converted before the progress report that follows its read.
 UtilStatus ConvertBandDirect(StillState &state, const RowKernels &kernels, BandCursor &cursor, int32_t index) {
@@ -65,6 +79,9 @@ UtilStatus ConvertBandDirect(StillState &state, const RowKernels &kernels, BandC
         int32_t count = source.ReadInPlace(&row, rowBytes);
         if (count != rowBytes) {
             return -2;
+        }
+        if (state.BottomUp != 0 && cursor.line + 1 < state.TargetHeight) {
+            PrefetchRow(row - rowBytes, rowBytes);
         }
         ConvertLine(state, kernels, index, line, row);
         ReportRowRead(state, cursor, count);
@@ -176,6 +193,26 @@ UtilStatus ConvertBandScaled(StillState &state, const RowKernels &kernels, BandC
     return 0;
 }
 
+// Whether every row the conversion will read lies inside the image, so that
+// no read can fail: all TargetHeight rows on the direct path, the rows that
+// the row table keeps on the scaling path.
+bool ReadsStayInImage(const StillState &state, bool direct) {
+    const WorkBuffers &buffers = state.Buffers;
+    int64_t rows = state.TargetHeight;
+    int64_t rowBytes = static_cast<int64_t>(kFrameWidth) * state.BytesPerPixel;
+    if (!direct) {
+        rows = 0;
+        for (int32_t s = 0; s < buffers.SourceRows; ++s) {
+            if (buffers.RowRepeat[s] != 0) {
+                const int64_t stored = state.BottomUp != 0 ? buffers.SourceRows - 1 - s : s;
+                rows = std::max(rows, stored + 1);
+            }
+        }
+        rowBytes = static_cast<int64_t>(buffers.SourceColumns) * state.BytesPerPixel;
+    }
+    return state.PixelDataOffset + rows * rowBytes <= state.SourceStream->Capacity;
+}
+
 }  // namespace
 
 void BuildRepeatTable(uint16_t *table, int32_t sourceCount, int32_t targetCount) {
@@ -189,13 +226,19 @@ void BuildRepeatTable(uint16_t *table, int32_t sourceCount, int32_t targetCount)
     }
 }
 
-UtilStatus ConvertTGA(StillState &state) {
+UtilStatus ConvertTGA(StillState &state, uint8_t *frame) {
     BandCursor cursor;
     const RowKernels &kernels = ActiveRowKernels();
     const bool direct = state.Header.width == kFrameWidth && state.Header.height == state.TargetHeight;
+    state.Frame = nullptr;
     UtilStatus status = direct ? StartDirectPath(state) : StartScalingPath(state);
     if (status != 0) {
         return status;
+    }
+    // From here on only a read can fail; when none can, the tiles go straight
+    // to their final place.
+    if (frame != nullptr && ReadsStayInImage(state, direct)) {
+        state.Frame = frame;
     }
     for (int32_t band = 0; band < state.BandCount; ++band) {
         const int32_t index = band % 2;
@@ -205,7 +248,7 @@ UtilStatus ConvertTGA(StillState &state) {
             return status;
         }
         if (index == 1) {
-            status = WriteBandPair(state, kernels);
+            status = WriteBandPair(state, kernels, band / 2);
             if (status != 0) {
                 return status;
             }

@@ -25,7 +25,14 @@ void BuildRepeatTable(uint16_t *table, int32_t sourceCount, int32_t targetCount)
 // at the end. 0; -1 when a scaling table cannot be allocated; -2 when the image
 // ends before a row that is needed; -3 or -4 when the luma or chroma stream
 // cannot grow. Bands written before a failure stay in the streams.
-UtilStatus ConvertTGA(StillState &state);
+//
+// With a frame of 1080 x TargetHeight bytes given, once the scaling tables are
+// in place and every row to be read is known to lie inside the image, the
+// luma and then the chroma area are tiled straight into frame instead and
+// state.Frame is set to it; the streams stay empty and the call cannot fail.
+// Otherwise state.Frame is null, frame is never written and the streams are
+// used as above. The progress reports are the same either way.
+UtilStatus ConvertTGA(StillState &state, uint8_t *frame = nullptr);
 
 }  // namespace nuv
 

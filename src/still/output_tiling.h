@@ -12,12 +12,14 @@
 
 namespace nuv {
 
-// Appends the band pair in the state's band buffers (index 0 the even band) to
-// the luma and chroma streams in tiled order, luma first, with the kernels'
-// tiling. The first pair gives each stream the size of its whole area, so
-// neither grows again. 0; -3 when the luma stream cannot grow (nothing of the
-// pair's chroma written); -4 when the chroma stream cannot grow.
-UtilStatus WriteBandPair(StillState &state, const RowKernels &kernels);
+// Appends band pair number pair in the state's band buffers (index 0 the even
+// band) to the luma and chroma streams in tiled order, luma first, with the
+// kernels' tiling. The first pair gives each stream the size of its whole
+// area, so neither grows again. 0; -3 when the luma stream cannot grow
+// (nothing of the pair's chroma written); -4 when the chroma stream cannot
+// grow. With the state's Frame set, the tiles go to their places in it
+// instead, which cannot fail.
+UtilStatus WriteBandPair(StillState &state, const RowKernels &kernels, int32_t pair);
 
 }  // namespace nuv
 

@@ -56,6 +56,9 @@ struct StillState {
     TgaHeader Header;
     int32_t PixelDataOffset = 0;
     int16_t BottomUp = 0;
+    // The caller's frame, when the conversion tiles straight into it; null
+    // while the band pairs go to the luma and chroma streams.
+    uint8_t *Frame = nullptr;
 };
 
 // Allocates the band buffers. When BandPixels fails, "Error allocating TGAbuff"

@@ -40,6 +40,14 @@ private:
     unsigned char *block_;
 };
 
+// Whether two byte ranges share a byte.
+bool Overlap(const unsigned char *a, int32_t aLength, const unsigned char *b, int32_t bLength) {
+    const auto aStart = reinterpret_cast<std::uintptr_t>(a);
+    const auto bStart = reinterpret_cast<std::uintptr_t>(b);
+    return aStart < bStart + static_cast<std::uintptr_t>(bLength) &&
+           bStart < aStart + static_cast<std::uintptr_t>(aLength);
+}
+
 UtilStatus ConvertImage(nuv::StillState &state, unsigned char *image, int32_t imageLength, unsigned char *output,
                         int32_t outputSize, int32_t antiFlicker) {
     // All three are attempted, whatever happens to the first.
@@ -82,12 +90,17 @@ UtilStatus ConvertImage(nuv::StillState &state, unsigned char *image, int32_t im
             return status;
         }
     }
-    UtilStatus status = nuv::ConvertTGA(state);
+    // The caller's buffer may only change once success is certain, and must
+    // not be the image that is being read.
+    unsigned char *frame = Overlap(image, imageLength, output, outputSize) ? nullptr : output;
+    UtilStatus status = nuv::ConvertTGA(state, frame);
     if (status != 0) {
         nuv::StoreConvertFailure(status);
         return -1;
     }
-
+    if (state.Frame != nullptr) {
+        return 0;
+    }
     state.LumaStream->Seek(0, 0);
     int32_t copied = state.LumaStream->Read(output, outputSize);
     state.ChromaStream->Seek(0, 0);
