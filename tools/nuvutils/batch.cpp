@@ -37,8 +37,8 @@ void NUVUTILS_CALL OnSingleProgress(int32_t percent) {
     }
 }
 
-// Reading, decoding and writing run in parallel; the conversion itself is
-// serialised by ConvertStill.
+// Reading, decoding, conversion and writing run in parallel; only a failed
+// conversion is repeated alone, by ConvertStill, to read its text.
 JobOutcome RunJob(const StillJob &job, const StillRequest &request) {
     JobOutcome outcome;
     try {
