@@ -40,6 +40,7 @@ inline Vec LoadLanes(const uint8_t *at, int laneStride) {
     __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + laneStride));
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
+inline Vec Load(const uint8_t *at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)); }
 inline Vec Pattern(const int8_t (&pattern)[16]) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(pattern)));
 }
@@ -63,6 +64,8 @@ inline Vec MulU32(Vec a, Vec b) { return _mm256_mul_epu32(a, b); }
 inline Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
 inline Vec BlendOddDwords(Vec even, Vec odd) { return _mm256_blend_epi16(even, odd, 0xCC); }
+inline Vec BlendOddWords(Vec even, Vec odd) { return _mm256_blend_epi16(even, odd, 0xAA); }
+inline Vec HorizontalAdd16(Vec a, Vec b) { return _mm256_hadd_epi16(a, b); }
 template <int N>
 inline Vec Srli16(Vec v) {
     return _mm256_srli_epi16(v, N);
@@ -79,6 +82,10 @@ template <int N>
 inline Vec Srli64(Vec v) {
     return _mm256_srli_epi64(v, N);
 }
+template <int N>
+inline Vec Slli64(Vec v) {
+    return _mm256_slli_epi64(v, N);
+}
 
 // a holds pixels 0..7 | 8..15 and b 16..23 | 24..31; the pack interleaves the
 // lanes' quarters, the permutation puts them back in pixel order.
@@ -93,6 +100,27 @@ inline void StoreLuma(Vec a, Vec b, uint8_t *y) {
 inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
     Vec bytes = _mm256_packus_epi16(_mm256_packs_epi32(cbA, cbB), _mm256_packs_epi32(crA, crB));
     bytes = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    bytes = _mm256_add_epi8(bytes, _mm256_set1_epi8(44));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(cb), _mm256_castsi256_si128(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(cr), _mm256_extracti128_si256(bytes, 1));
+}
+
+// The 4-byte block loads 8 pixels per register as they lie, so a holds
+// pixels 0..3 8..11 | 4..7 12..15 and b the same 16 further: the pack leaves
+// 4-pixel runs that the dword permutation puts in order.
+inline void StoreLumaQuads(Vec a, Vec b, uint8_t *y) {
+    Vec bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(y), _mm256_add_epi8(bytes, _mm256_set1_epi8(16)));
+}
+
+// The 4-byte block's chroma: cbA holds chroma 0 4 1 5 | 2 6 3 7 and cbB the
+// same 8 further. After the packs each lane holds 8 Cb then 8 Cr samples; the
+// quadword permutation gathers Cb in the low lane and Cr in the high one, and
+// the shuffle puts each lane's 16 samples in order.
+inline void StoreChromaQuads(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
+    alignas(16) static constexpr int8_t kOrder[16] = {0, 2, 8, 10, 1, 3, 9, 11, 4, 6, 12, 14, 5, 7, 13, 15};
+    Vec bytes = _mm256_packus_epi16(_mm256_packs_epi32(cbA, cbB), _mm256_packs_epi32(crA, crB));
+    bytes = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(bytes, 0xD8), Pattern(kOrder));
     bytes = _mm256_add_epi8(bytes, _mm256_set1_epi8(44));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(cb), _mm256_castsi256_si128(bytes));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(cr), _mm256_extracti128_si256(bytes, 1));

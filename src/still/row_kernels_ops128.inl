@@ -5,6 +5,7 @@ using Vec = __m128i;
 constexpr int kLanes = 1;
 
 inline Vec LoadLanes(const uint8_t *at, int) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
+inline Vec Load(const uint8_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
 inline Vec Pattern(const int8_t (&pattern)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i *>(pattern)); }
 inline Vec Shuffle(Vec v, Vec pattern) { return _mm_shuffle_epi8(v, pattern); }
 inline Vec UnpackLow64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
@@ -26,6 +27,8 @@ inline Vec MulU32(Vec a, Vec b) { return _mm_mul_epu32(a, b); }
 inline Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
 inline Vec BlendOddDwords(Vec even, Vec odd) { return _mm_blend_epi16(even, odd, 0xCC); }
+inline Vec BlendOddWords(Vec even, Vec odd) { return _mm_blend_epi16(even, odd, 0xAA); }
+inline Vec HorizontalAdd16(Vec a, Vec b) { return _mm_hadd_epi16(a, b); }
 template <int N>
 inline Vec Srli16(Vec v) {
     return _mm_srli_epi16(v, N);
@@ -42,6 +45,10 @@ template <int N>
 inline Vec Srli64(Vec v) {
     return _mm_srli_epi64(v, N);
 }
+template <int N>
+inline Vec Slli64(Vec v) {
+    return _mm_slli_epi64(v, N);
+}
 
 // Luma of pixels 0..7 and 8..15, less 16, to 16 bytes.
 inline void StoreLuma(Vec a, Vec b, uint8_t *y) {
@@ -52,6 +59,20 @@ inline void StoreLuma(Vec a, Vec b, uint8_t *y) {
 inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
     Vec bytes = _mm_add_epi8(_mm_packus_epi16(_mm_packs_epi32(cbA, cbB), _mm_packs_epi32(crA, crB)),
                              _mm_set1_epi8(44));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(cb), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(cr), _mm_srli_si128(bytes, 8));
+}
+
+// The 4-byte block's luma: a holds pixels 0..7 and b 8..15, already in order.
+inline void StoreLumaQuads(Vec a, Vec b, uint8_t *y) { StoreLuma(a, b, y); }
+
+// The 4-byte block's chroma: each of cbA, cbB holds the even pixels of 8
+// source pixels as 0, 4, 2, 6 (chroma 0, 2, 1, 3 of its half), which the
+// final shuffle puts in order.
+inline void StoreChromaQuads(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
+    alignas(16) static constexpr int8_t kOrder[16] = {0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15};
+    Vec bytes = _mm_packus_epi16(_mm_packs_epi32(cbA, cbB), _mm_packs_epi32(crA, crB));
+    bytes = _mm_add_epi8(_mm_shuffle_epi8(bytes, Pattern(kOrder)), _mm_set1_epi8(44));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(cb), bytes);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(cr), _mm_srli_si128(bytes, 8));
 }

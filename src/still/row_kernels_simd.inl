@@ -21,7 +21,7 @@
 constexpr int kGroupPixels = 8;
 constexpr int kBlockPixels = 2 * kLanes * kGroupPixels;
 
-// The 16-bit lanes of one group: bg holds the B and G bytes of each pixel as a
+// The 16-bit lanes of one group of 3-byte pixels: bg holds the B and G bytes of each pixel as a
 // byte pair, rx its R byte zero-extended.
 struct PixelPairs {
     Vec bg;
@@ -34,22 +34,13 @@ constexpr int8_t Z = -128;  // a shuffle index that yields 0
 // that each holds 4 whole pixels without reading past the group's 24 bytes.
 alignas(16) constexpr int8_t kPairs3Low[16] = {0, 1, 3, 4, 6, 7, 9, 10, 2, Z, 5, Z, 8, Z, 11, Z};
 alignas(16) constexpr int8_t kPairs3High[16] = {4, 5, 7, 8, 10, 11, 13, 14, 6, Z, 9, Z, 12, Z, 15, Z};
-alignas(16) constexpr int8_t kPairs4[16] = {0, 1, 4, 5, 8, 9, 12, 13, 2, Z, 6, Z, 10, Z, 14, Z};
 // B and G of the even pixels 0, 2, 4, 6 of a bg register, as 16-bit pairs.
 alignas(16) constexpr int8_t kEvenPairs[16] = {0, Z, 1, Z, 4, Z, 5, Z, 8, Z, 9, Z, 12, Z, 13, Z};
 
-template <int BytesPerPixel>
-PixelPairs LoadPairs(const uint8_t *group) {
-    constexpr int kLaneStride = kGroupPixels * BytesPerPixel;
-    Vec low;
-    Vec high;
-    if constexpr (BytesPerPixel == 3) {
-        low = Shuffle(LoadLanes(group, kLaneStride), Pattern(kPairs3Low));
-        high = Shuffle(LoadLanes(group + 8, kLaneStride), Pattern(kPairs3High));
-    } else {
-        low = Shuffle(LoadLanes(group, kLaneStride), Pattern(kPairs4));
-        high = Shuffle(LoadLanes(group + 16, kLaneStride), Pattern(kPairs4));
-    }
+inline PixelPairs LoadPairs(const uint8_t *group) {
+    constexpr int kLaneStride = kGroupPixels * 3;
+    Vec low = Shuffle(LoadLanes(group, kLaneStride), Pattern(kPairs3Low));
+    Vec high = Shuffle(LoadLanes(group + 8, kLaneStride), Pattern(kPairs3High));
     return PixelPairs{UnpackLow64(low, high), UnpackHigh64(low, high)};
 }
 
@@ -111,8 +102,46 @@ inline ChromaLanes WordChroma(Vec words) {
     return ChromaFromSums(Slli32<3>(cb), Slli32<3>(cr));
 }
 
+// 4-byte pixels B, G, R, A are taken as loaded, one pixel per 32-bit lane.
+// Luma: the byte multiply-adds give A and C of each pixel in two 16-bit
+// halves, which the horizontal add sums (A < 2^15).
+inline Vec QuadLuma(Vec pixels0, Vec pixels1) {
+    const Vec weightsA = Set32(14 | 73 << 8 | 37 << 16);
+    const Vec weightsC = Set32(2 | 3 << 8 | 3 << 16);
+    Vec a = HorizontalAdd16(MulAddBytes(pixels0, weightsA), MulAddBytes(pixels1, weightsA));
+    Vec c = HorizontalAdd16(MulAddBytes(pixels0, weightsC), MulAddBytes(pixels1, weightsC));
+    return ScaleLuma(Add16(a, Srli16<3>(c)));
+}
+
+// Chroma of the even pixels of two registers: the even pixel of each 64-bit
+// lane of the second moves up beside that of the first, then B,R and G,40
+// become 16-bit pairs; 32000 x 40 adds the 1280000 within the multiply-add.
+inline ChromaLanes QuadChroma(Vec pixels0, Vec pixels1) {
+    Vec even = BlendOddDwords(pixels0, Slli64<32>(pixels1));
+    Vec blueRed = And(even, Set32(0x00FF00FF));
+    Vec greenLevel = BlendOddWords(Srli16<8>(even), Set32(40 << 16));
+    Vec cb = Add32(MulAdd16(blueRed, Set32Pair(5000, -1690)), MulAdd16(greenLevel, Set32Pair(-3316, 32000)));
+    Vec cr = Add32(MulAdd16(blueRed, Set32Pair(-813, 5000)), MulAdd16(greenLevel, Set32Pair(-4186, 32000)));
+    return ChromaLanes{CompressChromaLanes(cb), CompressChromaLanes(cr)};
+}
+
+template <bool kWithChroma>
+inline void ConvertQuadBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    constexpr int kRegisterBytes = kLanes * 16;
+    Vec pixels0 = Load(pixels);
+    Vec pixels1 = Load(pixels + kRegisterBytes);
+    Vec pixels2 = Load(pixels + 2 * kRegisterBytes);
+    Vec pixels3 = Load(pixels + 3 * kRegisterBytes);
+    StoreLumaQuads(QuadLuma(pixels0, pixels1), QuadLuma(pixels2, pixels3), y);
+    if constexpr (kWithChroma) {
+        ChromaLanes first = QuadChroma(pixels0, pixels1);
+        ChromaLanes second = QuadChroma(pixels2, pixels3);
+        StoreChromaQuads(first.cb, second.cb, first.cr, second.cr, cb, cr);
+    }
+}
+
 template <int BytesPerPixel, bool kWithChroma>
-inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+inline void ConvertPairBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     constexpr int kSecondGroup = kLanes * kGroupPixels * BytesPerPixel;
     Vec lumaA;
     Vec lumaB;
@@ -128,8 +157,8 @@ inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t
             chromaB = WordChroma(wordsB);
         }
     } else {
-        PixelPairs pairsA = LoadPairs<BytesPerPixel>(pixels);
-        PixelPairs pairsB = LoadPairs<BytesPerPixel>(pixels + kSecondGroup);
+        PixelPairs pairsA = LoadPairs(pixels);
+        PixelPairs pairsB = LoadPairs(pixels + kSecondGroup);
         lumaA = PairLuma(pairsA);
         lumaB = PairLuma(pairsB);
         if constexpr (kWithChroma) {
@@ -140,6 +169,15 @@ inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t
     StoreLuma(lumaA, lumaB, y);
     if constexpr (kWithChroma) {
         StoreChroma(chromaA.cb, chromaB.cb, chromaA.cr, chromaB.cr, cb, cr);
+    }
+}
+
+template <int BytesPerPixel, bool kWithChroma>
+inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    if constexpr (BytesPerPixel == 4) {
+        ConvertQuadBlock<kWithChroma>(pixels, y, cb, cr);
+    } else {
+        ConvertPairBlock<BytesPerPixel, kWithChroma>(pixels, y, cb, cr);
     }
 }
 
