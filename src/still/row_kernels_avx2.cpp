@@ -45,6 +45,15 @@ inline Vec Pattern(const int8_t (&pattern)[16]) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(pattern)));
 }
 inline Vec Shuffle(Vec v, Vec pattern) { return _mm256_shuffle_epi8(v, pattern); }
+// Register r of a block of 3-byte pixels: the 4-pixel runs 2r and 2r + 1,
+// the second loaded 4 bytes early so as to end with it.
+inline Vec LoadRgbRuns(const uint8_t *block, int reg, const int8_t (&even)[16], const int8_t (&odd)[16]) {
+    Vec bytes = LoadLanes(block + 24 * reg, 8);
+    Vec pattern = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(even))),
+        _mm_load_si128(reinterpret_cast<const __m128i *>(odd)), 1);
+    return _mm256_shuffle_epi8(bytes, pattern);
+}
 inline Vec UnpackLow64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
 inline Vec UnpackHigh64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
 inline Vec Set16(int value) { return _mm256_set1_epi16(static_cast<short>(value)); }

@@ -7,6 +7,13 @@ constexpr int kLanes = 1;
 inline Vec LoadLanes(const uint8_t *at, int) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
 inline Vec Load(const uint8_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
 inline Vec Pattern(const int8_t (&pattern)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i *>(pattern)); }
+// Run r of 4 pixels from a block of 3-byte pixels, widened by the shuffle
+// even (run at its start) or odd (load 4 bytes early, so as to end with the
+// run).
+inline Vec LoadRgbRuns(const uint8_t *block, int run, const int8_t (&even)[16], const int8_t (&odd)[16]) {
+    return run % 2 == 0 ? _mm_shuffle_epi8(Load(block + 12 * run), Pattern(even))
+                        : _mm_shuffle_epi8(Load(block + 12 * run - 4), Pattern(odd));
+}
 inline Vec Shuffle(Vec v, Vec pattern) { return _mm_shuffle_epi8(v, pattern); }
 inline Vec UnpackLow64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
 inline Vec UnpackHigh64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }

@@ -140,6 +140,18 @@ inline void ConvertQuadBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uin
     }
 }
 
+// 3-byte pixels widened to B, G, R, 0 per 32-bit lane for the quad luma.
+alignas(16) constexpr int8_t kQuadsEven[16] = {0, 1, 2, Z, 3, 4, 5, Z, 6, 7, 8, Z, 9, 10, 11, Z};
+alignas(16) constexpr int8_t kQuadsOdd[16] = {4, 5, 6, Z, 7, 8, 9, Z, 10, 11, 12, Z, 13, 14, 15, Z};
+
+inline void ConvertRgbLumaBlock(const uint8_t *pixels, uint8_t *y) {
+    Vec pixels0 = LoadRgbRuns(pixels, 0, kQuadsEven, kQuadsOdd);
+    Vec pixels1 = LoadRgbRuns(pixels, 1, kQuadsEven, kQuadsOdd);
+    Vec pixels2 = LoadRgbRuns(pixels, 2, kQuadsEven, kQuadsOdd);
+    Vec pixels3 = LoadRgbRuns(pixels, 3, kQuadsEven, kQuadsOdd);
+    StoreLumaQuads(QuadLuma(pixels0, pixels1), QuadLuma(pixels2, pixels3), y);
+}
+
 template <int BytesPerPixel, bool kWithChroma>
 inline void ConvertPairBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     constexpr int kSecondGroup = kLanes * kGroupPixels * BytesPerPixel;
@@ -176,6 +188,8 @@ template <int BytesPerPixel, bool kWithChroma>
 inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     if constexpr (BytesPerPixel == 4) {
         ConvertQuadBlock<kWithChroma>(pixels, y, cb, cr);
+    } else if constexpr (BytesPerPixel == 3 && !kWithChroma) {
+        ConvertRgbLumaBlock(pixels, y);
     } else {
         ConvertPairBlock<BytesPerPixel, kWithChroma>(pixels, y, cb, cr);
     }
