@@ -73,6 +73,10 @@ inline Vec MulU32(Vec a, Vec b) { return _mm256_mul_epu32(a, b); }
 inline Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
 inline Vec BlendOddDwords(Vec even, Vec odd) { return _mm256_blend_epi16(even, odd, 0xCC); }
+inline Vec EvenDwords(Vec a, Vec b) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
 inline Vec BlendOddWords(Vec even, Vec odd) { return _mm256_blend_epi16(even, odd, 0xAA); }
 inline Vec HorizontalAdd16(Vec a, Vec b) { return _mm256_hadd_epi16(a, b); }
 template <int N>
@@ -90,10 +94,6 @@ inline Vec Slli32(Vec v) {
 template <int N>
 inline Vec Srli64(Vec v) {
     return _mm256_srli_epi64(v, N);
-}
-template <int N>
-inline Vec Slli64(Vec v) {
-    return _mm256_slli_epi64(v, N);
 }
 
 // a holds pixels 0..7 | 8..15 and b 16..23 | 24..31; the pack interleaves the
@@ -122,12 +122,12 @@ inline void StoreLumaQuads(Vec a, Vec b, uint8_t *y) {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(y), _mm256_add_epi8(bytes, _mm256_set1_epi8(16)));
 }
 
-// The 4-byte block's chroma: cbA holds chroma 0 4 1 5 | 2 6 3 7 and cbB the
+// The 4-byte block's chroma: cbA holds chroma 0 1 4 5 | 2 3 6 7 and cbB the
 // same 8 further. After the packs each lane holds 8 Cb then 8 Cr samples; the
 // quadword permutation gathers Cb in the low lane and Cr in the high one, and
 // the shuffle puts each lane's 16 samples in order.
 inline void StoreChromaQuads(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
-    alignas(16) static constexpr int8_t kOrder[16] = {0, 2, 8, 10, 1, 3, 9, 11, 4, 6, 12, 14, 5, 7, 13, 15};
+    alignas(16) static constexpr int8_t kOrder[16] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
     Vec bytes = _mm256_packus_epi16(_mm256_packs_epi32(cbA, cbB), _mm256_packs_epi32(crA, crB));
     bytes = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(bytes, 0xD8), Pattern(kOrder));
     bytes = _mm256_add_epi8(bytes, _mm256_set1_epi8(44));

@@ -34,6 +34,10 @@ inline Vec MulU32(Vec a, Vec b) { return _mm_mul_epu32(a, b); }
 inline Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
 inline Vec BlendOddDwords(Vec even, Vec odd) { return _mm_blend_epi16(even, odd, 0xCC); }
+// The even 32-bit lanes of a, then those of b, within each 128-bit lane.
+inline Vec EvenDwords(Vec a, Vec b) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
 inline Vec BlendOddWords(Vec even, Vec odd) { return _mm_blend_epi16(even, odd, 0xAA); }
 inline Vec HorizontalAdd16(Vec a, Vec b) { return _mm_hadd_epi16(a, b); }
 template <int N>
@@ -52,10 +56,6 @@ template <int N>
 inline Vec Srli64(Vec v) {
     return _mm_srli_epi64(v, N);
 }
-template <int N>
-inline Vec Slli64(Vec v) {
-    return _mm_slli_epi64(v, N);
-}
 
 // Luma of pixels 0..7 and 8..15, less 16, to 16 bytes.
 inline void StoreLuma(Vec a, Vec b, uint8_t *y) {
@@ -73,13 +73,7 @@ inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t
 // The 4-byte block's luma: a holds pixels 0..7 and b 8..15, already in order.
 inline void StoreLumaQuads(Vec a, Vec b, uint8_t *y) { StoreLuma(a, b, y); }
 
-// The 4-byte block's chroma: each of cbA, cbB holds the even pixels of 8
-// source pixels as 0, 4, 2, 6 (chroma 0, 2, 1, 3 of its half), which the
-// final shuffle puts in order.
+// The 4-byte block's chroma: cbA holds chroma 0..3 and cbB 4..7, in order.
 inline void StoreChromaQuads(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
-    alignas(16) static constexpr int8_t kOrder[16] = {0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15};
-    Vec bytes = _mm_packus_epi16(_mm_packs_epi32(cbA, cbB), _mm_packs_epi32(crA, crB));
-    bytes = _mm_add_epi8(_mm_shuffle_epi8(bytes, Pattern(kOrder)), _mm_set1_epi8(44));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(cb), bytes);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(cr), _mm_srli_si128(bytes, 8));
+    StoreChroma(cbA, cbB, crA, crB, cb, cr);
 }

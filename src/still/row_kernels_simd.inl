@@ -113,11 +113,10 @@ inline Vec QuadLuma(Vec pixels0, Vec pixels1) {
     return ScaleLuma(Add16(a, Srli16<3>(c)));
 }
 
-// Chroma of the even pixels of two registers: the even pixel of each 64-bit
-// lane of the second moves up beside that of the first, then B,R and G,40
-// become 16-bit pairs; 32000 x 40 adds the 1280000 within the multiply-add.
+// Chroma of the even pixels of two registers, gathered into one, as B,R and
+// G,40 16-bit pairs; 32000 x 40 adds the 1280000 within the multiply-add.
 inline ChromaLanes QuadChroma(Vec pixels0, Vec pixels1) {
-    Vec even = BlendOddDwords(pixels0, Slli64<32>(pixels1));
+    Vec even = EvenDwords(pixels0, pixels1);
     Vec blueRed = And(even, Set32(0x00FF00FF));
     Vec greenLevel = BlendOddWords(Srli16<8>(even), Set32(40 << 16));
     Vec cb = Add32(MulAdd16(blueRed, Set32Pair(5000, -1690)), MulAdd16(greenLevel, Set32Pair(-3316, 32000)));
