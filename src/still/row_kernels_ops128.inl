@@ -39,6 +39,10 @@ inline Vec EvenDwords(Vec a, Vec b) {
     return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 inline Vec BlendOddWords(Vec even, Vec odd) { return _mm_blend_epi16(even, odd, 0xAA); }
+inline Vec SetFloat(float value) { return _mm_castps_si128(_mm_set1_ps(value)); }
+inline Vec ToFloat(Vec v) { return _mm_castps_si128(_mm_cvtepi32_ps(v)); }
+inline Vec MulFloat(Vec a, Vec b) { return _mm_castps_si128(_mm_mul_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }
+inline Vec TruncateToInt32(Vec v) { return _mm_cvttps_epi32(_mm_castsi128_ps(v)); }
 inline Vec HorizontalAdd16(Vec a, Vec b) { return _mm_hadd_epi16(a, b); }
 template <int N>
 inline Vec Srli16(Vec v) {

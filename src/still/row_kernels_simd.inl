@@ -64,6 +64,12 @@ inline Vec CompressChromaLanes(Vec u) {
     return BlendOddDwords(Srli64<40>(even), Srli64<8>(odd));
 }
 
+// Cb less 44 from each 32-bit lane u: u converts to single precision
+// exactly (u < 2^24), and the product with the float nearest 7 / 106250,
+// truncated, is floor(u * 7 / 106250) for every u that a colour gives (the
+// tests try them all); for Cr it is not, so Cr keeps the integer form.
+inline Vec CompressBlueChroma(Vec u) { return TruncateToInt32(MulFloat(ToFloat(u), SetFloat(7.0f / 106250.0f))); }
+
 struct ChromaLanes {
     Vec cb;
     Vec cr;
@@ -71,7 +77,7 @@ struct ChromaLanes {
 
 // Chroma of the even pixels from 16-bit B,G pairs and R values per 32-bit lane.
 inline ChromaLanes ChromaFromSums(Vec cbSum, Vec crSum) {
-    return ChromaLanes{CompressChromaLanes(Add32(cbSum, Set32(1280000))),
+    return ChromaLanes{CompressBlueChroma(Add32(cbSum, Set32(1280000))),
                        CompressChromaLanes(Add32(crSum, Set32(1280000)))};
 }
 
@@ -121,7 +127,7 @@ inline ChromaLanes QuadChroma(Vec pixels0, Vec pixels1) {
     Vec greenLevel = BlendOddWords(Srli16<8>(even), Set32(40 << 16));
     Vec cb = Add32(MulAdd16(blueRed, Set32Pair(5000, -1690)), MulAdd16(greenLevel, Set32Pair(-3316, 32000)));
     Vec cr = Add32(MulAdd16(blueRed, Set32Pair(-813, 5000)), MulAdd16(greenLevel, Set32Pair(-4186, 32000)));
-    return ChromaLanes{CompressChromaLanes(cb), CompressChromaLanes(cr)};
+    return ChromaLanes{CompressBlueChroma(cb), CompressChromaLanes(cr)};
 }
 
 template <bool kWithChroma>
