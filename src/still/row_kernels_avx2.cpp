@@ -80,7 +80,9 @@ inline Vec EvenDwords(Vec a, Vec b) {
 inline Vec BlendOddWords(Vec even, Vec odd) { return _mm256_blend_epi16(even, odd, 0xAA); }
 inline Vec SetFloat(float value) { return _mm256_castps_si256(_mm256_set1_ps(value)); }
 inline Vec ToFloat(Vec v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
-inline Vec MulFloat(Vec a, Vec b) { return _mm256_castps_si256(_mm256_mul_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b))); }
+inline Vec MulFloat(Vec a, Vec b) {
+    return _mm256_castps_si256(_mm256_mul_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
+}
 inline Vec TruncateToInt32(Vec v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
 inline Vec HorizontalAdd16(Vec a, Vec b) { return _mm256_hadd_epi16(a, b); }
 template <int N>

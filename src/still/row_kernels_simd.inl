@@ -3,7 +3,7 @@
 // kLanes 128-bit lanes), the lane-wise operations used below and ConvertTail
 // for the remainder of a row; every
 // operation works within each 128-bit lane, and each lane converts its own
-// group of 8 pixels.
+// group of 8 pixels (4-byte pixels: 4 per register lane, one per 32 bits).
 //
 // The arithmetic is the integer form of the colour mapping, exact for every
 // input:
@@ -21,8 +21,8 @@
 constexpr int kGroupPixels = 8;
 constexpr int kBlockPixels = 2 * kLanes * kGroupPixels;
 
-// The 16-bit lanes of one group of 3-byte pixels: bg holds the B and G bytes of each pixel as a
-// byte pair, rx its R byte zero-extended.
+// The 16-bit lanes of one group of 3-byte pixels: bg holds the B and G bytes
+// of each pixel as a byte pair, rx its R byte zero-extended.
 struct PixelPairs {
     Vec bg;
     Vec rx;
