@@ -81,10 +81,11 @@ TEST(StillDriver, RefusesWhatIsNoSupportedTarga) {
     for (const Case &c : cases) {
         long live = nuv::LiveAllocationCount();
         ProgressRecorder progress;
+        // One spare byte behind the image keeps the pointer real for the empty one.
         std::vector<uint8_t> image = c.image;
-        image.reserve(1);  // a real block, also for the empty image
+        image.push_back(0);
         std::vector<uint8_t> output(622080, kUntouched);
-        EXPECT_EQ(nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()), output.data(), 622080, 0),
+        EXPECT_EQ(nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(c.image.size()), output.data(), 622080, 0),
                   c.status)
             << c.what;
         EXPECT_EQ(LastError(), c.message) << c.what;
