@@ -10,7 +10,7 @@ namespace {
 SimdLevel AskCpu() {
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
         return SimdLevel::Avx2;
     }
     if (__builtin_cpu_supports("sse4.1")) {

@@ -9,7 +9,7 @@ namespace nuv {
 enum class SimdLevel {
     Scalar,
     Sse41,
-    Avx2,
+    Avx2,  // with the fused multiply-add
 };
 
 // The highest level this CPU and this build support, ignoring the environment.

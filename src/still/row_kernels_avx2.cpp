@@ -34,26 +34,19 @@ void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint
 using Vec = __m256i;
 constexpr int kLanes = 2;
 
-// Lane 0 from at, lane 1 from laneStride bytes further.
+// Lane 0 from at, lane 1 from laneStride (at least 16) bytes further. Two
+// whole-register loads and a blend: every byte read lies between the two
+// lanes' 16 bytes, and the blend leaves the shuffle units free.
 inline Vec LoadLanes(const uint8_t *at, int laneStride) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + laneStride));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    Vec first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+    Vec second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + laneStride - 16));
+    return _mm256_blend_epi32(first, second, 0xF0);
 }
 inline Vec Load(const uint8_t *at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)); }
 inline Vec Pattern(const int8_t (&pattern)[16]) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(pattern)));
 }
 inline Vec Shuffle(Vec v, Vec pattern) { return _mm256_shuffle_epi8(v, pattern); }
-// Register r of a block of 3-byte pixels: the 4-pixel runs 2r and 2r + 1,
-// the second loaded 4 bytes early so as to end with it.
-inline Vec LoadRgbRuns(const uint8_t *block, int reg, const int8_t (&even)[16], const int8_t (&odd)[16]) {
-    Vec bytes = LoadLanes(block + 24 * reg, 8);
-    Vec pattern = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(even))),
-        _mm_load_si128(reinterpret_cast<const __m128i *>(odd)), 1);
-    return _mm256_shuffle_epi8(bytes, pattern);
-}
 inline Vec UnpackLow64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
 inline Vec UnpackHigh64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
 inline Vec Set16(int value) { return _mm256_set1_epi16(static_cast<short>(value)); }
@@ -73,18 +66,15 @@ inline Vec MulU32(Vec a, Vec b) { return _mm256_mul_epu32(a, b); }
 inline Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
 inline Vec BlendOddDwords(Vec even, Vec odd) { return _mm256_blend_epi16(even, odd, 0xCC); }
-inline Vec EvenDwords(Vec a, Vec b) {
-    return _mm256_castps_si256(
-        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
-}
-inline Vec BlendOddWords(Vec even, Vec odd) { return _mm256_blend_epi16(even, odd, 0xAA); }
 inline Vec SetFloat(float value) { return _mm256_castps_si256(_mm256_set1_ps(value)); }
 inline Vec ToFloat(Vec v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
 inline Vec MulFloat(Vec a, Vec b) {
     return _mm256_castps_si256(_mm256_mul_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
 }
 inline Vec TruncateToInt32(Vec v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
-inline Vec HorizontalAdd16(Vec a, Vec b) { return _mm256_hadd_epi16(a, b); }
+inline Vec MulAddFloat(Vec a, Vec b, Vec c) {
+    return _mm256_castps_si256(_mm256_fmadd_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _mm256_castsi256_ps(c)));
+}
 template <int N>
 inline Vec Srli16(Vec v) {
     return _mm256_srli_epi16(v, N);
@@ -102,41 +92,19 @@ inline Vec Srli64(Vec v) {
     return _mm256_srli_epi64(v, N);
 }
 
-// a holds pixels 0..7 | 8..15 and b 16..23 | 24..31; the pack interleaves the
-// lanes' quarters, the permutation puts them back in pixel order.
+// a holds the luma of pixels 0..7 | 16..23 and b of 8..15 | 24..31, so the
+// pack leaves them in order.
 inline void StoreLuma(Vec a, Vec b, uint8_t *y) {
-    Vec bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+    Vec bytes = _mm256_packus_epi16(a, b);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(y), _mm256_add_epi8(bytes, _mm256_set1_epi8(16)));
 }
 
-// After the packs each lane holds 4-sample runs Cb(A) Cb(B) Cr(A) Cr(B); the
-// permutation gathers the 16 Cb samples in order into the low lane and the
-// 16 Cr samples into the high lane.
+// After the packs each lane holds 8 Cb then 8 Cr samples in order, lane 1
+// the later ones; the quadword permutation gathers the 16 Cb samples into the
+// low lane and the 16 Cr samples into the high one.
 inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
     Vec bytes = _mm256_packus_epi16(_mm256_packs_epi32(cbA, cbB), _mm256_packs_epi32(crA, crB));
-    bytes = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    bytes = _mm256_add_epi8(bytes, _mm256_set1_epi8(44));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(cb), _mm256_castsi256_si128(bytes));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(cr), _mm256_extracti128_si256(bytes, 1));
-}
-
-// The 4-byte block loads 8 pixels per register as they lie, so a holds
-// pixels 0..3 8..11 | 4..7 12..15 and b the same 16 further: the pack leaves
-// 4-pixel runs that the dword permutation puts in order.
-inline void StoreLumaQuads(Vec a, Vec b, uint8_t *y) {
-    Vec bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(y), _mm256_add_epi8(bytes, _mm256_set1_epi8(16)));
-}
-
-// The 4-byte block's chroma: cbA holds chroma 0 1 4 5 | 2 3 6 7 and cbB the
-// same 8 further. After the packs each lane holds 8 Cb then 8 Cr samples; the
-// quadword permutation gathers Cb in the low lane and Cr in the high one, and
-// the shuffle puts each lane's 16 samples in order.
-inline void StoreChromaQuads(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
-    alignas(16) static constexpr int8_t kOrder[16] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
-    Vec bytes = _mm256_packus_epi16(_mm256_packs_epi32(cbA, cbB), _mm256_packs_epi32(crA, crB));
-    bytes = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(bytes, 0xD8), Pattern(kOrder));
-    bytes = _mm256_add_epi8(bytes, _mm256_set1_epi8(44));
+    bytes = _mm256_add_epi8(_mm256_permute4x64_epi64(bytes, 0xD8), _mm256_set1_epi8(44));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(cb), _mm256_castsi256_si128(bytes));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(cr), _mm256_extracti128_si256(bytes, 1));
 }

@@ -7,13 +7,6 @@ constexpr int kLanes = 1;
 inline Vec LoadLanes(const uint8_t *at, int) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
 inline Vec Load(const uint8_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
 inline Vec Pattern(const int8_t (&pattern)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i *>(pattern)); }
-// Run r of 4 pixels from a block of 3-byte pixels, widened by the shuffle
-// even (run at its start) or odd (load 4 bytes early, so as to end with the
-// run).
-inline Vec LoadRgbRuns(const uint8_t *block, int run, const int8_t (&even)[16], const int8_t (&odd)[16]) {
-    return run % 2 == 0 ? _mm_shuffle_epi8(Load(block + 12 * run), Pattern(even))
-                        : _mm_shuffle_epi8(Load(block + 12 * run - 4), Pattern(odd));
-}
 inline Vec Shuffle(Vec v, Vec pattern) { return _mm_shuffle_epi8(v, pattern); }
 inline Vec UnpackLow64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
 inline Vec UnpackHigh64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
@@ -34,16 +27,15 @@ inline Vec MulU32(Vec a, Vec b) { return _mm_mul_epu32(a, b); }
 inline Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
 inline Vec BlendOddDwords(Vec even, Vec odd) { return _mm_blend_epi16(even, odd, 0xCC); }
-// The even 32-bit lanes of a, then those of b, within each 128-bit lane.
-inline Vec EvenDwords(Vec a, Vec b) {
-    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
-}
-inline Vec BlendOddWords(Vec even, Vec odd) { return _mm_blend_epi16(even, odd, 0xAA); }
 inline Vec SetFloat(float value) { return _mm_castps_si128(_mm_set1_ps(value)); }
 inline Vec ToFloat(Vec v) { return _mm_castps_si128(_mm_cvtepi32_ps(v)); }
 inline Vec MulFloat(Vec a, Vec b) { return _mm_castps_si128(_mm_mul_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }
 inline Vec TruncateToInt32(Vec v) { return _mm_cvttps_epi32(_mm_castsi128_ps(v)); }
-inline Vec HorizontalAdd16(Vec a, Vec b) { return _mm_hadd_epi16(a, b); }
+#if defined(__FMA__)
+inline Vec MulAddFloat(Vec a, Vec b, Vec c) {
+    return _mm_castps_si128(_mm_fmadd_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _mm_castsi128_ps(c)));
+}
+#endif
 template <int N>
 inline Vec Srli16(Vec v) {
     return _mm_srli_epi16(v, N);
@@ -72,12 +64,4 @@ inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t
                              _mm_set1_epi8(44));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(cb), bytes);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(cr), _mm_srli_si128(bytes, 8));
-}
-
-// The 4-byte block's luma: a holds pixels 0..7 and b 8..15, already in order.
-inline void StoreLumaQuads(Vec a, Vec b, uint8_t *y) { StoreLuma(a, b, y); }
-
-// The 4-byte block's chroma: cbA holds chroma 0..3 and cbB 4..7, in order.
-inline void StoreChromaQuads(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
-    StoreChroma(cbA, cbB, crA, crB, cb, cr);
 }

@@ -1,9 +1,8 @@
 // The vector row kernels, written once for both vector widths. A kernel file
 // includes this inside its own namespace after defining Vec (a register of
 // kLanes 128-bit lanes), the lane-wise operations used below and ConvertTail
-// for the remainder of a row; every
-// operation works within each 128-bit lane, and each lane converts its own
-// group of 8 pixels (4-byte pixels: 4 per register lane, one per 32 bits).
+// for the remainder of a row; every operation works within each 128-bit
+// lane, and each lane converts its own group of 8 pixels.
 //
 // The arithmetic is the integer form of the colour mapping, exact for every
 // input:
@@ -17,12 +16,16 @@
 //     u = S + 1280000 < 2^22, which is (u * 72438414) >> 40: the multiplier
 //     exceeds 2^40 * 7 / 106250 by less than 1, and u / 2^40 stays below the
 //     smallest gap 1 / 106250 between a quotient and the next integer.
+//
+// A block is two groups, A and B, of 8 pixels per lane: lane l of group g
+// holds pixels 16 l + 8 g. Packing A with B then leaves every lane's results
+// in pixel order, with nothing to move across lanes.
 
 constexpr int kGroupPixels = 8;
 constexpr int kBlockPixels = 2 * kLanes * kGroupPixels;
 
-// The 16-bit lanes of one group of 3-byte pixels: bg holds the B and G bytes
-// of each pixel as a byte pair, rx its R byte zero-extended.
+// The 16-bit lanes of one group: bg holds the B and G bytes of each pixel as
+// a byte pair, rx its R byte zero-extended.
 struct PixelPairs {
     Vec bg;
     Vec rx;
@@ -30,17 +33,24 @@ struct PixelPairs {
 
 constexpr int8_t Z = -128;  // a shuffle index that yields 0
 
-// 3-byte pixels: the low load starts at pixel 0, the high one 8 bytes in, so
-// that each holds 4 whole pixels without reading past the group's 24 bytes.
+// Each load of a group holds 4 whole pixels: 3-byte pixels from the group's
+// start and 8 bytes in (so as not to read past its 24 bytes), 4-byte pixels
+// from its start and 16 bytes in.
 alignas(16) constexpr int8_t kPairs3Low[16] = {0, 1, 3, 4, 6, 7, 9, 10, 2, Z, 5, Z, 8, Z, 11, Z};
 alignas(16) constexpr int8_t kPairs3High[16] = {4, 5, 7, 8, 10, 11, 13, 14, 6, Z, 9, Z, 12, Z, 15, Z};
+alignas(16) constexpr int8_t kPairs4[16] = {0, 1, 4, 5, 8, 9, 12, 13, 2, Z, 6, Z, 10, Z, 14, Z};
 // B and G of the even pixels 0, 2, 4, 6 of a bg register, as 16-bit pairs.
 alignas(16) constexpr int8_t kEvenPairs[16] = {0, Z, 1, Z, 4, Z, 5, Z, 8, Z, 9, Z, 12, Z, 13, Z};
 
+// The group of 3- or 4-byte pixels that starts at group.
+template <int BytesPerPixel>
 inline PixelPairs LoadPairs(const uint8_t *group) {
-    constexpr int kLaneStride = kGroupPixels * 3;
-    Vec low = Shuffle(LoadLanes(group, kLaneStride), Pattern(kPairs3Low));
-    Vec high = Shuffle(LoadLanes(group + 8, kLaneStride), Pattern(kPairs3High));
+    constexpr int kLaneStride = 2 * kGroupPixels * BytesPerPixel;
+    constexpr int kSecondLoad = BytesPerPixel == 3 ? 8 : 16;
+    const int8_t(&lowPattern)[16] = BytesPerPixel == 3 ? kPairs3Low : kPairs4;
+    const int8_t(&highPattern)[16] = BytesPerPixel == 3 ? kPairs3High : kPairs4;
+    Vec low = Shuffle(LoadLanes(group, kLaneStride), Pattern(lowPattern));
+    Vec high = Shuffle(LoadLanes(group + kSecondLoad, kLaneStride), Pattern(highPattern));
     return PixelPairs{UnpackLow64(low, high), UnpackHigh64(low, high)};
 }
 
@@ -56,29 +66,42 @@ inline Vec PairLuma(const PixelPairs &pairs) {
     return ScaleLuma(Add16(a, Srli16<3>(c)));
 }
 
-// Chroma less 44 from each 32-bit lane u = S + 1280000.
-inline Vec CompressChromaLanes(Vec u) {
+// Cb less 44 from each 32-bit lane u: u converts to single precision
+// exactly (u < 2^24), and the product with the float nearest 7 / 106250,
+// truncated, is floor(u * 7 / 106250) for every u that a colour gives (the
+// tests try them all).
+inline Vec CompressBlueChroma(Vec u) { return TruncateToInt32(MulFloat(ToFloat(u), SetFloat(7.0f / 106250.0f))); }
+
+// Cr less 44 from each 32-bit lane u. The single product is off for five of
+// the sums that Cr takes, so where the CPU fuses a multiply and an add, the
+// quotient comes from 7 / 106250 split into two floats: u * high + u * low
+// is then rounded once, which stays on the right side of every integer for
+// all u below 2^22 (one rounding moves it by at most 2^-17 * 168 / 128, less
+// than the gap 1 / 106250). Elsewhere the integer form serves.
+inline Vec CompressRedChroma(Vec u) {
+#if defined(__FMA__)
+    constexpr double kScale = 7.0 / 106250.0;
+    constexpr float kHigh = static_cast<float>(kScale);
+    constexpr float kLow = static_cast<float>(kScale - kHigh);
+    Vec value = ToFloat(u);
+    return TruncateToInt32(MulAddFloat(value, SetFloat(kHigh), MulFloat(value, SetFloat(kLow))));
+#else
     Vec multiplier = Set32(72438414);
     Vec even = MulU32(u, multiplier);
     Vec odd = MulU32(Srli64<32>(u), multiplier);
     return BlendOddDwords(Srli64<40>(even), Srli64<8>(odd));
+#endif
 }
-
-// Cb less 44 from each 32-bit lane u: u converts to single precision
-// exactly (u < 2^24), and the product with the float nearest 7 / 106250,
-// truncated, is floor(u * 7 / 106250) for every u that a colour gives (the
-// tests try them all); for Cr it is not, so Cr keeps the integer form.
-inline Vec CompressBlueChroma(Vec u) { return TruncateToInt32(MulFloat(ToFloat(u), SetFloat(7.0f / 106250.0f))); }
 
 struct ChromaLanes {
     Vec cb;
     Vec cr;
 };
 
-// Chroma of the even pixels from 16-bit B,G pairs and R values per 32-bit lane.
+// Chroma of the even pixels from their colour-difference sums per 32-bit lane.
 inline ChromaLanes ChromaFromSums(Vec cbSum, Vec crSum) {
     return ChromaLanes{CompressBlueChroma(Add32(cbSum, Set32(1280000))),
-                       CompressChromaLanes(Add32(crSum, Set32(1280000)))};
+                       CompressRedChroma(Add32(crSum, Set32(1280000)))};
 }
 
 inline ChromaLanes PairChroma(const PixelPairs &pairs) {
@@ -108,65 +131,17 @@ inline ChromaLanes WordChroma(Vec words) {
     return ChromaFromSums(Slli32<3>(cb), Slli32<3>(cr));
 }
 
-// 4-byte pixels B, G, R, A are taken as loaded, one pixel per 32-bit lane.
-// Luma: the byte multiply-adds give A and C of each pixel in two 16-bit
-// halves, which the horizontal add sums (A < 2^15).
-inline Vec QuadLuma(Vec pixels0, Vec pixels1) {
-    const Vec weightsA = Set32(14 | 73 << 8 | 37 << 16);
-    const Vec weightsC = Set32(2 | 3 << 8 | 3 << 16);
-    Vec a = HorizontalAdd16(MulAddBytes(pixels0, weightsA), MulAddBytes(pixels1, weightsA));
-    Vec c = HorizontalAdd16(MulAddBytes(pixels0, weightsC), MulAddBytes(pixels1, weightsC));
-    return ScaleLuma(Add16(a, Srli16<3>(c)));
-}
-
-// Chroma of the even pixels of two registers, gathered into one, as B,R and
-// G,40 16-bit pairs; 32000 x 40 adds the 1280000 within the multiply-add.
-inline ChromaLanes QuadChroma(Vec pixels0, Vec pixels1) {
-    Vec even = EvenDwords(pixels0, pixels1);
-    Vec blueRed = And(even, Set32(0x00FF00FF));
-    Vec greenLevel = BlendOddWords(Srli16<8>(even), Set32(40 << 16));
-    Vec cb = Add32(MulAdd16(blueRed, Set32Pair(5000, -1690)), MulAdd16(greenLevel, Set32Pair(-3316, 32000)));
-    Vec cr = Add32(MulAdd16(blueRed, Set32Pair(-813, 5000)), MulAdd16(greenLevel, Set32Pair(-4186, 32000)));
-    return ChromaLanes{CompressBlueChroma(cb), CompressChromaLanes(cr)};
-}
-
-template <bool kWithChroma>
-inline void ConvertQuadBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    constexpr int kRegisterBytes = kLanes * 16;
-    Vec pixels0 = Load(pixels);
-    Vec pixels1 = Load(pixels + kRegisterBytes);
-    Vec pixels2 = Load(pixels + 2 * kRegisterBytes);
-    Vec pixels3 = Load(pixels + 3 * kRegisterBytes);
-    StoreLumaQuads(QuadLuma(pixels0, pixels1), QuadLuma(pixels2, pixels3), y);
-    if constexpr (kWithChroma) {
-        ChromaLanes first = QuadChroma(pixels0, pixels1);
-        ChromaLanes second = QuadChroma(pixels2, pixels3);
-        StoreChromaQuads(first.cb, second.cb, first.cr, second.cr, cb, cr);
-    }
-}
-
-// 3-byte pixels widened to B, G, R, 0 per 32-bit lane for the quad luma.
-alignas(16) constexpr int8_t kQuadsEven[16] = {0, 1, 2, Z, 3, 4, 5, Z, 6, 7, 8, Z, 9, 10, 11, Z};
-alignas(16) constexpr int8_t kQuadsOdd[16] = {4, 5, 6, Z, 7, 8, 9, Z, 10, 11, 12, Z, 13, 14, 15, Z};
-
-inline void ConvertRgbLumaBlock(const uint8_t *pixels, uint8_t *y) {
-    Vec pixels0 = LoadRgbRuns(pixels, 0, kQuadsEven, kQuadsOdd);
-    Vec pixels1 = LoadRgbRuns(pixels, 1, kQuadsEven, kQuadsOdd);
-    Vec pixels2 = LoadRgbRuns(pixels, 2, kQuadsEven, kQuadsOdd);
-    Vec pixels3 = LoadRgbRuns(pixels, 3, kQuadsEven, kQuadsOdd);
-    StoreLumaQuads(QuadLuma(pixels0, pixels1), QuadLuma(pixels2, pixels3), y);
-}
-
 template <int BytesPerPixel, bool kWithChroma>
-inline void ConvertPairBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    constexpr int kSecondGroup = kLanes * kGroupPixels * BytesPerPixel;
+inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    constexpr int kSecondGroup = kGroupPixels * BytesPerPixel;
     Vec lumaA;
     Vec lumaB;
     ChromaLanes chromaA{};
     ChromaLanes chromaB{};
     if constexpr (BytesPerPixel == 2) {
-        Vec wordsA = LoadLanes(pixels, kGroupPixels * 2);
-        Vec wordsB = LoadLanes(pixels + kSecondGroup, kGroupPixels * 2);
+        constexpr int kLaneStride = 2 * kGroupPixels * 2;
+        Vec wordsA = LoadLanes(pixels, kLaneStride);
+        Vec wordsB = LoadLanes(pixels + kSecondGroup, kLaneStride);
         lumaA = WordLuma(wordsA);
         lumaB = WordLuma(wordsB);
         if constexpr (kWithChroma) {
@@ -174,8 +149,8 @@ inline void ConvertPairBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uin
             chromaB = WordChroma(wordsB);
         }
     } else {
-        PixelPairs pairsA = LoadPairs(pixels);
-        PixelPairs pairsB = LoadPairs(pixels + kSecondGroup);
+        PixelPairs pairsA = LoadPairs<BytesPerPixel>(pixels);
+        PixelPairs pairsB = LoadPairs<BytesPerPixel>(pixels + kSecondGroup);
         lumaA = PairLuma(pairsA);
         lumaB = PairLuma(pairsB);
         if constexpr (kWithChroma) {
@@ -186,17 +161,6 @@ inline void ConvertPairBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uin
     StoreLuma(lumaA, lumaB, y);
     if constexpr (kWithChroma) {
         StoreChroma(chromaA.cb, chromaB.cb, chromaA.cr, chromaB.cr, cb, cr);
-    }
-}
-
-template <int BytesPerPixel, bool kWithChroma>
-inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    if constexpr (BytesPerPixel == 4) {
-        ConvertQuadBlock<kWithChroma>(pixels, y, cb, cr);
-    } else if constexpr (BytesPerPixel == 3 && !kWithChroma) {
-        ConvertRgbLumaBlock(pixels, y);
-    } else {
-        ConvertPairBlock<BytesPerPixel, kWithChroma>(pixels, y, cb, cr);
     }
 }
 
