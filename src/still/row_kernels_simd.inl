@@ -4,8 +4,7 @@
 // for the remainder of a row; every operation works within each 128-bit
 // lane, and each lane converts its own group of 8 pixels.
 //
-// The arithmetic is the integer form of the colour mapping, exact for every
-// input:
+// Every output byte is the exact result of the colour mapping:
 //   luma: s = 299 R + 587 G + 114 B = 8 A + C with A = 37 R + 73 G + 14 B and
 //     C = 3 R + 3 G + 2 B, so t = floor(s / 8) = A + floor(C / 8) < 2^15, and
 //     every product fits a signed byte pair. floor(s / 1000) = floor(t / 125),
@@ -13,9 +12,13 @@
 //     t with saturation gives the luma less the black level, clamped at 0;
 //     the still scaling floor(y * 219 / 255) is (y * 56284) >> 16 for y <= 239.
 //   chroma: floor(u * 168 / 2550000) = floor(u * 7 / 106250) for
-//     u = S + 1280000 < 2^22, which is (u * 72438414) >> 40: the multiplier
-//     exceeds 2^40 * 7 / 106250 by less than 1, and u / 2^40 stays below the
-//     smallest gap 1 / 106250 between a quotient and the next integer.
+//     u = S + 1280000 < 2^22 and a colour-difference sum S, taken exactly
+//     from 16-bit multiply-adds. With a fused multiply-add the quotient comes
+//     from one single-precision rounding (below); without one, Cb from a
+//     single-precision product and Cr from (u * 72438414) >> 40, where the
+//     multiplier exceeds 2^40 * 7 / 106250 by less than 1 and u / 2^40 stays
+//     below the smallest gap 1 / 106250 between a quotient and the next
+//     integer.
 //
 // A block is two groups, A and B, of 8 pixels per lane: lane l of group g
 // holds pixels 16 l + 8 g. Packing A with B then leaves every lane's results
@@ -66,49 +69,67 @@ inline Vec PairLuma(const PixelPairs &pairs) {
     return ScaleLuma(Add16(a, Srli16<3>(c)));
 }
 
+struct ChromaLanes {
+    Vec cb;
+    Vec cr;
+};
+
+#if defined(__FMA__)
+// With a fused multiply-add, one rounding takes a colour-difference sum S
+// straight to its quotient: trunc(S * kChromaScale + kChromaOffset) equals
+// floor((S + 1280000) * 7 / 106250) for every sum that a colour gives, Cb and
+// Cr alike (the scale is one step below the float nearest 7 / 106250, the
+// offset near 1280000 times it; found by search, and the tests try every
+// colour). Both are exact in single precision for |S| < 2^24.
+constexpr float kChromaScale = 0x1.1454a2p-14f;
+constexpr float kChromaOffset = 0x1.515152p+6f;
+
+// Sums given in units of kUnit (a power of two) are scaled within the
+// multiplier, which changes no rounding.
+template <int kUnit>
+inline Vec CompressChroma(Vec sum) {
+    return TruncateToInt32(MulAddFloat(ToFloat(sum), SetFloat(kChromaScale * kUnit), SetFloat(kChromaOffset)));
+}
+
+template <int kUnit>
+inline ChromaLanes ChromaFromSums(Vec cbSum, Vec crSum) {
+    return ChromaLanes{CompressChroma<kUnit>(cbSum), CompressChroma<kUnit>(crSum)};
+}
+#else
 // Cb less 44 from each 32-bit lane u: u converts to single precision
 // exactly (u < 2^24), and the product with the float nearest 7 / 106250,
 // truncated, is floor(u * 7 / 106250) for every u that a colour gives (the
 // tests try them all).
 inline Vec CompressBlueChroma(Vec u) { return TruncateToInt32(MulFloat(ToFloat(u), SetFloat(7.0f / 106250.0f))); }
 
-// Cr less 44 from each 32-bit lane u. The single product is off for five of
-// the sums that Cr takes, so where the CPU fuses a multiply and an add, the
-// quotient comes from 7 / 106250 split into two floats: u * high + u * low
-// is then rounded once, which stays on the right side of every integer for
-// all u below 2^22 (one rounding moves it by at most 2^-17 * 168 / 128, less
-// than the gap 1 / 106250). Elsewhere the integer form serves.
+// Cr less 44 from each 32-bit lane u: the single product is off for five of
+// the sums that Cr takes, so Cr takes the integer form.
 inline Vec CompressRedChroma(Vec u) {
-#if defined(__FMA__)
-    constexpr double kScale = 7.0 / 106250.0;
-    constexpr float kHigh = static_cast<float>(kScale);
-    constexpr float kLow = static_cast<float>(kScale - kHigh);
-    Vec value = ToFloat(u);
-    return TruncateToInt32(MulAddFloat(value, SetFloat(kHigh), MulFloat(value, SetFloat(kLow))));
-#else
     Vec multiplier = Set32(72438414);
     Vec even = MulU32(u, multiplier);
     Vec odd = MulU32(Srli64<32>(u), multiplier);
     return BlendOddDwords(Srli64<40>(even), Srli64<8>(odd));
-#endif
 }
 
-struct ChromaLanes {
-    Vec cb;
-    Vec cr;
-};
-
-// Chroma of the even pixels from their colour-difference sums per 32-bit lane.
+// Chroma less 44 of the even pixels from their colour-difference sums per
+// 32-bit lane, given in units of kUnit.
+template <int kUnit>
 inline ChromaLanes ChromaFromSums(Vec cbSum, Vec crSum) {
+    static_assert(kUnit == 1 || kUnit == 8, "sums of bytes or of 5-bit fields");
+    if constexpr (kUnit == 8) {
+        cbSum = Slli32<3>(cbSum);
+        crSum = Slli32<3>(crSum);
+    }
     return ChromaLanes{CompressBlueChroma(Add32(cbSum, Set32(1280000))),
                        CompressRedChroma(Add32(crSum, Set32(1280000)))};
 }
+#endif
 
 inline ChromaLanes PairChroma(const PixelPairs &pairs) {
     Vec even = Shuffle(pairs.bg, Pattern(kEvenPairs));
     Vec cb = Add32(MulAdd16(even, Set32Pair(5000, -3316)), MulAdd16(pairs.rx, Set32Pair(-1690, 0)));
     Vec cr = Add32(MulAdd16(even, Set32Pair(-813, -4186)), MulAdd16(pairs.rx, Set32Pair(5000, 0)));
-    return ChromaFromSums(cb, cr);
+    return ChromaFromSums<1>(cb, cr);
 }
 
 // 1-5-5-5 words: the components are 8 times the 5-bit fields, so t is the
@@ -128,7 +149,7 @@ inline ChromaLanes WordChroma(Vec words) {
     Vec red = And(Srli32<10>(words), Set32(0x1F));
     Vec cb = Add32(MulAdd16(blueGreen, Set32Pair(5000, -3316)), MulAdd16(red, Set32Pair(-1690, 0)));
     Vec cr = Add32(MulAdd16(blueGreen, Set32Pair(-813, -4186)), MulAdd16(red, Set32Pair(5000, 0)));
-    return ChromaFromSums(Slli32<3>(cb), Slli32<3>(cr));
+    return ChromaFromSums<8>(cb, cr);
 }
 
 template <int BytesPerPixel, bool kWithChroma>
