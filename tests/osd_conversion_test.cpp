@@ -138,8 +138,9 @@ TEST(OsdConversion, BufferSizeThresholdsWriteThePiecesThatFit) {
 TEST(OsdConversion, EachAllocationFailureGivesMinusOneAndLeavesNothing) {
     const Bytes bitmap = Example16x4();
     const long live = nuv::LiveAllocationCount();
-    // Field 2, field 1, the first flip's buffer, the second flip's buffer.
-    for (long successes = 0; successes < 4; ++successes) {
+    // Field 2, then field 1: the rows go straight to their places, so no
+    // other buffer is needed.
+    for (long successes = 0; successes < 2; ++successes) {
         nuv::SetLastErrorText("before");
         nuv::PlanAllocationFailure(successes);
         const osdtest::OsdRun run = osdtest::RunOsd(bitmap, 200);
@@ -150,7 +151,7 @@ TEST(OsdConversion, EachAllocationFailureGivesMinusOneAndLeavesNothing) {
         EXPECT_TRUE(osdtest::UntouchedFrom(run.buffer, 0)) << successes;
         EXPECT_EQ(nuv::LiveAllocationCount(), live) << successes;
     }
-    nuv::PlanAllocationFailure(4);
+    nuv::PlanAllocationFailure(2);
     const osdtest::OsdRun run = osdtest::RunOsd(bitmap, 200);
     nuv::PlanAllocationFailure(-1);
     EXPECT_EQ(run.status, 0);

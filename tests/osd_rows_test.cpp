@@ -2,6 +2,8 @@
 // over the stored bytes, on random bitmaps and transparency tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <vector>
 
@@ -59,6 +61,17 @@ void ReferenceSplit(const nuv::OsdBitmap &bitmap, uint8_t *field2, uint8_t *fiel
     }
 }
 
+// The walk fills each field bottom row first; the split puts every row at
+// its place counted from the top.
+Bytes TopRowFirst(const Bytes &field, const nuv::OsdBitmap &bitmap) {
+    Bytes rows(field);
+    for (std::size_t row = 0; row < bitmap.fieldRows; ++row) {
+        std::copy_n(field.begin() + static_cast<std::ptrdiff_t>((bitmap.fieldRows - 1 - row) * bitmap.fieldRowBytes),
+                    bitmap.fieldRowBytes, rows.begin() + static_cast<std::ptrdiff_t>(row * bitmap.fieldRowBytes));
+    }
+    return rows;
+}
+
 TransparencyTable RandomLevels(std::mt19937 &random) {
     TransparencyTable levels;
     // From none to all indexes fully transparent, the rest at random levels.
@@ -93,6 +106,8 @@ TEST(OsdRows, SplitMatchesThePerPixelWalkOnRandomBitmaps) {
 
         Bytes expected1(bitmap.fieldBytes + 1, 0xA5), expected2(bitmap.fieldBytes + 1, 0xA5);
         ReferenceSplit(bitmap, expected2.data(), expected1.data(), levels);
+        expected1 = TopRowFirst(expected1, bitmap);
+        expected2 = TopRowFirst(expected2, bitmap);
         Bytes field1(bitmap.fieldBytes + 1, 0x5A), field2(bitmap.fieldBytes + 1, 0x5A);
         nuv::SplitOsdFields(bitmap, field2.data(), field1.data(), levels);
         ASSERT_TRUE(std::equal(expected1.begin(), expected1.end() - 1, field1.begin()))

@@ -56,13 +56,6 @@ UtilStatus ConvertBitmapToOsd(const uint8_t *bmpData, int32_t bmpLength, uint8_t
     SplitOsdFields(bitmap, fields.field2, fields.field1, levels);
     OsdHeader header;
     BuildOsdHeader(&header, bitmap);
-    status = FlipOsdField(&fields.field1, bufferSize, bitmap);
-    if (status == NUVUTILS_OK) {
-        status = FlipOsdField(&fields.field2, bufferSize, bitmap);
-    }
-    if (status != NUVUTILS_OK) {
-        return status;
-    }
     return AssembleOsdBuffer(header, palette, fields.field1, fields.field2, bitmap.fieldBytes, osdBuffer,
                              osdBufferSize, osdLength);
 }

@@ -5,7 +5,6 @@
 #ifndef NUVUTILS_OSD_OSD_FIELDS_H
 #define NUVUTILS_OSD_OSD_FIELDS_H
 
-#include <cstddef>
 #include <cstdint>
 
 #include "nuvUtils.h"
@@ -13,18 +12,11 @@
 
 namespace nuv {
 
-// Fills both field buffers (at least bitmap.fieldBytes each) with the rows in
-// the order the bitmap stores them, bottom row first. Each output pixel stands
-// for a pair of bitmap pixels: the left one, unless its level is 4 and the
-// right one's is not. transparency holds levels 0 to 4 only.
+// Fills both field buffers (at least bitmap.fieldBytes each) with their rows
+// top row first, as the OSD buffer holds them. Each output pixel stands for a
+// pair of bitmap pixels: the left one, unless its level is 4 and the right
+// one's is not. transparency holds levels 0 to 4 only.
 void SplitOsdFields(const OsdBitmap &bitmap, uint8_t *field2, uint8_t *field1, const TransparencyTable &transparency);
-
-// Reverses the row order of one field (bitmap.fieldRows rows of
-// bitmap.fieldRowBytes bytes of the bufferSize-byte *buffer, which came from
-// AllocateBytes): the rows go into a new buffer of bufferSize bytes, which
-// replaces *buffer, and the old one is released. 0, or -1 without a message
-// when the new buffer cannot be had; *buffer is then unchanged.
-UtilStatus FlipOsdField(uint8_t **buffer, std::size_t bufferSize, const OsdBitmap &bitmap);
 
 }  // namespace nuv
 
