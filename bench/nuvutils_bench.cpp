@@ -15,7 +15,7 @@
 // --quick runs one short round (a smoke test; it judges no time). --only and
 // --contender pick scenarios and contenders whose names contain TEXT;
 // --iterations fixes the calls per timing batch, for instruction counts under
-// a profiler. --memory runs N conversions of each still scenario instead of
+// a profiler. --memory runs N conversions of each scenario instead of
 // the timing, and prints the process's peak and resident memory and the
 // library's live allocations before and after them: none may grow.
 #include <algorithm>
@@ -525,9 +525,7 @@ int main(int argc, char **argv) {
         }
         bool bounded = true;
         for (const Scenario &scenario : scenarios) {
-            if (scenario.name.rfind("OSD", 0) != 0) {
-                bounded = MeasureMemory(scenario, options.memoryCalls) && bounded;
-            }
+            bounded = MeasureMemory(scenario, options.memoryCalls) && bounded;
         }
         return bounded ? 0 : 1;
     }
