@@ -148,12 +148,13 @@ void TileLumaWide(const uint8_t *band, uint8_t *tiles) {
     narrow::TileLumaFrom(band, tiles, column);
 }
 
-// The entries Cb Cb Cr Cr of eight tiles from 16 samples of each plane.
+// The entries Cb Cb Cr Cr of eight tiles from 16 samples of each plane. Both
+// lanes load all 16 samples, lane 0 interleaves the first 8 and lane 1 the
+// last 8: a broadcast load and a blend leave the shuffle units to the unpacks.
 inline __m256i ChromaEntriesWide(const uint8_t *cb, const uint8_t *cr) {
-    __m128i blue = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cb));
-    __m128i red = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cr));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(blue, red)),
-                                   _mm_unpackhi_epi16(blue, red), 1);
+    __m256i blue = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cb)));
+    __m256i red = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cr)));
+    return _mm256_blend_epi32(_mm256_unpacklo_epi16(blue, red), _mm256_unpackhi_epi16(blue, red), 0xF0);
 }
 
 void TileChromaWide(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
