@@ -79,8 +79,9 @@ struct ChromaLanes {
 // straight to its quotient: trunc(S * kChromaScale + kChromaOffset) equals
 // floor((S + 1280000) * 7 / 106250) for every sum that a colour gives, Cb and
 // Cr alike (the scale is one step below the float nearest 7 / 106250, the
-// offset near 1280000 times it; found by search, and the tests try every
-// colour). Both are exact in single precision for |S| < 2^24.
+// offset one step above the float nearest 1280000 times that scale; found by
+// search, and the tests try every colour). S itself converts exactly, as
+// |S| < 2^24.
 constexpr float kChromaScale = 0x1.1454a2p-14f;
 constexpr float kChromaOffset = 0x1.515152p+6f;
 
