@@ -42,7 +42,6 @@ inline Vec LoadLanes(const uint8_t *at, int laneStride) {
     Vec second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + laneStride - 16));
     return _mm256_blend_epi32(first, second, 0xF0);
 }
-inline Vec Load(const uint8_t *at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)); }
 inline Vec Pattern(const int8_t (&pattern)[16]) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(pattern)));
 }
@@ -62,15 +61,10 @@ inline Vec Add32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
 inline Vec SubSatU16(Vec a, Vec b) { return _mm256_subs_epu16(a, b); }
 inline Vec MulHighU16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
 inline Vec MulLow16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
-inline Vec MulU32(Vec a, Vec b) { return _mm256_mul_epu32(a, b); }
 inline Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
-inline Vec BlendOddDwords(Vec even, Vec odd) { return _mm256_blend_epi16(even, odd, 0xCC); }
 inline Vec SetFloat(float value) { return _mm256_castps_si256(_mm256_set1_ps(value)); }
 inline Vec ToFloat(Vec v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
-inline Vec MulFloat(Vec a, Vec b) {
-    return _mm256_castps_si256(_mm256_mul_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b)));
-}
 inline Vec TruncateToInt32(Vec v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
 inline Vec MulAddFloat(Vec a, Vec b, Vec c) {
     return _mm256_castps_si256(_mm256_fmadd_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _mm256_castsi256_ps(c)));
@@ -86,10 +80,6 @@ inline Vec Srli32(Vec v) {
 template <int N>
 inline Vec Slli32(Vec v) {
     return _mm256_slli_epi32(v, N);
-}
-template <int N>
-inline Vec Srli64(Vec v) {
-    return _mm256_srli_epi64(v, N);
 }
 
 // a holds the luma of pixels 0..7 | 16..23 and b of 8..15 | 24..31, so the

@@ -5,7 +5,6 @@ using Vec = __m128i;
 constexpr int kLanes = 1;
 
 inline Vec LoadLanes(const uint8_t *at, int) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
-inline Vec Load(const uint8_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
 inline Vec Pattern(const int8_t (&pattern)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i *>(pattern)); }
 inline Vec Shuffle(Vec v, Vec pattern) { return _mm_shuffle_epi8(v, pattern); }
 inline Vec UnpackLow64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
