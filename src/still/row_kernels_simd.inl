@@ -26,6 +26,9 @@
 
 constexpr int kGroupPixels = 8;
 constexpr int kBlockPixels = 2 * kLanes * kGroupPixels;
+// Bytes from a group's lane 0 to its lane 1: the 16 pixels of groups A and B.
+template <int BytesPerPixel>
+constexpr int kLaneStride = 2 * kGroupPixels * BytesPerPixel;
 
 // The 16-bit lanes of one group: bg holds the B and G bytes of each pixel as
 // a byte pair, rx its R byte zero-extended.
@@ -48,12 +51,11 @@ alignas(16) constexpr int8_t kEvenPairs[16] = {0, Z, 1, Z, 4, Z, 5, Z, 8, Z, 9, 
 // The group of 3- or 4-byte pixels that starts at group.
 template <int BytesPerPixel>
 inline PixelPairs LoadPairs(const uint8_t *group) {
-    constexpr int kLaneStride = 2 * kGroupPixels * BytesPerPixel;
     constexpr int kSecondLoad = BytesPerPixel == 3 ? 8 : 16;
     const int8_t(&lowPattern)[16] = BytesPerPixel == 3 ? kPairs3Low : kPairs4;
     const int8_t(&highPattern)[16] = BytesPerPixel == 3 ? kPairs3High : kPairs4;
-    Vec low = Shuffle(LoadLanes(group, kLaneStride), Pattern(lowPattern));
-    Vec high = Shuffle(LoadLanes(group + kSecondLoad, kLaneStride), Pattern(highPattern));
+    Vec low = Shuffle(LoadLanes(group, kLaneStride<BytesPerPixel>), Pattern(lowPattern));
+    Vec high = Shuffle(LoadLanes(group + kSecondLoad, kLaneStride<BytesPerPixel>), Pattern(highPattern));
     return PixelPairs{UnpackLow64(low, high), UnpackHigh64(low, high)};
 }
 
@@ -161,9 +163,8 @@ inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t
     ChromaLanes chromaA{};
     ChromaLanes chromaB{};
     if constexpr (BytesPerPixel == 2) {
-        constexpr int kLaneStride = 2 * kGroupPixels * 2;
-        Vec wordsA = LoadLanes(pixels, kLaneStride);
-        Vec wordsB = LoadLanes(pixels + kSecondGroup, kLaneStride);
+        Vec wordsA = LoadLanes(pixels, kLaneStride<2>);
+        Vec wordsB = LoadLanes(pixels + kSecondGroup, kLaneStride<2>);
         lumaA = WordLuma(wordsA);
         lumaB = WordLuma(wordsB);
         if constexpr (kWithChroma) {
