@@ -22,6 +22,7 @@ struct BandCursor {
     int64_t bytesRead = 0;
     int32_t line = 0;         // direct path: rows read; scaling path: current source row
     int32_t repeatsLeft = 0;  // scaling path: lines still to fill from SourceRow
+    bool rowsInImage = false; // every row the call will read lies inside the image
 };
 
 // The bytes read so far as a share of the whole image, truncated. Header, id
@@ -56,41 +57,39 @@ void ConvertLine(const StillState &state, const RowKernels &kernels, int32_t ind
     }
 }
 
-// Asks for the row read next while this one is converted: the caches fetch
-// ahead on their own only for rows read upwards in memory.
-void PrefetchRow(const uint8_t *row, int32_t rowBytes) {
-#if defined(__GNUC__)
-    for (int32_t at = 0; at < rowBytes; at += 64) {
-        __builtin_prefetch(row + at);
-    }
-#else
-    (void)row;
-    (void)rowBytes;
-#endif
-}
-
 // The image's rows go straight from the caller's memory into the kernels,
-// each converted before the progress report that follows its read.
+// each converted before the progress report that follows its read. A
+// bottom-up image stores a band's rows last line first: when every row lies
+// inside the image, they are read in that memory order, which the caches
+// fetch ahead of by themselves. Otherwise rows are read line by line, so a
+// missing row fails after the same reports.
 UtilStatus ConvertBandDirect(StillState &state, const RowKernels &kernels, BandCursor &cursor, int32_t index) {
     MemStream &source = *state.SourceStream;
     const int32_t rowBytes = kFrameWidth * state.BytesPerPixel;
-    for (int32_t line = 0; line < kBandLines; ++line) {
+    const bool bottomUp = state.BottomUp != 0;
+    const bool inMemoryOrder = bottomUp && cursor.rowsInImage;
+    // From the band's first line to its last, which is stored first.
+    if (inMemoryOrder && source.Seek(-(kBandLines - 1) * rowBytes, 1) != 0) {
+        return -2;
+    }
+    for (int32_t step = 0; step < kBandLines; ++step) {
         const uint8_t *row = nullptr;
         int32_t count = source.ReadInPlace(&row, rowBytes);
         if (count != rowBytes) {
             return -2;
         }
-        if (state.BottomUp != 0 && cursor.line + 1 < state.TargetHeight) {
-            PrefetchRow(row - rowBytes, rowBytes);
-        }
-        ConvertLine(state, kernels, index, line, row);
+        ConvertLine(state, kernels, index, inMemoryOrder ? kBandLines - 1 - step : step, row);
         ReportRowRead(state, cursor, count);
         ++cursor.line;
         // Back to the row stored before the one just read; none after the
         // frame's last row.
-        if (state.BottomUp != 0 && cursor.line != state.TargetHeight && source.Seek(-2 * rowBytes, 1) != 0) {
+        if (bottomUp && !inMemoryOrder && cursor.line != state.TargetHeight && source.Seek(-2 * rowBytes, 1) != 0) {
             return -2;
         }
+    }
+    // To the next band's first line, stored just before this band.
+    if (inMemoryOrder && cursor.line != state.TargetHeight && source.Seek(-(kBandLines + 1) * rowBytes, 1) != 0) {
+        return -2;
     }
     return 0;
 }
@@ -237,7 +236,8 @@ UtilStatus ConvertTGA(StillState &state, uint8_t *frame) {
     }
     // From here on only a read can fail; when none can, the tiles go straight
     // to their final place.
-    if (frame != nullptr && ReadsStayInImage(state, direct)) {
+    cursor.rowsInImage = ReadsStayInImage(state, direct);
+    if (frame != nullptr && cursor.rowsInImage) {
         state.Frame = frame;
     }
     for (int32_t band = 0; band < state.BandCount; ++band) {
