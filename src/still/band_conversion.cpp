@@ -20,9 +20,9 @@ constexpr int64_t kMaxStreamOffset = std::numeric_limits<int32_t>::max();
 // Counters of one call, carried from band to band.
 struct BandCursor {
     int64_t bytesRead = 0;
-    int32_t line = 0;         // direct path: rows read; scaling path: current source row
-    int32_t repeatsLeft = 0;  // scaling path: lines still to fill from SourceRow
-    bool rowsInImage = false; // every row the call will read lies inside the image
+    int32_t line = 0;          // direct path: rows read; scaling path: current source row
+    int32_t repeatsLeft = 0;   // scaling path: lines still to fill from SourceRow
+    bool rowsInImage = false;  // every row the call will read lies inside the image
 };
 
 // The bytes read so far as a share of the whole image, truncated. Header, id
@@ -61,7 +61,7 @@ void ConvertLine(const StillState &state, const RowKernels &kernels, int32_t ind
 // each converted before the progress report that follows its read. A
 // bottom-up image stores a band's rows last line first: when every row lies
 // inside the image, they are read in that memory order, which the caches
-// fetch ahead of by themselves. Otherwise rows are read line by line, so a
+// fetch ahead on their own. Otherwise they are read line by line, so a
 // missing row fails after the same reports.
 UtilStatus ConvertBandDirect(StillState &state, const RowKernels &kernels, BandCursor &cursor, int32_t index) {
     MemStream &source = *state.SourceStream;
