@@ -59,18 +59,23 @@ void ConvertLine(const StillState &state, const RowKernels &kernels, int32_t ind
 
 // The image's rows go straight from the caller's memory into the kernels,
 // each converted before the progress report that follows its read. A
-// bottom-up image stores a band's rows last line first: when every row lies
-// inside the image, they are read in that memory order, which the caches
-// fetch ahead on their own. Otherwise they are read line by line, so a
-// missing row fails after the same reports.
+// bottom-up image stores a band's rows last line first; they are read in that
+// memory order, which the caches fetch ahead on their own.
 UtilStatus ConvertBandDirect(StillState &state, const RowKernels &kernels, BandCursor &cursor, int32_t index) {
     MemStream &source = *state.SourceStream;
     const int32_t rowBytes = kFrameWidth * state.BytesPerPixel;
     const bool bottomUp = state.BottomUp != 0;
-    const bool inMemoryOrder = bottomUp && cursor.rowsInImage;
-    // From the band's first line to its last, which is stored first.
-    if (inMemoryOrder && source.Seek(-(kBandLines - 1) * rowBytes, 1) != 0) {
-        return -2;
+    if (bottomUp) {
+        // Line by line, the picture's top row, stored last, would be read
+        // first: when not every row lies inside the image, it is the row cut
+        // short, and the call fails before any report.
+        if (!cursor.rowsInImage) {
+            return -2;
+        }
+        // From the band's first line to its last, which is stored first.
+        if (source.Seek(-(kBandLines - 1) * rowBytes, 1) != 0) {
+            return -2;
+        }
     }
     for (int32_t step = 0; step < kBandLines; ++step) {
         const uint8_t *row = nullptr;
@@ -78,17 +83,13 @@ UtilStatus ConvertBandDirect(StillState &state, const RowKernels &kernels, BandC
         if (count != rowBytes) {
             return -2;
         }
-        ConvertLine(state, kernels, index, inMemoryOrder ? kBandLines - 1 - step : step, row);
+        ConvertLine(state, kernels, index, bottomUp ? kBandLines - 1 - step : step, row);
         ReportRowRead(state, cursor, count);
         ++cursor.line;
-        // Back to the row stored before the one just read; none after the
-        // frame's last row.
-        if (bottomUp && !inMemoryOrder && cursor.line != state.TargetHeight && source.Seek(-2 * rowBytes, 1) != 0) {
-            return -2;
-        }
     }
-    // To the next band's first line, stored just before this band.
-    if (inMemoryOrder && cursor.line != state.TargetHeight && source.Seek(-(kBandLines + 1) * rowBytes, 1) != 0) {
+    // To the next band's first line, stored just before this band; none
+    // after the frame's last band.
+    if (bottomUp && cursor.line != state.TargetHeight && source.Seek(-(kBandLines + 1) * rowBytes, 1) != 0) {
         return -2;
     }
     return 0;
@@ -209,7 +210,7 @@ bool ReadsStayInImage(const StillState &state, bool direct) {
         }
         rowBytes = static_cast<int64_t>(buffers.SourceColumns) * state.BytesPerPixel;
     }
-    return state.PixelDataOffset + rows * rowBytes <= state.SourceStream->Capacity;
+    return state.PixelDataOffset + rows * rowBytes <= state.SourceStream->DataLength;
 }
 
 }  // namespace
