@@ -1,5 +1,4 @@
-// The still-picture entry points: memory to memory, and file to file on top of
-// it.
+// The still-picture entry point from memory to memory.
 #include <cstdint>
 
 #include "frame/allocation.h"
@@ -23,21 +22,6 @@ public:
 
 private:
     nuv::StillState &state_;
-};
-
-// A block of the library's heap, released on every return.
-class HeapBlock {
-public:
-    explicit HeapBlock(int32_t size)
-        : block_(static_cast<unsigned char *>(nuv::AllocateBytes(static_cast<std::size_t>(size)))) {}
-    ~HeapBlock() { nuv::ReleaseBytes(block_); }
-    HeapBlock(const HeapBlock &) = delete;
-    HeapBlock &operator=(const HeapBlock &) = delete;
-
-    unsigned char *get() const { return block_; }
-
-private:
-    unsigned char *block_;
 };
 
 // Whether two byte ranges share a byte.
@@ -128,55 +112,4 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2YbrBuff(unsigned ch
     nuv::StillState state;
     StateRelease release(state);
     return ConvertImage(state, image, imageLength, output, outputSize, antiFlicker);
-}
-
-extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tgaFileName, const char *ybrFileName,
-                                                                int32_t videoFormat, int32_t) {
-    if (tgaFileName == nullptr || tgaFileName[0] == '\0') {
-        nuv::SetLastErrorText("Invalid TGA File Name");
-        return -5;
-    }
-    if (ybrFileName == nullptr || ybrFileName[0] == '\0') {
-        nuv::SetLastErrorText("Invalid YBR File Name");
-        return -5;
-    }
-    int32_t outputSize;
-    if (videoFormat == NUVUTILS_VIDEO_PAL) {
-        outputSize = NUVUTILS_STILL_PAL_SIZE;
-    } else if (videoFormat == NUVUTILS_VIDEO_NTSC) {
-        outputSize = NUVUTILS_STILL_NTSC_SIZE;
-    } else {
-        nuv::SetLastErrorText("Wrong Video format");
-        return -5;
-    }
-    int32_t imageLength = nuvUtilsFileLen(tgaFileName);
-    if (imageLength < 0) {
-        nuv::ComposeAndStoreErrorText("Can't Read file\n");
-        return -1;
-    }
-    // An empty file gives an empty image (a block of its own), which the
-    // header step refuses.
-    HeapBlock image(imageLength);
-    if (image.get() == nullptr) {
-        nuv::ComposeAndStoreErrorText("Memory error\n");
-        return -1;
-    }
-    if (nuvUtilsFileToBuff(tgaFileName, image.get(), imageLength) != 0) {
-        nuv::ComposeAndStoreErrorText("Can't Read file\n");
-        return -1;
-    }
-    HeapBlock output(outputSize);
-    if (output.get() == nullptr) {
-        nuv::ComposeAndStoreErrorText("Memory error\n");
-        return -1;
-    }
-    UtilStatus status = nuvUtilsTga2YbrBuff(image.get(), imageLength, output.get(), outputSize, 0);
-    if (status != 0) {
-        return status;
-    }
-    if (nuvUtilsBuffToFile(ybrFileName, output.get(), static_cast<uint32_t>(outputSize)) != 0) {
-        nuv::ComposeAndStoreErrorText("Can't save file\n");
-        return -1;
-    }
-    return 0;
 }
