@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "batch.h"
+#include "still_command.h"
 #include "exit_codes.h"
 #include "info.h"
 #include "osd_command.h"

@@ -1,8 +1,8 @@
 // The still subcommand: one picture or a whole batch of them, converted on
 // several threads with a progress bar and a summary of the failures. One bad
 // file never stops the others.
-#ifndef NUVUTILS_TOOL_BATCH_H
-#define NUVUTILS_TOOL_BATCH_H
+#ifndef NUVUTILS_TOOL_STILL_COMMAND_H
+#define NUVUTILS_TOOL_STILL_COMMAND_H
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "still_command.h"
 
 #include <algorithm>
 #include <atomic>
