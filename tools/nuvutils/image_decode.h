@@ -1,5 +1,5 @@
-// What kind of file a byte string is, and decoding of PNG and JPEG pictures
-// into plain pixel arrays.
+// What kind of file a byte string is, and the plain pixel arrays that decoded
+// pictures are held in.
 #ifndef NUVUTILS_TOOL_IMAGE_DECODE_H
 #define NUVUTILS_TOOL_IMAGE_DECODE_H
 
@@ -22,6 +22,10 @@ struct Rgba {
 
 inline bool operator==(const Rgba &x, const Rgba &y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
 
+struct Rgb {
+    uint8_t r, g, b;
+};
+
 // Top row first, 4 bytes per pixel: red, green, blue, alpha.
 struct RgbaImage {
     int32_t width = 0;
@@ -36,31 +40,6 @@ struct IndexedImage {
     std::vector<uint8_t> indices;
     std::vector<Rgba> palette;
 };
-
-// What the PNG header and chunks say, before any pixel is decoded.
-struct PngFacts {
-    int32_t width = 0;
-    int32_t height = 0;
-    int bitDepth = 0;
-    int colorType = 0;
-    bool palette = false;
-    int paletteEntries = 0;
-    bool alpha = false;  // an alpha channel or a transparency chunk
-    bool interlaced = false;
-};
-
-bool ReadPngFacts(const std::vector<uint8_t> &bytes, PngFacts *facts, std::string *error);
-
-// Any PNG as 8-bit RGBA: 16-bit samples are scaled, grey and palette expanded.
-// Samples are taken as stored; no gamma is applied.
-bool DecodePng(const std::vector<uint8_t> &bytes, RgbaImage *image, std::string *error);
-
-// A palette PNG with its own palette (alpha from its transparency chunk) and
-// its indices unchanged.
-bool DecodePalettePng(const std::vector<uint8_t> &bytes, IndexedImage *image, std::string *error);
-
-// A JPEG as 8-bit RGBA with opaque alpha.
-bool DecodeJpeg(const std::vector<uint8_t> &bytes, RgbaImage *image, std::string *error);
 
 // The largest side that a decoded picture may have: what a Targa header holds.
 constexpr int32_t kMaxDecodedSide = 65535;

@@ -10,6 +10,7 @@
 #include "frame/checked_size.h"
 #include "library_calls.h"
 #include "osd_source.h"
+#include "palette_png.h"
 #include "preview.h"
 #include "still_source.h"
 #include "tga_image.h"
@@ -43,10 +44,10 @@ void PrintPalette(const std::vector<Rgba> &palette, bool withLevels) {
     Line("palette:", std::to_string(palette.size()) + " entries\n               " + entries);
 }
 
-void PrintStillVerdict(const std::vector<uint8_t> &bytes, int32_t width, int32_t height) {
+void PrintStillVerdict(const PictureFile &file, int32_t width, int32_t height) {
     std::vector<uint8_t> tga;
     std::string error;
-    if (!MakeStillSource(bytes, &tga, &error)) {
+    if (!MakeStillSource(file, StillOptions{}, &tga, &error)) {
         Line("still:", "not converted: " + error);
         return;
     }
@@ -97,7 +98,7 @@ int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &fact
     return static_cast<int64_t>(colors.size());
 }
 
-void DescribeTarga(const std::vector<uint8_t> &bytes) {
+void DescribeTarga(const std::string &path, const std::vector<uint8_t> &bytes) {
     TgaFacts facts;
     ReadTgaFacts(bytes, &facts);
     static const char *const kTypes[] = {"no image", "colour-mapped", "true-colour", "grey-scale"};
@@ -119,7 +120,7 @@ void DescribeTarga(const std::vector<uint8_t> &bytes) {
     int64_t colors = CountTargaColors(bytes, facts);
     Line("colours:", colors < 0 ? std::string("not counted") : std::to_string(colors));
     Line("palette:", facts.colorMapLength == 0 ? "none" : std::to_string(facts.colorMapLength) + " entries");
-    PrintStillVerdict(bytes, facts.width, facts.height);
+    PrintStillVerdict(PictureFile{path, bytes}, facts.width, facts.height);
 }
 
 void DescribeBitmap(const std::vector<uint8_t> &bytes) {
@@ -138,12 +139,12 @@ void DescribeBitmap(const std::vector<uint8_t> &bytes) {
     PrintOsdVerdict(bytes, nullptr);
 }
 
-void DescribePicture(const std::vector<uint8_t> &bytes, FileKind kind) {
+void DescribePicture(const std::string &path, const std::vector<uint8_t> &bytes, FileKind kind) {
     RgbaImage image;
     std::string error;
     PngFacts png;
     if (kind == FileKind::Png) {
-        if (!ReadPngFacts(bytes, &png, &error) || !DecodePng(bytes, &image, &error)) {
+        if (!ReadPngFacts(bytes, &png, &error) || !DecodeRgba(PictureFile{path, bytes}, &image, &error)) {
             Line("kind:", "PNG picture that cannot be decoded: " + error);
             return;
         }
@@ -153,7 +154,7 @@ void DescribePicture(const std::vector<uint8_t> &bytes, FileKind kind) {
         Line("size:", Size(image.width, image.height));
         Line("depth:", std::to_string(png.bitDepth) + " bits per sample");
     } else {
-        if (!DecodeJpeg(bytes, &image, &error)) {
+        if (!DecodeRgba(PictureFile{path, bytes}, &image, &error)) {
             Line("kind:", "JPEG picture that cannot be decoded: " + error);
             return;
         }
@@ -171,10 +172,10 @@ void DescribePicture(const std::vector<uint8_t> &bytes, FileKind kind) {
     } else {
         Line("palette:", "none");
     }
-    PrintStillVerdict(bytes, image.width, image.height);
+    PrintStillVerdict(PictureFile{path, bytes}, image.width, image.height);
     OsdPicture picture;
     std::vector<uint8_t> bmp;
-    if (!PrepareOsdPicture(bytes, kind, false, &picture, &error) || !BuildBitmap4(picture.image, &bmp, &error)) {
+    if (!PrepareOsdPicture(PictureFile{path, bytes}, false, false, &picture, &error) || !BuildBitmap4(picture.image, &bmp, &error)) {
         Line("osd:", "not converted: " + error);
         return;
     }
@@ -233,14 +234,14 @@ int RunInfo(const std::vector<std::string> &files) {
             std::printf("%s: %zu bytes\n", file.c_str(), bytes.size());
             switch (FileKind kind = DetectFileKind(bytes)) {
             case FileKind::Targa:
-                DescribeTarga(bytes);
+                DescribeTarga(file, bytes);
                 break;
             case FileKind::Bitmap:
                 DescribeBitmap(bytes);
                 break;
             case FileKind::Png:
             case FileKind::Jpeg:
-                DescribePicture(bytes, kind);
+                DescribePicture(file, bytes, kind);
                 break;
             case FileKind::OsdBuffer:
                 DescribeOsdBuffer(bytes);

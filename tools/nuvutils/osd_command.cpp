@@ -9,6 +9,7 @@
 #include "file_io.h"
 #include "library_calls.h"
 #include "osd_source.h"
+#include "picture_decoder.h"
 #include "preview.h"
 
 namespace tool {
@@ -18,6 +19,18 @@ namespace {
 int Fail(const OsdRequest &request, const std::string &message) {
     std::fprintf(stderr, "nuvutils osd: %s: %s\n", request.input.c_str(), message.c_str());
     return kExitFailed;
+}
+
+// A 1- or 4-bit bitmap is the conversion's own input and its to judge,
+// unless it must be padded first.
+bool TakenAsItIs(const std::vector<uint8_t> &bytes, bool pad) {
+    BmpFacts facts;
+    if (DetectFileKind(bytes) != FileKind::Bitmap || !ReadBmpFacts(bytes, &facts) ||
+        (facts.bitCount != 1 && facts.bitCount != 4)) {
+        return false;
+    }
+    int32_t height = facts.height < 0 ? -facts.height : facts.height;
+    return !pad || (facts.width % 16 == 0 && height % 2 == 0);
 }
 
 }  // namespace
@@ -33,16 +46,11 @@ int RunOsd(const OsdRequest &request) {
         bool haveTable = false;
         std::string origin = "bitmap";
         std::vector<uint8_t> bmp;
-        FileKind kind = DetectFileKind(bytes);
-        if (kind == FileKind::Bitmap) {
-            BmpFacts facts;
-            if (!ReadBmpFacts(bytes, &facts)) {
-                return Fail(request, "the bitmap ends inside its headers");
-            }
+        if (TakenAsItIs(bytes, request.pad)) {
             bmp = std::move(bytes);
-        } else if (kind == FileKind::Png || kind == FileKind::Jpeg) {
+        } else {
             OsdPicture picture;
-            if (!PrepareOsdPicture(bytes, kind, request.quantize, &picture, &error) ||
+            if (!PrepareOsdPicture(PictureFile{request.input, bytes}, request.quantize, request.pad, &picture, &error) ||
                 !BuildBitmap4(picture.image, &bmp, &error)) {
                 return Fail(request, error);
             }
@@ -51,9 +59,6 @@ int RunOsd(const OsdRequest &request) {
             }
             haveTable = true;
             origin = picture.origin;
-        } else {
-            return Fail(request, std::string("a ") + FileKindName(kind) +
-                                     " is not for the OSD conversion; it takes a bitmap, PNG or JPEG picture");
         }
         if (!request.levels.empty()) {
             for (size_t i = 0; i < 16; ++i) {

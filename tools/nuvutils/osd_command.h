@@ -1,4 +1,5 @@
-// The osd subcommand: a bitmap, or a PNG of at most 16 colours, to an OSD buffer.
+// The osd subcommand: a 1- or 4-bit bitmap, or any picture of at most 16
+// colours (or quantised to 16), to an OSD buffer.
 #ifndef NUVUTILS_TOOL_OSD_COMMAND_H
 #define NUVUTILS_TOOL_OSD_COMMAND_H
 
@@ -14,6 +15,7 @@ struct OsdRequest {
     std::string preview;
     std::vector<int32_t> levels;  // empty, or 16 blend levels
     bool quantize = false;
+    bool pad = false;  // pad to a multiple of 16 wide and an even height
     bool quiet = false;
 };
 

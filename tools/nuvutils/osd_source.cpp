@@ -2,9 +2,12 @@
 
 #include <libimagequant.h>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "palette_png.h"
 
 namespace tool {
 
@@ -129,6 +132,85 @@ bool Quantize(const RgbaImage &source, IndexedImage *image, std::string *error) 
     return true;
 }
 
+// The overlay's geometry: a width that is a multiple of 16 and an even height.
+constexpr int32_t kOsdWidthStep = 16;
+constexpr int32_t kOsdHeightStep = 2;
+
+int32_t RoundUp(int32_t side, int32_t step) { return side + (step - side % step) % step; }
+
+// Checked before any quantisation, which takes long on a big picture. With
+// pad, transparent columns on the right and rows at the bottom make it fit.
+template <typename Picture, typename Grow>
+bool FitGeometry(bool pad, Picture *picture, std::string *error, Grow grow) {
+    int32_t width = RoundUp(picture->width, kOsdWidthStep);
+    int32_t height = RoundUp(picture->height, kOsdHeightStep);
+    if (width == picture->width && height == picture->height) {
+        return true;
+    }
+    if (!pad) {
+        *error = "the picture is " + std::to_string(picture->width) + " x " + std::to_string(picture->height) +
+                 "; an OSD overlay is a multiple of 16 pixels wide and of 2 high (--pad adds transparent pixels)";
+        return false;
+    }
+    grow(width, height);
+    picture->width = width;
+    picture->height = height;
+    return true;
+}
+
+template <typename Sample>
+std::vector<Sample> Padded(const std::vector<Sample> &pixels, int32_t width, int32_t height, int32_t newWidth,
+                           int32_t newHeight, size_t samplesPerPixel, Sample fill) {
+    std::vector<Sample> out(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight) * samplesPerPixel, fill);
+    size_t row = static_cast<size_t>(width) * samplesPerPixel;
+    for (int32_t y = 0; y < height; ++y) {
+        std::copy_n(pixels.begin() + static_cast<ptrdiff_t>(y * row), row,
+                    out.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y) * newWidth * samplesPerPixel));
+    }
+    return out;
+}
+
+bool FitOsdGeometry(bool pad, RgbaImage *image, std::string *error) {
+    return FitGeometry(pad, image, error, [&](int32_t width, int32_t height) {
+        image->pixels = Padded<uint8_t>(image->pixels, image->width, image->height, width, height, 4, 0);
+    });
+}
+
+// A palette index that no pixel uses; 0 when all 256 are used, a picture that
+// is refused for its colours anyway.
+size_t FreeIndex(const IndexedImage &image) {
+    std::array<bool, 256> used{};
+    for (uint8_t index : image.indices) {
+        used[index] = true;
+    }
+    for (size_t i = image.palette.size(); i < used.size(); ++i) {
+        if (!used[i]) {
+            return i;
+        }
+    }
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (!used[i]) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+// The padding takes the palette's first fully transparent entry, or a free one.
+bool FitOsdGeometry(bool pad, IndexedImage *image, std::string *error) {
+    return FitGeometry(pad, image, error, [&](int32_t width, int32_t height) {
+        auto clear = std::find_if(image->palette.begin(), image->palette.end(), [](const Rgba &c) { return c.a == 0; });
+        size_t index = static_cast<size_t>(clear - image->palette.begin());
+        if (clear == image->palette.end()) {
+            index = FreeIndex(*image);
+            image->palette.resize(std::max(image->palette.size(), index + 1), Rgba{0, 0, 0, 255});
+            image->palette[index] = Rgba{0, 0, 0, 0};
+        }
+        image->indices =
+            Padded<uint8_t>(image->indices, image->width, image->height, width, height, 1, static_cast<uint8_t>(index));
+    });
+}
+
 }  // namespace
 
 int32_t BlendLevelForAlpha(uint8_t alpha) { return ((255 - alpha) * 4 + 127) / 255; }
@@ -146,33 +228,27 @@ size_t CountColors(const RgbaImage &image) {
     return colors.size();
 }
 
-bool PrepareOsdPicture(const std::vector<uint8_t> &bytes, FileKind kind, bool quantize, OsdPicture *picture,
-                       std::string *error) {
-    if (kind == FileKind::Png) {
-        PngFacts facts;
-        if (!ReadPngFacts(bytes, &facts, error)) {
+bool PrepareOsdPicture(const PictureFile &file, bool quantize, bool pad, OsdPicture *picture, std::string *error) {
+    PngFacts facts;
+    std::string ignored;
+    if (DetectFileKind(file.bytes) == FileKind::Png && ReadPngFacts(file.bytes, &facts, &ignored) && facts.palette) {
+        if (!DecodePalettePng(file.bytes, &picture->image, error) || !FitOsdGeometry(pad, &picture->image, error)) {
             return false;
         }
-        if (facts.palette) {
-            if (!DecodePalettePng(bytes, &picture->image, error)) {
-                return false;
-            }
-            size_t used = 0;
-            if (FitPalette(&picture->image, &used)) {
-                picture->origin = "palette PNG, palette kept";
-                SetLevelsFromPalette(picture);
-                return true;
-            }
-            if (!quantize) {
-                *error = "the picture uses " + std::to_string(used) +
-                         " palette colours; an OSD overlay has at most 16 (--quantize reduces them)";
-                return false;
-            }
+        size_t used = 0;
+        if (FitPalette(&picture->image, &used)) {
+            picture->origin = "palette PNG, palette kept";
+            SetLevelsFromPalette(picture);
+            return true;
+        }
+        if (!quantize) {
+            *error = "the picture uses " + std::to_string(used) +
+                     " palette colours; an OSD overlay has at most 16 (--quantize reduces them)";
+            return false;
         }
     }
     RgbaImage rgba;
-    bool decoded = kind == FileKind::Png ? DecodePng(bytes, &rgba, error) : DecodeJpeg(bytes, &rgba, error);
-    if (!decoded) {
+    if (!DecodeRgba(file, &rgba, error) || !FitOsdGeometry(pad, &rgba, error)) {
         return false;
     }
     if (IndexColors(rgba, &picture->image)) {

@@ -1,6 +1,7 @@
-// Pictures of at most 16 colours for the OSD conversion: a palette PNG keeps
-// its palette, other pictures get one in the order their colours first appear,
-// and a picture of more colours is reduced only when asked to.
+// Pictures of at most 16 colours for the OSD conversion, from any picture the
+// tool reads: a palette PNG keeps its palette, other pictures get one in the
+// order their colours first appear, and a picture of more colours is reduced
+// only when asked to. The overlay's geometry is checked, or padded to, first.
 #ifndef NUVUTILS_TOOL_OSD_SOURCE_H
 #define NUVUTILS_TOOL_OSD_SOURCE_H
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "image_decode.h"
+#include "picture_decoder.h"
 
 namespace tool {
 
@@ -19,10 +21,11 @@ struct OsdPicture {
     std::string origin;               // how the palette came about, for messages
 };
 
-// kind is FileKind::Png or FileKind::Jpeg. False with *error set when the
-// picture cannot be decoded or has more than 16 colours and quantize is off.
-bool PrepareOsdPicture(const std::vector<uint8_t> &bytes, FileKind kind, bool quantize, OsdPicture *picture,
-                       std::string *error);
+// False with *error set when the picture cannot be decoded, does not have the
+// overlay's geometry and pad is off, or has more than 16 colours and quantize
+// is off. pad adds transparent columns on the right and rows at the bottom
+// up to a width that is a multiple of 16 and an even height.
+bool PrepareOsdPicture(const PictureFile &file, bool quantize, bool pad, OsdPicture *picture, std::string *error);
 
 // Blend level 0 (opaque) to 4 (transparent) for an alpha value, to the nearest.
 int32_t BlendLevelForAlpha(uint8_t alpha);

@@ -11,6 +11,8 @@
 #include "exit_codes.h"
 #include "file_io.h"
 #include "library_calls.h"
+#include "memory_budget.h"
+#include "picture_decoder.h"
 #include "preview.h"
 #include "progress_bar.h"
 #include "still_source.h"
@@ -39,18 +41,25 @@ void NUVUTILS_CALL OnSingleProgress(int32_t percent) {
 
 // Reading, decoding, conversion and writing run in parallel; only a failed
 // conversion is repeated alone, by ConvertStill, to read its text.
-JobOutcome RunJob(const StillJob &job, const StillRequest &request) {
+JobOutcome RunJob(const StillJob &job, const StillRequest &request, MemoryBudget *budget) {
     JobOutcome outcome;
     try {
         std::vector<uint8_t> bytes;
         std::vector<uint8_t> tga;
         std::vector<uint8_t> frame;
-        if (!ReadWholeFile(job.input, &bytes, &outcome.message) || !MakeStillSource(bytes, &tga, &outcome.message)) {
+        if (!ReadWholeFile(job.input, &bytes, &outcome.message)) {
             return outcome;
+        }
+        PictureFile file{job.input, bytes};
+        {
+            BudgetShare share(budget, EstimateStillMemory(file, request.options));
+            if (!MakeStillSource(file, request.options, &tga, &outcome.message)) {
+                return outcome;
+            }
         }
         bytes.clear();
         bytes.shrink_to_fit();
-        LibraryResult result = ConvertStill(&tga, request.frameSize, request.antiFlicker, &frame);
+        LibraryResult result = ConvertStill(&tga, request.options.frameSize, request.antiFlicker, &frame);
         if (result.status != 0) {
             outcome.message = "status " + std::to_string(result.status) + ": " + result.message;
             return outcome;
@@ -117,23 +126,27 @@ int RunStill(const StillRequest &request) {
     }
 
     std::vector<JobOutcome> outcomes(jobs.size());
+    MemoryBudget budget(MemoryBudget::ForThisProcess());
     if (jobs.size() == 1) {
         ProgressBar bar(jobs[0].input, request.quiet);
         g_singleBar = &bar;
         SetConversionProgress(bar.enabled() ? OnSingleProgress : nullptr);
-        outcomes[0] = RunJob(jobs[0], request);
+        outcomes[0] = RunJob(jobs[0], request, &budget);
         SetConversionProgress(nullptr);
         g_singleBar = nullptr;
     } else {
         SetConversionProgress(nullptr);
         ProgressBar bar("converting", request.quiet);
-        unsigned threads = request.jobs != 0 ? request.jobs : std::thread::hardware_concurrency();
+        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        unsigned threads = request.jobs != 0 ? request.jobs : cores;
         threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(jobs.size())));
+        // The pictures share the cores; each one's decoder gets its part of them.
+        SetPictureThreads(static_cast<int>(std::max(1u, cores / threads)));
         std::atomic<size_t> next{0};
         std::atomic<int> done{0};
         auto work = [&] {
             for (size_t i = next++; i < jobs.size(); i = next++) {
-                outcomes[i] = RunJob(jobs[i], request);
+                outcomes[i] = RunJob(jobs[i], request, &budget);
                 bar.ShowCount(++done, static_cast<int>(jobs.size()));
             }
         };
@@ -155,7 +168,7 @@ int RunStill(const StillRequest &request) {
     if (failed == 0) {
         if (!request.quiet) {
             if (jobs.size() == 1) {
-                std::printf("%s: still frame of %d bytes\n", jobs[0].output.c_str(), request.frameSize);
+                std::printf("%s: still frame of %d bytes\n", jobs[0].output.c_str(), request.options.frameSize);
             } else {
                 std::printf("%zu still frames in %s\n", jobs.size(), request.outputDir.c_str());
             }

@@ -1,6 +1,7 @@
 // The still subcommand: one picture or a whole batch of them, converted on
 // several threads with a progress bar and a summary of the failures. One bad
-// file never stops the others.
+// file never stops the others. The pictures in flight together stay within a
+// memory budget: a big one waits until it can have the memory it needs.
 #ifndef NUVUTILS_TOOL_STILL_COMMAND_H
 #define NUVUTILS_TOOL_STILL_COMMAND_H
 
@@ -8,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "still_source.h"
+
 namespace tool {
 
 struct StillRequest {
     std::vector<std::string> inputs;
     std::string output;     // -o, one input only
     std::string outputDir;  // -O, NAME.ybr for each input NAME.*
-    int32_t frameSize = 0;
+    StillOptions options;
     bool antiFlicker = false;
     unsigned jobs = 0;  // 0: one per core
     std::string preview;

@@ -1,5 +1,9 @@
-// The Targa image that the still conversion gets for an input file: a Targa
-// file unchanged, a PNG or JPEG decoded and written as a Targa image first.
+// The Targa image that the still conversion gets for an input file. An
+// uncompressed true-colour Targa goes to the library unchanged when nothing
+// needs to be done to it; every other picture is decoded, turned upright,
+// converted to sRGB, flattened over the background, resized and placed in
+// the frame as the options say, and handed over as a Targa image of the
+// frame's size.
 #ifndef NUVUTILS_TOOL_STILL_SOURCE_H
 #define NUVUTILS_TOOL_STILL_SOURCE_H
 
@@ -8,12 +12,33 @@
 #include <vector>
 
 #include "image_decode.h"
+#include "nuvUtils.h"
+#include "picture_decoder.h"
+#include "still_geometry.h"
 
 namespace tool {
 
-// bytes is the whole input file; false with *error set when a PNG or JPEG
-// cannot be decoded.
-bool MakeStillSource(const std::vector<uint8_t> &bytes, std::vector<uint8_t> *tga, std::string *error);
+// lanczos: libvips' resampling, with shrink-on-load; nearest: whole rows and
+// columns replicated or dropped.
+enum class Scale { Lanczos, Nearest };
+
+struct StillOptions {
+    int32_t frameSize = NUVUTILS_STILL_PAL_SIZE;
+    DisplayAspect aspect = DisplayAspect::FourThree;
+    Fit fit = Fit::Contain;
+    Scale scale = Scale::Lanczos;
+    Rgb background{0, 0, 0};
+};
+
+int32_t FrameHeightFor(int32_t frameSize);
+
+// False with *error set, the decoder's reason, when the picture cannot be read.
+bool MakeStillSource(const PictureFile &file, const StillOptions &options, std::vector<uint8_t> *tga,
+                     std::string *error);
+
+// What MakeStillSource may hold at its peak for this picture, the file's
+// bytes included; from the header alone.
+int64_t EstimateStillMemory(const PictureFile &file, const StillOptions &options);
 
 }  // namespace tool
 

@@ -1,9 +1,6 @@
 #include "tga_image.h"
 
 #include <cstdint>
-#include <utility>
-
-#include "frame/checked_size.h"
 
 namespace tool {
 
@@ -17,10 +14,6 @@ void PutLe16(std::vector<uint8_t> &bytes, size_t offset, int32_t value) {
     bytes[offset] = static_cast<uint8_t>(value & 0xFF);
     bytes[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
-
-// Image type 2, uncompressed true colour; descriptor bit 5, top-left origin.
-constexpr uint8_t kTrueColor = 2;
-constexpr uint8_t kTopLeftOrigin = 0x20;
 
 }  // namespace
 
@@ -40,35 +33,30 @@ bool ReadTgaFacts(const std::vector<uint8_t> &bytes, TgaFacts *facts) {
     return true;
 }
 
-bool BuildTargaImage(const RgbaImage &image, std::vector<uint8_t> *tga, std::string *error) {
-    if (image.width < 1 || image.height < 1 || image.width > 65535 || image.height > 65535) {
-        *error = "a Targa image holds 1 to 65535 pixels per side, the picture is " + std::to_string(image.width) +
-                 " x " + std::to_string(image.height);
-        return false;
-    }
-    int64_t pixelCount = 0;
-    int64_t total = 0;
-    if (!nuv::CheckedMultiply(image.width, image.height, INT32_MAX, &pixelCount) ||
-        !nuv::CheckedMultiply(pixelCount, 3, INT32_MAX - static_cast<int64_t>(kTgaHeaderSize), &total) ||
-        image.pixels.size() != static_cast<size_t>(pixelCount) * 4) {
-        *error = "the picture is too large for one Targa image";
-        return false;
-    }
-    std::vector<uint8_t> out(kTgaHeaderSize + static_cast<size_t>(total), 0);
-    out[2] = kTrueColor;
-    PutLe16(out, 12, image.width);
-    PutLe16(out, 14, image.height);
+std::vector<uint8_t> NewTargaImage(int32_t width, int32_t height, const Rgb &fill) {
+    size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> out(kTgaHeaderSize + pixels * 3);
+    out[2] = kTgaTrueColor;
+    PutLe16(out, 12, width);
+    PutLe16(out, 14, height);
     out[16] = 24;
-    out[17] = kTopLeftOrigin;
+    out[17] = kTgaTopLeftOrigin;
     uint8_t *pixel = out.data() + kTgaHeaderSize;
-    for (size_t i = 0; i < static_cast<size_t>(pixelCount); ++i) {
-        pixel[0] = image.pixels[4 * i + 2];
-        pixel[1] = image.pixels[4 * i + 1];
-        pixel[2] = image.pixels[4 * i];
-        pixel += 3;
+    for (size_t i = 0; i < pixels; ++i, pixel += 3) {
+        pixel[0] = fill.b;
+        pixel[1] = fill.g;
+        pixel[2] = fill.r;
     }
-    *tga = std::move(out);
-    return true;
+    return out;
+}
+
+void PutTargaRow(std::vector<uint8_t> *tga, int32_t width, int32_t x, int32_t y, const uint8_t *rgb, int32_t count) {
+    uint8_t *pixel = tga->data() + kTgaHeaderSize + (static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 3;
+    for (int32_t i = 0; i < count; ++i, pixel += 3, rgb += 3) {
+        pixel[0] = rgb[2];
+        pixel[1] = rgb[1];
+        pixel[2] = rgb[0];
+    }
 }
 
 }  // namespace tool

@@ -1,5 +1,5 @@
 // The Targa images that the still conversion takes: reading the header of one,
-// and writing a decoded picture as one in memory.
+// and building one in memory for a decoded picture.
 #ifndef NUVUTILS_TOOL_TGA_IMAGE_H
 #define NUVUTILS_TOOL_TGA_IMAGE_H
 
@@ -12,6 +12,9 @@
 namespace tool {
 
 constexpr size_t kTgaHeaderSize = 18;
+// Image type 2, uncompressed true colour; descriptor bit 5, top-left origin.
+constexpr uint8_t kTgaTrueColor = 2;
+constexpr uint8_t kTgaTopLeftOrigin = 0x20;
 
 struct TgaFacts {
     uint8_t idLength = 0;
@@ -28,9 +31,12 @@ struct TgaFacts {
 // The 18-byte header; false when the image is shorter than that.
 bool ReadTgaFacts(const std::vector<uint8_t> &bytes, TgaFacts *facts);
 
-// The picture as an uncompressed 24-bit Targa image stored top row first
-// (descriptor 0x20); alpha is dropped, as the still frame has none.
-bool BuildTargaImage(const RgbaImage &image, std::vector<uint8_t> *tga, std::string *error);
+// An uncompressed 24-bit Targa image stored top row first (descriptor 0x20),
+// every pixel fill. width and height are 1 to 65535; the frame's size here.
+std::vector<uint8_t> NewTargaImage(int32_t width, int32_t height, const Rgb &fill);
+
+// count RGB pixels as the row of *tga from (x, y) on; width is the image's.
+void PutTargaRow(std::vector<uint8_t> *tga, int32_t width, int32_t x, int32_t y, const uint8_t *rgb, int32_t count);
 
 }  // namespace tool
 

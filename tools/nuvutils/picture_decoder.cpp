@@ -1,0 +1,199 @@
+#include "picture_decoder.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "frame/checked_size.h"
+
+namespace tool {
+
+namespace {
+
+using vips::VImage;
+
+// A whole decoded picture stays below this many bytes, so that a forged
+// header cannot ask for more memory than any overlay needs by far.
+constexpr int64_t kMaxWholePictureBytes = int64_t{1} << 30;
+
+// Truncated data fails the read instead of leaving the rest of the picture grey.
+constexpr VipsFailOn kFailOn = VIPS_FAIL_ON_TRUNCATED;
+
+bool IsTarga(const PictureFile &file) { return DetectFileKind(file.bytes) == FileKind::Targa; }
+
+// The bytes as a libvips blob that neither copies nor frees them.
+VipsBlob *BorrowBlob(const std::vector<uint8_t> &bytes) {
+    return vips_blob_new(nullptr, bytes.data(), bytes.size());
+}
+
+struct BlobReference {
+    VipsBlob *blob;
+    ~BlobReference() { vips_area_unref(reinterpret_cast<VipsArea *>(blob)); }
+};
+
+// Targa has no signature, so ImageMagick must be told the format, which it
+// takes only with a file name.
+VImage OpenTarga(const PictureFile &file) {
+    if (file.path != "-") {
+        return VImage::magickload(("TGA:" + file.path).c_str(),
+                                  VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn));
+    }
+    std::string scratch = (std::filesystem::temp_directory_path() / "nuvutils-XXXXXX").string();
+    int descriptor = mkstemp(scratch.data());
+    if (descriptor < 0) {
+        throw vips::VError("cannot create a scratch file for the Targa image from standard input");
+    }
+    bool written = write(descriptor, file.bytes.data(), file.bytes.size()) == static_cast<ssize_t>(file.bytes.size());
+    close(descriptor);
+    try {
+        if (!written) {
+            throw vips::VError("cannot write a scratch file for the Targa image from standard input");
+        }
+        VImage image = VImage::magickload(("TGA:" + scratch).c_str(), VImage::option()->set("fail_on", kFailOn))
+                           .copy_memory();
+        std::remove(scratch.c_str());
+        return image;
+    } catch (...) {
+        std::remove(scratch.c_str());
+        throw;
+    }
+}
+
+}  // namespace
+
+bool StartPictureDecoder(const char *programName) {
+    if (VIPS_INIT(programName) != 0) {
+        return false;
+    }
+    vips_cache_set_max(0);
+    // A failure reaches the user once, as the reason the tool reports.
+    g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {},
+                      nullptr);
+    return true;
+}
+
+void SetPictureThreads(int threads) { vips_concurrency_set(threads); }
+
+VImage OpenPicture(const PictureFile &file) {
+    if (IsTarga(file)) {
+        return OpenTarga(file);
+    }
+    return VImage::new_from_buffer(file.bytes.data(), file.bytes.size(), "",
+                                   VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn));
+}
+
+bool ReadPictureHeader(const PictureFile &file, PictureHeader *header, std::string *error) {
+    try {
+        VImage image = OpenPicture(file);
+        bool swapped = Orientation(image) >= 5;
+        header->width = swapped ? image.height() : image.width();
+        header->height = swapped ? image.width() : image.height();
+        header->alpha = image.has_alpha();
+        header->shrinkOnLoad = !IsTarga(file);
+        return true;
+    } catch (const vips::VError &e) {
+        *error = DecoderReason(e);
+        return false;
+    }
+}
+
+VImage ThumbnailPicture(const PictureFile &file, const PictureHeader &header, int32_t width, int32_t height) {
+    auto options = [&] {
+        return VImage::option()->set("height", height)->set("size", VIPS_SIZE_FORCE)->set("fail_on", kFailOn);
+    };
+    VImage scaled;
+    if (header.shrinkOnLoad) {
+        BlobReference blob{BorrowBlob(file.bytes)};
+        // The buffer variant hands its loader only the options of this string.
+        scaled = VImage::thumbnail_buffer(blob.blob, width, options()->set("option_string", "fail_on=truncated"));
+    } else {
+        scaled = OpenPicture(file).thumbnail_image(width, options());
+    }
+    // Its pixels are sRGB already; the profile it carries must not be applied twice.
+    scaled = scaled.copy();
+    scaled.remove(VIPS_META_ICC_NAME);
+    return ToSrgb8(scaled);
+}
+
+VImage ToSrgb8(const VImage &image) {
+    VImage out = image;
+    if (out.get_typeof(VIPS_META_ICC_NAME) != 0) {
+        out = out.icc_transform("srgb", VImage::option()->set("embedded", true)->set("depth", 8));
+    } else if (out.interpretation() == VIPS_INTERPRETATION_CMYK) {
+        out = out.icc_transform("srgb", VImage::option()->set("input_profile", "cmyk")->set("depth", 8));
+    }
+    if (out.interpretation() != VIPS_INTERPRETATION_sRGB) {
+        out = out.colourspace(VIPS_INTERPRETATION_sRGB);
+    }
+    if (out.format() != VIPS_FORMAT_UCHAR) {
+        out = out.cast(VIPS_FORMAT_UCHAR);
+    }
+    return out;
+}
+
+VImage FlattenOver(const VImage &image, const Rgb &background) {
+    if (!image.has_alpha()) {
+        return image;
+    }
+    return image.flatten(VImage::option()
+                             ->set("background", std::vector<double>{static_cast<double>(background.r),
+                                                                     static_cast<double>(background.g),
+                                                                     static_cast<double>(background.b)})
+                             ->set("max_alpha", 255.0));
+}
+
+int Orientation(const VImage &image) {
+    if (image.get_typeof(VIPS_META_ORIENTATION) == 0) {
+        return 1;
+    }
+    int orientation = image.get_int(VIPS_META_ORIENTATION);
+    return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+bool DecodeRgba(const PictureFile &file, RgbaImage *image, std::string *error) {
+    try {
+        VImage picture = OpenPicture(file);
+        int64_t bytes = 0;
+        if (!nuv::CheckedMultiply(int64_t{4} * picture.width(), picture.height(), kMaxWholePictureBytes, &bytes)) {
+            *error = "the picture is too large";
+            return false;
+        }
+        // Turning a picture upright needs it whole, so it is read into memory first.
+        picture = ToSrgb8(picture).copy_memory().autorot();
+        if (!picture.has_alpha()) {
+            picture = picture.bandjoin_const({255.0});
+        }
+        size_t size = 0;
+        void *pixels = picture.write_to_memory(&size);
+        image->width = picture.width();
+        image->height = picture.height();
+        image->pixels.assign(static_cast<uint8_t *>(pixels), static_cast<uint8_t *>(pixels) + size);
+        g_free(pixels);
+        return true;
+    } catch (const vips::VError &e) {
+        *error = DecoderReason(e);
+        return false;
+    }
+}
+
+std::string DecoderReason(const vips::VError &error) {
+    std::string joined;
+    std::string line;
+    for (const char *c = error.what();; ++c) {
+        if (*c == '\n' || *c == '\0') {
+            if (!line.empty() && joined.find(line) == std::string::npos) {
+                joined += (joined.empty() ? "" : "; ") + line;
+            }
+            line.clear();
+            if (*c == '\0') {
+                break;
+            }
+        } else {
+            line += *c;
+        }
+    }
+    return joined.empty() ? "the picture cannot be decoded" : joined;
+}
+
+}  // namespace tool
