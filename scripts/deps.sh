@@ -23,5 +23,6 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# The packages every build needs.
-NUVUTILS_BUILD_PACKAGES=(cmake g++ ninja-build pkg-config libgtest-dev python3 libpng-dev libjpeg62-turbo-dev libcli11-dev libimagequant-dev)
+# The packages every build needs; libvips-tools and imagemagick make the
+# pictures that the tool's tests and benchmarks convert.
+NUVUTILS_BUILD_PACKAGES=(cmake g++ ninja-build pkg-config libgtest-dev python3 libpng-dev libvips-dev libcli11-dev libimagequant-dev libvips-tools imagemagick)

@@ -1,5 +1,6 @@
 #include "picture_decoder.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,10 +18,10 @@ using vips::VImage;
 // header cannot ask for more memory than any overlay needs by far.
 constexpr int64_t kMaxWholePictureBytes = int64_t{1} << 30;
 
+constexpr int kMallocArenas = 4;
+
 // Truncated data fails the read instead of leaving the rest of the picture grey.
 constexpr VipsFailOn kFailOn = VIPS_FAIL_ON_TRUNCATED;
-
-bool IsTarga(const PictureFile &file) { return DetectFileKind(file.bytes) == FileKind::Targa; }
 
 // The bytes as a libvips blob that neither copies nor frees them.
 VipsBlob *BorrowBlob(const std::vector<uint8_t> &bytes) {
@@ -63,6 +64,10 @@ VImage OpenTarga(const PictureFile &file) {
 }  // namespace
 
 bool StartPictureDecoder(const char *programName) {
+    // Each malloc arena reserves 64 MiB of address space; one per thread of a
+    // batch's decoders would exhaust a limit on it long before the memory
+    // itself, and allocation then crawls.
+    mallopt(M_ARENA_MAX, kMallocArenas);
     if (VIPS_INIT(programName) != 0) {
         return false;
     }
@@ -76,8 +81,12 @@ bool StartPictureDecoder(const char *programName) {
 void SetPictureThreads(int threads) { vips_concurrency_set(threads); }
 
 VImage OpenPicture(const PictureFile &file) {
-    if (IsTarga(file)) {
+    FileKind kind = DetectFileKind(file.bytes);
+    if (kind == FileKind::Targa) {
         return OpenTarga(file);
+    }
+    if (kind == FileKind::StillFrame || kind == FileKind::OsdBuffer) {
+        throw vips::VError(std::string("a ") + FileKindName(kind) + " is converted already; preview shows it");
     }
     return VImage::new_from_buffer(file.bytes.data(), file.bytes.size(), "",
                                    VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn));
@@ -90,7 +99,7 @@ bool ReadPictureHeader(const PictureFile &file, PictureHeader *header, std::stri
         header->width = swapped ? image.height() : image.width();
         header->height = swapped ? image.width() : image.height();
         header->alpha = image.has_alpha();
-        header->shrinkOnLoad = !IsTarga(file);
+        header->shrinkOnLoad = DetectFileKind(file.bytes) != FileKind::Targa;
         return true;
     } catch (const vips::VError &e) {
         *error = DecoderReason(e);
