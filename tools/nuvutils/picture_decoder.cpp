@@ -33,12 +33,16 @@ struct BlobReference {
     ~BlobReference() { vips_area_unref(reinterpret_cast<VipsArea *>(blob)); }
 };
 
+// ImageMagick keeps a Targa image's rows as stored and gives their order as
+// the orientation; the image is whole in memory, so it is turned at once and
+// then resized the same way as a picture stored top row first.
+VImage Upright(const VImage &image) { return image.autorot(); }
+
 // Targa has no signature, so ImageMagick must be told the format, which it
 // takes only with a file name.
 VImage OpenTarga(const PictureFile &file) {
     if (file.path != "-") {
-        return VImage::magickload(("TGA:" + file.path).c_str(),
-                                  VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn));
+        return Upright(VImage::magickload(("TGA:" + file.path).c_str(), VImage::option()->set("fail_on", kFailOn)));
     }
     std::string scratch = (std::filesystem::temp_directory_path() / "nuvutils-XXXXXX").string();
     int descriptor = mkstemp(scratch.data());
@@ -51,8 +55,8 @@ VImage OpenTarga(const PictureFile &file) {
         if (!written) {
             throw vips::VError("cannot write a scratch file for the Targa image from standard input");
         }
-        VImage image = VImage::magickload(("TGA:" + scratch).c_str(), VImage::option()->set("fail_on", kFailOn))
-                           .copy_memory();
+        VImage image = Upright(
+            VImage::magickload(("TGA:" + scratch).c_str(), VImage::option()->set("fail_on", kFailOn)).copy_memory());
         std::remove(scratch.c_str());
         return image;
     } catch (...) {

@@ -77,6 +77,49 @@ def read_png(path):
     return width, height, channels, bytes(out)
 
 
+def write_png(path, width, height, channels, pixels, depth=8):
+    """A PNG of 8- or 16-bit grey (1), grey and alpha (2), RGB (3) or RGBA (4)
+    samples; 16-bit samples are given as big-endian byte pairs."""
+    color_type = {1: 0, 2: 4, 3: 2, 4: 6}[channels]
+    stride = width * channels * depth // 8
+    raw = b"".join(b"\0" + pixels[y * stride:(y + 1) * stride] for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, color_type, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+    return path
+
+
+def with_orientation(jpeg, orientation):
+    """The JPEG with an EXIF block whose only entry is the orientation."""
+    tiff = b"MM\x00*" + struct.pack(">IHHHIHHI", 8, 1, 0x0112, 3, 1, orientation, 0, 0)
+    body = b"Exif\x00\x00" + tiff
+    return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body + jpeg[2:]
+
+
+def convert(*arguments):
+    """ImageMagick's convert, which makes the pictures of other formats."""
+    subprocess.run(["convert", *arguments], check=True, capture_output=True, timeout=120)
+
+
+def luma(frame, x, y):
+    return frame[(y // 16) * 11520 + (x // 4) * 64 + (y % 16) * 4 + (x % 4)]
+
+
+def chroma(frame, x, y):
+    """(Cb, Cr) of pixel (x, y)."""
+    height = 576 if len(frame) == PAL_SIZE else 480
+    cb = 720 * height + (y // 32) * 11520 + (x // 4) * 64 + ((y % 32) // 2) * 4 + ((x // 2) % 2)
+    return frame[cb], frame[cb + 2]
+
+
+def mean_difference(a, b):
+    assert len(a) == len(b)
+    return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
+
+
 def targa(width, height, depth, pixels=None, image_type=2, descriptor=0x20):
     header = struct.pack("<BBBHHBHHHHBB", 0, 0, image_type, 0, 0, 0, 0, 0, width, height, depth, descriptor)
     if pixels is None:
@@ -121,8 +164,9 @@ class CommandLineTest(ToolTest):
     def test_help_and_version(self):
         self.check(run("--version"), 0, "nuvutils 1.0.0")
         self.check(run("--help"), 0, "still", "osd", "preview", "info")
-        for command, option in [("still", "--anti-flicker"), ("osd", "--levels"), ("preview", "--output"),
-                                ("info", "files")]:
+        for command, option in [("still", "--anti-flicker"), ("still", "--aspect"), ("still", "--fit"),
+                                ("still", "--scale"), ("still", "--background"), ("osd", "--levels"),
+                                ("osd", "--pad"), ("preview", "--output"), ("info", "files")]:
             with self.subTest(command=command):
                 self.check(run(command, "--help"), 0, option)
 
@@ -136,6 +180,11 @@ class CommandLineTest(ToolTest):
             ["still", png, "-o", self.path("x.ybr"), "-O", self.dir],
             ["still", png, "-o", self.path("x.ybr"), "--format", "secam"],
             ["still", png, "-o", self.path("x.ybr"), "--jobs", "0"],
+            ["still", png, "-o", self.path("x.ybr"), "--aspect", "5:4"],
+            ["still", png, "-o", self.path("x.ybr"), "--fit", "fill"],
+            ["still", png, "-o", self.path("x.ybr"), "--scale", "cubic"],
+            ["still", png, "-o", self.path("x.ybr"), "--background", "#12345"],
+            ["still", png, "-o", self.path("x.ybr"), "--background", "sky"],
             ["still", png, sample("menu.png"), "-O", self.dir, "--preview", self.path("p.png")],
             ["still", sample("testcard_pal.png"), sample("testcard_pal.tga"), "-O", self.dir],
             ["osd", sample("menu.bmp")],
@@ -158,10 +207,10 @@ class CommandLineTest(ToolTest):
         truncated = self.write("cut.png", read(fixture("gradient.png"))[:600])
         cases = [
             (["still", self.path("missing.png"), "-o", self.path("x.ybr")], ["missing.png", "cannot open"]),
-            (["still", truncated, "-o", self.path("x.ybr")], ["cut.png", "PNG"]),
-            (["osd", text, "-o", self.path("x.osd")], ["notes.txt", "not for the OSD conversion"]),
-            (["osd", truncated, "-o", self.path("x.osd")], ["cut.png", "PNG"]),
-            (["osd", fixture("gradient.png"), "-o", self.path("x.osd")], ["colours", "at most 16", "--quantize"]),
+            (["still", truncated, "-o", self.path("x.ybr")], ["cut.png", "png"]),
+            (["still", text, "-o", self.path("x.ybr")], ["notes.txt", "not in a known format"]),
+            (["osd", text, "-o", self.path("x.osd")], ["notes.txt", "not in a known format"]),
+            (["osd", truncated, "-o", self.path("x.osd")], ["cut.png", "png"]),
             (["preview", text, "-o", self.path("x.png")], ["neither a still frame"]),
             (["info", text], ["unknown"]),
         ]
@@ -172,9 +221,12 @@ class CommandLineTest(ToolTest):
             self.assertFalse(os.path.exists(self.path(name)), name)
 
     def test_too_many_colours_are_counted(self):
-        colours = int(run("info", fixture("gradient.png")).stdout.split("colours:")[1].split()[0])
+        # 192 columns of the gradient: an OSD overlay's width.
+        picture = self.path("gradient192.png")
+        convert(fixture("gradient.png"), "-crop", "192x150+0+0", "+repage", picture)
+        colours = int(run("info", picture).stdout.split("colours:")[1].split()[0])
         self.assertGreater(colours, 16)
-        self.check(run("osd", fixture("gradient.png"), "-o", self.path("x.osd")), 1, "has %d colours" % colours)
+        self.check(run("osd", picture, "-o", self.path("x.osd")), 1, "has %d colours" % colours, "--quantize")
 
 
 class StillTest(ToolTest):
@@ -205,11 +257,11 @@ class StillTest(ToolTest):
         self.assertEqual(self.convert(sample("testcard_pal.tga")), self.convert(sample("testcard_pal.png")))
 
     def test_library_failures_exit_1_with_the_library_text(self):
+        # Uncompressed true-colour Targa images that the library refuses reach it unchanged.
         cases = [
             (targa(32, 32, 8), [], "-2", "BytesPerPixel < 2 or > 4"),
-            (targa(32, 32, 24, image_type=10), [], "-1", "Error reading image file header"),
             (targa(32, 32, 24)[:100], [], "-1", "Still image error"),
-            (targa(32, 32, 16), ["--anti-flicker"], "-1", "anti-flicker filter takes 24- and 32-bit images only"),
+            (targa(720, 576, 16), ["--anti-flicker"], "-1", "anti-flicker filter takes 24- and 32-bit images only"),
         ]
         for data, options, status, text in cases:
             with self.subTest(text=text):
@@ -224,11 +276,11 @@ class StillTest(ToolTest):
         self.assertNotEqual(plain, filtered)
 
     def test_batch_with_one_bad_file_converts_the_others(self):
-        inputs = [sample("testcard_pal.tga"), self.write("broken.tga", targa(32, 32, 24, image_type=10)),
+        inputs = [sample("testcard_pal.tga"), self.write("broken.tga", targa(32, 32, 24)[:100]),
                   fixture("gradient.png"), fixture("gradient_jpg.tga")]
         out = self.path("frames")
         result = run("still", *inputs, "-O", out, "--jobs", "3")
-        self.check(result, 1, "1 of 4 pictures failed", "broken.tga", "Error reading image file header")
+        self.check(result, 1, "1 of 4 pictures failed", "broken.tga", "Still image error")
         self.assertEqual(sorted(os.listdir(out)), ["gradient.ybr", "gradient_jpg.ybr", "testcard_pal.ybr"])
         self.assertEqual(read(os.path.join(out, "testcard_pal.ybr")), self.convert(sample("testcard_pal.tga")))
         self.assertEqual(read(os.path.join(out, "gradient.ybr")), self.convert(fixture("gradient.png")))
@@ -282,15 +334,42 @@ class OsdTest(ToolTest):
         self.assertEqual([alpha(0, 0), alpha(10, 5), alpha(20, 12), alpha(26, 14), alpha(62, 3)], [0, 128, 255, 255, 64])
 
     def test_quantize_reduces_many_colours(self):
-        # gradient.png is 200 pixels wide; the OSD needs a multiple of 16, so
-        # the library refuses the quantised picture with its own message.
+        # gradient.png is 200 x 150; the OSD needs a multiple of 16 columns,
+        # which is checked before the picture is quantised.
         self.check(run("osd", fixture("gradient.png"), "-o", self.path("g.osd"), "--quantize"), 1,
-                   "-13", "Width must be a multiple of 16")
+                   "200 x 150", "multiple of 16", "--pad")
+        self.assertEqual(len(self.convert(fixture("gradient.png"), "--quantize", "--pad")), 84 + 208 * 150 // 4)
         card = self.convert(sample("testcard_pal.png"), "--quantize")
         self.assertEqual(len(card), 84 + 720 * 576 // 4)
         self.check(run("preview", self.path("out.osd"), "-o", self.path("card.png")), 0)
         _, _, _, pixels = read_png(self.path("card.png"))
         self.assertLessEqual(len({pixels[i:i + 4] for i in range(0, len(pixels), 4)}), 16)
+
+    def test_pad_adds_transparent_columns_and_rows(self):
+        # 200 x 151, four opaque colours in quadrants: padded to 208 x 152.
+        colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+        pixels = b"".join(bytes(colours[(y >= 75) * 2 + (x >= 100)]) + b"\xff" for y in range(151) for x in range(200))
+        picture = write_png(self.path("odd.png"), 200, 151, 4, pixels)
+        self.check(run("osd", picture, "-o", self.path("odd.osd")), 1, "200 x 151", "multiple of 16", "--pad")
+        self.assertFalse(os.path.exists(self.path("odd.osd")))
+        osd = self.convert(picture, "--pad")
+        self.assertEqual(len(osd), 84 + 208 * 152 // 4)
+        self.assertEqual(struct.unpack("<HH", osd[12:16]), (152, 208))
+        preview = self.path("odd_preview.png")
+        self.check(run("preview", self.path("out.osd"), "-o", preview), 0)
+        width, height, channels, shown = read_png(preview)
+        self.assertEqual((width, height, channels), (208, 152, 4))
+        pixel = lambda x, y: tuple(shown[(y * width + x) * 4:(y * width + x) * 4 + 4])
+        self.assertEqual([pixel(10, 10)[3], pixel(150, 140)[3], pixel(199, 150)[3]], [255, 255, 255])
+        self.assertEqual([pixel(200, 0)[3], pixel(207, 80)[3], pixel(0, 151)[3], pixel(207, 151)[3]], [0, 0, 0, 0])
+
+    def test_any_picture_of_few_colours(self):
+        reference = self.convert(fixture("overlay_rgba.png"))
+        for name, arguments in [("overlay.webp", ["-define", "webp:lossless=true"]), ("overlay.tiff", [])]:
+            with self.subTest(name=name):
+                picture = self.path(name)
+                convert(fixture("overlay_rgba.png"), *arguments, picture)
+                self.assertEqual(self.convert(picture), reference)
 
     def test_library_refusals_exit_1(self):
         bmp = bytearray(read(sample("menu.bmp")))
@@ -298,7 +377,8 @@ class OsdTest(ToolTest):
         struct.pack_into("<i", wide, 18, 712)
         deep = bytearray(bmp)
         struct.pack_into("<H", deep, 28, 8)
-        for data, text in [(wide, "Width must be a multiple of 16"), (deep, "Maximum colors  - 16(4bpp)")]:
+        # An 8-bit bitmap is a picture for the decoder, which finds the pixels missing.
+        for data, text in [(wide, "Width must be a multiple of 16"), (deep, "insufficient image data")]:
             with self.subTest(text=text):
                 self.check(run("osd", self.write("bad.bmp", bytes(data)), "-o", self.path("bad.osd")), 1, text)
                 self.assertFalse(os.path.exists(self.path("bad.osd")))
@@ -348,6 +428,193 @@ class PreviewTest(ToolTest):
         self.assertEqual(read_png(self.path("again.png")), (width, height, channels, pixels))
 
 
+class PictureTest(ToolTest):
+    """Pictures of every kind come out upright and in sRGB, flattened over the
+    background; broken ones are refused with the decoder's reason."""
+
+    def frame(self, source, *options):
+        out = self.path("frame.ybr")
+        if os.path.exists(out):
+            os.remove(out)
+        self.check(run("still", source, "-o", out, *options), 0)
+        return read(out)
+
+    def test_exif_orientation_is_applied(self):
+        # 320 x 240 white, a red block at the top left and a blue one at the bottom right.
+        pixels = b"".join(bytes((255, 0, 0) if x < 100 and y < 80 else (0, 0, 255) if x >= 240 and y >= 180
+                                else (255, 255, 255)) for y in range(240) for x in range(320))
+        upright = write_png(self.path("upright.png"), 320, 240, 3, pixels)
+        upright_jpeg = self.path("upright.jpg")
+        convert(upright, "-quality", "100", upright_jpeg)
+        for orientation, turn in [(2, ["-flop"]), (3, ["-rotate", "180"]), (5, ["-transpose"]),
+                                  (6, ["-rotate", "-90"]), (8, ["-rotate", "90"])]:
+            stored = self.path("stored.jpg")
+            convert(upright, *turn, "-quality", "100", stored)
+            tagged = self.write("tagged.jpg", with_orientation(read(stored), orientation))
+            for scale in ("lanczos", "nearest"):
+                with self.subTest(orientation=orientation, scale=scale):
+                    expected = self.frame(upright_jpeg, "--scale", scale)
+                    self.assertLess(mean_difference(self.frame(tagged, "--scale", scale), expected), 0.5)
+                    self.assertGreater(mean_difference(self.frame(stored, "--scale", scale), expected), 5)
+
+    def test_every_kind_of_picture(self):
+        source = fixture("gradient.png")
+        reference = self.frame(source)
+        # (file, convert's arguments, mean difference allowed from the PNG's frame)
+        cases = [
+            ("lossless.webp", ["-define", "webp:lossless=true"], 0),
+            ("picture.tiff", [], 0),
+            ("deep.png", ["-depth", "16"], 0),
+            ("truecolour.bmp", ["-type", "TrueColor", "BMP3:"], 0),
+            ("run_length.tga", ["-compress", "RLE", "-orient", "TopLeft"], 0),
+            ("palette.bmp", ["-colors", "256", "-type", "Palette", "BMP3:"], 6),
+            ("picture.gif", [], 6),
+            # ImageMagick separates CMYK by formula, libvips takes it back through a press profile.
+            ("cmyk.jpg", ["-colorspace", "CMYK", "-quality", "100"], 16),
+        ]
+        for name, arguments, allowed in cases:
+            with self.subTest(name=name):
+                picture = self.path(name)
+                prefix = [a for a in arguments if a.endswith(":")]
+                convert(source, *[a for a in arguments if not a.endswith(":")], "".join(prefix) + picture)
+                self.assertLessEqual(mean_difference(self.frame(picture), reference), allowed)
+
+    def test_grey_pictures_stay_grey(self):
+        ramp = bytes(x * 255 // 199 for y in range(150) for x in range(200))
+        grey_alpha = b"".join(bytes((v, 255 - v)) for v in ramp)
+        deep_grey = b"".join(struct.pack(">H", v * 257) for v in ramp)
+        for name, channels, pixels, depth in [("grey.png", 1, ramp, 8), ("grey_alpha.png", 2, grey_alpha, 8),
+                                              ("grey16.png", 1, deep_grey, 16)]:
+            with self.subTest(name=name):
+                frame = self.frame(write_png(self.path(name), 200, 150, channels, pixels, depth),
+                                   "--background", "grey")
+                self.assertEqual({chroma(frame, x, y) for x in range(0, 720, 14) for y in range(0, 576, 18)},
+                                 {(128, 128)})
+                self.assertGreater(luma(frame, 600, 288), luma(frame, 120, 288) + 100 if channels != 2 else 0)
+
+    def test_alpha_is_flattened_premultiplied_over_the_background(self):
+        # 720 x 576 red, its alpha rising from 0 at the left to 255 at the right;
+        # of the frame's size, so no pixel is resampled.
+        row = b"".join(bytes((255, 0, 0, x * 255 // 719)) for x in range(720))
+        ramp = write_png(self.path("ramp.png"), 720, 576, 4, row * 576)
+        white_picture = write_png(self.path("white.png"), 720, 576, 3, b"\xff" * (720 * 576 * 3))
+        white_luma = luma(self.frame(white_picture), 0, 0)
+        over_black = self.frame(ramp)
+        over_white = self.frame(ramp, "--background", "white")
+        self.assertEqual(self.frame(ramp, "--background", "#FFFFFF"), over_white)
+        self.assertEqual(self.frame(ramp, "--background", "Black"), over_black)
+        # Alpha 0 shows the background alone; alpha 1 (column 3) next to nothing of the red.
+        self.assertEqual([luma(over_black, 0, 10), chroma(over_black, 0, 10)], [16, (128, 128)])
+        self.assertEqual([luma(over_white, 0, 10), chroma(over_white, 0, 10)], [white_luma, (128, 128)])
+        self.assertLessEqual(luma(over_black, 3, 10), 17)
+        self.assertGreaterEqual(luma(over_white, 3, 10), white_luma - 1)
+        black_row = [luma(over_black, x, 10) for x in range(0, 720, 8)]
+        white_row = [luma(over_white, x, 10) for x in range(0, 720, 8)]
+        self.assertEqual(black_row, sorted(black_row))
+        self.assertEqual(white_row, sorted(white_row, reverse=True))
+        # Opaque at the right, the same red over either background.
+        self.assertEqual([luma(over_black, 719, 10), chroma(over_black, 718, 10)],
+                         [luma(over_white, 719, 10), chroma(over_white, 718, 10)])
+
+    def test_broken_pictures_are_refused_with_the_reason(self):
+        jpeg = read(fixture("gradient.jpg"))
+        png = bytearray(read(fixture("gradient.png")))
+        crc_broken = bytearray(png)
+        crc_broken[len(png) // 2] ^= 0xFF
+        cases = [("cut.jpg", jpeg[:len(jpeg) // 2], "Premature end"), ("cut.png", png[:len(png) // 2], "png"),
+                 ("broken.png", bytes(crc_broken), "png")]
+        for name, data, reason in cases:
+            for scale in ("lanczos", "nearest"):
+                with self.subTest(name=name, scale=scale):
+                    out = self.path("broken.ybr")
+                    self.check(run("still", self.write(name, data), "-o", out, "--scale", scale), 1, name, reason)
+                    self.assertFalse(os.path.exists(out))
+
+
+class GeometryTest(ToolTest):
+    """Where --aspect, --fit and --scale put a picture in the frame."""
+
+    def frame(self, source, *options):
+        out = self.path("frame.ybr")
+        self.check(run("still", source, "-o", out, *options), 0)
+        return read(out)
+
+    def white(self, name, width, height):
+        return write_png(self.path(name), width, height, 3, b"\xff" * (width * height * 3))
+
+    def test_square_has_bars_where_the_pixel_aspect_puts_them(self):
+        square = self.white("square.png", 300, 300)
+        white_luma = luma(self.frame(self.white("full.png", 720, 576)), 0, 0)
+        for video_format, aspect, width in [("pal", "4:3", 540), ("ntsc", "4:3", 540), ("pal", "16:9", 405),
+                                            ("ntsc", "16:9", 405)]:
+            with self.subTest(format=video_format, aspect=aspect):
+                frame = self.frame(square, "--format", video_format, "--aspect", aspect)
+                height = 576 if video_format == "pal" else 480
+                left = (720 - width) // 2
+                for y in (0, height // 2, height - 1):
+                    row = [luma(frame, x, y) for x in range(720)]
+                    self.assertEqual(row, [16] * left + [white_luma] * width + [16] * (720 - left - width))
+
+    def test_banner_has_bars_above_and_below(self):
+        banner = self.white("banner.png", 1600, 400)
+        white_luma = luma(self.frame(self.white("full.png", 720, 576)), 0, 0)
+        # Shown 768 x 192 square pixels wide at PAL 4:3, so 192 lines in the middle.
+        frame = self.frame(banner, "--background", "black")
+        column = [luma(frame, 360, y) for y in range(576)]
+        self.assertEqual(column, [16] * 192 + [white_luma] * 192 + [16] * 192)
+        self.assertEqual({luma(frame, x, 300) for x in range(720)}, {white_luma})
+
+    def test_cover_fills_the_frame_with_the_centre(self):
+        # Thirds of 1600 x 400: blue, white, red. Cover at PAL 4:3 scales to
+        # 2160 x 576 and shows the middle 720 columns, the white third.
+        pixels = b"".join(bytes((0, 0, 255) if x < 533 else (255, 255, 255) if x < 1067 else (255, 0, 0))
+                          for x in range(1600)) * 400
+        thirds = write_png(self.path("thirds.png"), 1600, 400, 3, pixels)
+        white_luma = luma(self.frame(self.white("full.png", 720, 576)), 0, 0)
+        frame = self.frame(thirds, "--fit", "cover")
+        for y in (0, 288, 575):
+            self.assertEqual({luma(frame, x, y) for x in range(8, 712)}, {white_luma})
+        stretched = self.frame(thirds, "--fit", "stretch")
+        self.assertLess(luma(stretched, 10, 288), white_luma - 100)
+
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ,
+                     "an interpreter cannot load the instrumented library without preloading its runtime")
+    def test_stretch_nearest_is_the_library_on_the_targa(self):
+        big = self.path("big.png")
+        convert(fixture("gradient.png"), "-resize", "1000x800!", big)
+        big_targa = self.path("big.tga")
+        convert(big, "-orient", "TopLeft", big_targa)
+        for picture, targa_file in [(fixture("gradient.png"), fixture("gradient.tga")),
+                                    (fixture("gradient.jpg"), fixture("gradient_jpg.tga")), (big, big_targa)]:
+            for video_format, selector in [("pal", 1), ("ntsc", 2)]:
+                with self.subTest(picture=os.path.basename(picture), format=video_format):
+                    frame = self.frame(picture, "--fit", "stretch", "--scale", "nearest", "--format", video_format)
+                    self.assertEqual(frame, self.library_still(targa_file, selector))
+
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ,
+                     "an interpreter cannot load the instrumented library without preloading its runtime")
+    def test_frame_sized_picture_is_not_resampled(self):
+        card = self.library_still(sample("testcard_pal.tga"), 1)
+        for options in ([], ["--fit", "cover"], ["--aspect", "16:9"], ["--scale", "nearest"]):
+            with self.subTest(options=options):
+                self.assertEqual(self.frame(sample("testcard_pal.png"), *options), card)
+        ntsc = self.path("card_ntsc.png")
+        convert(sample("testcard_ntsc.tga"), "-auto-orient", ntsc)
+        self.assertEqual(self.frame(ntsc, "--format", "ntsc"), self.library_still(sample("testcard_ntsc.tga"), 2))
+
+    def test_lanczos_does_not_alias_fine_lines(self):
+        # 1440 x 1152 of alternating white and black columns: dropping every
+        # other column leaves white, resampling a mid grey.
+        row = b"".join(b"\xff\xff\xff" if x % 2 == 0 else b"\x00\x00\x00" for x in range(1440))
+        lines = write_png(self.path("lines.png"), 1440, 1152, 3, row * 1152)
+        white_luma = luma(self.frame(self.white("full.png", 720, 576)), 0, 0)
+        nearest = self.frame(lines, "--fit", "stretch", "--scale", "nearest")
+        self.assertEqual({luma(nearest, x, 288) for x in range(720)}, {white_luma})
+        resampled = self.frame(lines, "--fit", "stretch")
+        middle = (16 + white_luma) / 2
+        self.assertTrue(all(abs(luma(resampled, x, 288) - middle) < 25 for x in range(4, 716)))
+
+
 class InfoTest(ToolTest):
     def test_describes_each_kind(self):
         frame = self.path("card.ybr")
@@ -360,7 +627,7 @@ class InfoTest(ToolTest):
             (sample("menu.bmp"), ["Windows bitmap", "4 bits per pixel", "16 in the colour table",
                                   "osd:         status 0", "103764 bytes"]),
             (sample("menu.png"), ["PNG picture, palette", "level 4", "osd:         status 0"]),
-            (fixture("gradient.jpg"), ["JPEG picture", "200 x 150", "resized from 200 x 150", "at most 16"]),
+            (fixture("gradient.jpg"), ["JPEG picture", "200 x 150", "resized from 200 x 150", "multiple of 16"]),
             (frame, ["still frame, PAL"]),
             (osd, ["OSD buffer", "720 x 576", "blend levels 0,0,0"]),
         ]
