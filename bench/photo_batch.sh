@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A batch of photos to still frames, the tool's everyday job: COUNT twelve-
-# megapixel JPEG photos (4000 x 3000, smooth shapes with a photo's noise,
+# megapixel JPEG photos (4000 x 3000, smooth shapes with a photo's noise, about
+# 4 MB each as from a phone,
 # made here with libvips) converted with --jobs J for each J, beside
 #   - the tool of an older commit (BASELINE, e.g. main's head before a change),
 #     built here from `git archive`, when it is given;
@@ -52,7 +53,7 @@ vips perlin "$work/b.v" 4000 3000 --cell-size 60
 vips bandjoin "$work/r.v $work/g.v $work/b.v" "$work/rgb.v"
 vips linear "$work/rgb.v" "$work/smooth.v" 110 128
 make_photo() {
-    vips gaussnoise "$2/noise$1.v" 4000 3000 --sigma 12 --mean 0
+    vips gaussnoise "$2/noise$1.v" 4000 3000 --sigma 6 --mean 0
     vips add "$2/smooth.v" "$2/noise$1.v" "$2/sum$1.v"
     vips cast "$2/sum$1.v" "$2/in/photo$1.jpg[Q=90]" uchar
     rm -f "$2/noise$1.v" "$2/sum$1.v"

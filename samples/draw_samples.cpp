@@ -3,9 +3,13 @@
 //   testcard_ntsc.tga                    720 x 480 test card, 24 bits
 //   menu.bmp, menu.png                   720 x 576 menu overlay of 16 colours
 //                                        with clear and see-through areas
+//   photo.png                            1024 x 768 landscape with a photo's
+//                                        noise, stored turned on its side
+//                                        (768 x 1024) with EXIF orientation 6
 // The test cards carry colour bars, grey and colour ramps, fine vertical and
 // horizontal lines, a circle and lettering; the Targa files are stored bottom
 // row first, as most Targa writers do.
+#include <csetjmp>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -295,6 +299,80 @@ bool WritePng(const std::string &path, const Canvas &canvas, bool palette) {
     return png_image_write_to_file(&image, path.c_str(), 0, canvas.pixels.data(), 0, palette ? colormap : nullptr) != 0;
 }
 
+// Sky, sun and rolling hills, with a little sensor noise from a fixed
+// generator, so the drawing is the same on every machine.
+Canvas DrawPhoto(int width, int height) {
+    Canvas photo(width, height, 3);
+    uint32_t noise = 12345;
+    auto grain = [&noise] {
+        noise = noise * 1664525u + 1013904223u;
+        return static_cast<int>((noise >> 24) % 7) - 3;
+    };
+    auto clamp = [](double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double u = static_cast<double>(x) / width;
+            double v = static_cast<double>(y) / height;
+            double ridge = 0.55 + 0.08 * std::sin(u * 9.0) + 0.04 * std::sin(u * 23.0 + 1.0);
+            double r, g, b;
+            if (v < ridge) {
+                // Round in square pixels, so it shows whether the frame keeps the aspect.
+                double sun = std::hypot(x - 0.72 * width, y - 0.22 * height) / (height / 9.0);
+                double glow = sun < 1.0 ? 1.0 : std::exp(-(sun - 1.0) * 1.5);
+                r = 90 + 110 * v + 150 * glow;
+                g = 140 + 80 * v + 120 * glow;
+                b = 230 - 40 * v + 20 * glow;
+            } else {
+                double depth = (v - ridge) / (1.0 - ridge);
+                double shade = 0.75 + 0.25 * std::sin(u * 31.0 + depth * 7.0);
+                r = (40 + 60 * depth) * shade;
+                g = (110 + 60 * depth) * shade;
+                b = (40 + 20 * depth) * shade;
+            }
+            int n = grain();
+            PutRgb(photo, x, y, Color{clamp(r + n), clamp(g + n), clamp(b + n)});
+        }
+    }
+    return photo;
+}
+
+// The picture as a camera held upright stores it: turned a quarter left, with
+// EXIF orientation 6 telling a viewer to turn it a quarter right.
+bool WriteTurnedPhotoPng(const std::string &path, const Canvas &upright) {
+    const int width = upright.height;
+    const int height = upright.width;
+    std::vector<uint8_t> stored(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t *from = &upright.pixels[(static_cast<size_t>(x) * upright.width + (height - 1 - y)) * 3];
+            std::memcpy(&stored[(static_cast<size_t>(y) * width + x) * 3], from, 3);
+        }
+    }
+    // A big-endian TIFF block of one entry: orientation (0x0112), SHORT, 6.
+    static const uint8_t kExif[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
+                                    0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    bool ok = info != nullptr && setjmp(png_jmpbuf(png)) == 0;
+    if (ok) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_eXIf_1(png, info, sizeof kExif, const_cast<png_bytep>(kExif));
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            png_write_row(png, &stored[static_cast<size_t>(y) * width * 3]);
+        }
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -308,7 +386,8 @@ int main(int argc, char **argv) {
     Canvas menu = DrawMenu();
     bool ok = WriteTarga(folder + "/testcard_pal.tga", pal) && WritePng(folder + "/testcard_pal.png", pal, false) &&
               WriteTarga(folder + "/testcard_ntsc.tga", ntsc) && WriteBitmap4(folder + "/menu.bmp", menu) &&
-              WritePng(folder + "/menu.png", menu, true);
+              WritePng(folder + "/menu.png", menu, true) &&
+              WriteTurnedPhotoPng(folder + "/photo.png", DrawPhoto(1024, 768));
     if (!ok) {
         std::fprintf(stderr, "draw_samples: cannot write the pictures into %s\n", folder.c_str());
         return 1;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job on the project's sample pictures: installs what the build needs,
-# builds in Release, converts a PAL and an NTSC still and an OSD overlay, and
-# renders a preview PNG of each, all into out/.
+# builds in Release, converts a PAL and an NTSC still, a photo (stored on its
+# side with an EXIF orientation) at both aspects and fits, and an OSD overlay,
+# and renders a preview PNG of each, all into out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -13,13 +14,22 @@ tool="$build/tools/nuvutils/nuvutils"
 mkdir -p out
 "$tool" still samples/testcard_pal.tga -o out/testcard_pal.ybr --format pal --preview out/testcard_pal_preview.png
 "$tool" still samples/testcard_ntsc.tga -o out/testcard_ntsc.ybr --format ntsc --preview out/testcard_ntsc_preview.png
+# The photo upright and whole at 4:3; filling a 16:9 frame; whole in a 16:9
+# NTSC frame with white bars; and an OSD overlay of it in 16 colours.
+"$tool" still samples/photo.png -o out/photo.ybr --preview out/photo_preview.png
+"$tool" still samples/photo.png -o out/photo_16x9.ybr --aspect 16:9 --fit cover --preview out/photo_16x9_preview.png
+"$tool" still samples/photo.png -o out/photo_ntsc.ybr --format ntsc --aspect 16:9 --background white \
+    --preview out/photo_ntsc_preview.png
 "$tool" osd samples/menu.png -o out/menu.osd --preview out/menu_preview.png
+"$tool" osd samples/photo.png -o out/photo.osd --quantize --preview out/photo_osd_preview.png
+# Previews as the screen shows them (safe areas; the overlay over the still) go here.
 echo
 echo "Outputs in $(pwd)/out:"
-for file in testcard_pal.ybr testcard_ntsc.ybr menu.osd; do
+for file in testcard_pal.ybr testcard_ntsc.ybr photo.ybr photo_16x9.ybr photo_ntsc.ybr menu.osd photo.osd; do
     printf '  %-28s %s\n' "$file" "$(stat -c %s "out/$file") bytes"
 done
-for file in testcard_pal_preview.png testcard_ntsc_preview.png menu_preview.png; do
+for file in testcard_pal_preview.png testcard_ntsc_preview.png photo_preview.png photo_16x9_preview.png \
+    photo_ntsc_preview.png menu_preview.png photo_osd_preview.png; do
     printf '  %-28s %s\n' "$file" "preview"
 done
 echo "The tool is $tool; try '$tool --help'."

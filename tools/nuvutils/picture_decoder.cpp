@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
+#include "file_io.h"
 #include "frame/checked_size.h"
 
 namespace tool {
@@ -18,7 +20,13 @@ using vips::VImage;
 // header cannot ask for more memory than any overlay needs by far.
 constexpr int64_t kMaxWholePictureBytes = int64_t{1} << 30;
 
-constexpr int kMallocArenas = 4;
+constexpr int kMallocArenas = 16;
+
+// Files up to this size are read whole: every converted file is smaller, and
+// holding the file costs little beside its decoding.
+constexpr int64_t kReadWholeUpTo = int64_t{16} << 20;
+// Enough of a file to tell its kind and read a Targa header.
+constexpr size_t kHeadBytes = 4096;
 
 // Truncated data fails the read instead of leaving the rest of the picture grey.
 constexpr VipsFailOn kFailOn = VIPS_FAIL_ON_TRUNCATED;
@@ -84,6 +92,23 @@ bool StartPictureDecoder(const char *programName) {
 
 void SetPictureThreads(int threads) { vips_concurrency_set(threads); }
 
+bool ReadPictureFile(const std::string &path, std::vector<uint8_t> *bytes, bool *headOnly, std::string *error) {
+    *headOnly = false;
+    std::error_code failure;
+    if (path != "-" && std::filesystem::is_regular_file(path, failure) &&
+        static_cast<int64_t>(std::filesystem::file_size(path, failure)) > kReadWholeUpTo && !failure) {
+        std::ifstream in(path, std::ios::binary);
+        bytes->resize(kHeadBytes);
+        in.read(reinterpret_cast<char *>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        bytes->resize(static_cast<size_t>(in.gcount()));
+        if (in.bad() || DetectFileKind(*bytes) != FileKind::Targa) {
+            *headOnly = !in.bad();
+            return *headOnly || ReadWholeFile(path, bytes, error);
+        }
+    }
+    return ReadWholeFile(path, bytes, error);
+}
+
 VImage OpenPicture(const PictureFile &file) {
     FileKind kind = DetectFileKind(file.bytes);
     if (kind == FileKind::Targa) {
@@ -92,8 +117,11 @@ VImage OpenPicture(const PictureFile &file) {
     if (kind == FileKind::StillFrame || kind == FileKind::OsdBuffer) {
         throw vips::VError(std::string("a ") + FileKindName(kind) + " is converted already; preview shows it");
     }
-    return VImage::new_from_buffer(file.bytes.data(), file.bytes.size(), "",
-                                   VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn));
+    auto options = [] { return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn); };
+    if (file.headOnly) {
+        return VImage::new_from_file(file.path.c_str(), options());
+    }
+    return VImage::new_from_buffer(file.bytes.data(), file.bytes.size(), "", options());
 }
 
 bool ReadPictureHeader(const PictureFile &file, PictureHeader *header, std::string *error) {
@@ -116,7 +144,9 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureHeader &header, in
         return VImage::option()->set("height", height)->set("size", VIPS_SIZE_FORCE)->set("fail_on", kFailOn);
     };
     VImage scaled;
-    if (header.shrinkOnLoad) {
+    if (header.shrinkOnLoad && file.headOnly) {
+        scaled = VImage::thumbnail(file.path.c_str(), width, options());
+    } else if (header.shrinkOnLoad) {
         BlobReference blob{BorrowBlob(file.bytes)};
         // The buffer variant hands its loader only the options of this string.
         scaled = VImage::thumbnail_buffer(blob.blob, width, options()->set("option_string", "fail_on=truncated"));

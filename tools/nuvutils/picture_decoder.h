@@ -24,12 +24,20 @@ bool StartPictureDecoder(const char *programName);
 // Threads that libvips may use for one picture's pipeline.
 void SetPictureThreads(int threads);
 
-// An input file: its name (for the loader that reads from a file) and its
-// bytes. "-" names standard input.
+// An input file: its name (for the loaders that read from a file) and its
+// bytes, or with headOnly just the first of them, the decoder reading the
+// rest from the file itself. "-" names standard input.
 struct PictureFile {
     const std::string &path;
     const std::vector<uint8_t> &bytes;
+    bool headOnly = false;
 };
+
+// Reads a picture file for decoding: a big one, which is none of the
+// converted formats, only as far as its kind needs, unless it is a Targa
+// image, which the conversion may take whole. False with *error set when the
+// file cannot be read.
+bool ReadPictureFile(const std::string &path, std::vector<uint8_t> *bytes, bool *headOnly, std::string *error);
 
 struct PictureHeader {
     int32_t width = 0;   // upright

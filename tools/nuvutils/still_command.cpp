@@ -47,10 +47,11 @@ JobOutcome RunJob(const StillJob &job, const StillRequest &request, MemoryBudget
         std::vector<uint8_t> bytes;
         std::vector<uint8_t> tga;
         std::vector<uint8_t> frame;
-        if (!ReadWholeFile(job.input, &bytes, &outcome.message)) {
+        bool headOnly = false;
+        if (!ReadPictureFile(job.input, &bytes, &headOnly, &outcome.message)) {
             return outcome;
         }
-        PictureFile file{job.input, bytes};
+        PictureFile file{job.input, bytes, headOnly};
         {
             BudgetShare share(budget, EstimateStillMemory(file, request.options));
             if (!MakeStillSource(file, request.options, &tga, &outcome.message)) {
