@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -84,6 +85,9 @@ bool StartPictureDecoder(const char *programName) {
         return false;
     }
     vips_cache_set_max(0);
+    // libvips' threads and buffers go before the process ends, so that a leak
+    // checker sees only what was really lost.
+    std::atexit([] { vips_shutdown(); });
     // A failure reaches the user once, as the reason the tool reports.
     g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {},
                       nullptr);
