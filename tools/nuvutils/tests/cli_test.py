@@ -104,6 +104,11 @@ def convert(*arguments):
     subprocess.run(["convert", *arguments], check=True, capture_output=True, timeout=120)
 
 
+def vips(*arguments):
+    """The vips command, which writes HEIF and AVIF."""
+    subprocess.run(["vips", *arguments], check=True, capture_output=True, timeout=120)
+
+
 def luma(frame, x, y):
     return frame[(y // 16) * 11520 + (x // 4) * 64 + (y % 16) * 4 + (x % 4)]
 
@@ -478,6 +483,11 @@ class PictureTest(ToolTest):
                 prefix = [a for a in arguments if a.endswith(":")]
                 convert(source, *[a for a in arguments if not a.endswith(":")], "".join(prefix) + picture)
                 self.assertLessEqual(mean_difference(self.frame(picture), reference), allowed)
+        for name, compression in [("picture.avif", "av1"), ("picture.heic", "hevc")]:
+            with self.subTest(name=name):
+                picture = self.path(name)
+                vips("heifsave", source, picture, "--compression", compression, "--Q", "95")
+                self.assertLessEqual(mean_difference(self.frame(picture), reference), 3)
 
     def test_grey_pictures_stay_grey(self):
         ramp = bytes(x * 255 // 199 for y in range(150) for x in range(200))
@@ -521,8 +531,12 @@ class PictureTest(ToolTest):
         png = bytearray(read(fixture("gradient.png")))
         crc_broken = bytearray(png)
         crc_broken[len(png) // 2] ^= 0xFF
+        run_length = self.path("run_length.tga")
+        convert(fixture("gradient.png"), "-compress", "RLE", run_length)
+        run_length = read(run_length)
         cases = [("cut.jpg", jpeg[:len(jpeg) // 2], "Premature end"), ("cut.png", png[:len(png) // 2], "png"),
-                 ("broken.png", bytes(crc_broken), "png")]
+                 ("broken.png", bytes(crc_broken), "png"),
+                 ("cut.tga", run_length[:len(run_length) // 2], "unable to read image data")]
         for name, data, reason in cases:
             for scale in ("lanczos", "nearest"):
                 with self.subTest(name=name, scale=scale):
