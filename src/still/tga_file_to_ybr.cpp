@@ -3,6 +3,7 @@
 
 #include "frame/allocation.h"
 #include "frame/error_text.h"
+#include "frame/file_access.h"
 #include "nuvUtils.h"
 
 namespace {
@@ -43,19 +44,25 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tga
         nuv::SetLastErrorText("Wrong Video format");
         return -5;
     }
-    int32_t imageLength = nuvUtilsFileLen(tgaFileName);
-    if (imageLength < 0) {
+    // One open measures and reads the file, and exactly the bytes that arrived
+    // are converted: a file that shrinks meanwhile gives a shorter image, which
+    // fails as any short image does, never a buffer partly left unread.
+    nuv::FileReader file(tgaFileName);
+    const int32_t fileLength = file.length();
+    if (fileLength < 0) {
         nuv::ComposeAndStoreErrorText("Can't Read file\n");
         return -1;
     }
     // An empty file gives an empty image (a block of its own), which the
     // header step refuses.
-    HeapBlock image(imageLength);
+    HeapBlock image(fileLength);
     if (image.get() == nullptr) {
         nuv::ComposeAndStoreErrorText("Memory error\n");
         return -1;
     }
-    if (nuvUtilsFileToBuff(tgaFileName, image.get(), imageLength) != 0) {
+    const int32_t imageLength = file.Read(image.get(), fileLength);
+    file.Close();
+    if (imageLength < 0) {
         nuv::ComposeAndStoreErrorText("Can't Read file\n");
         return -1;
     }
