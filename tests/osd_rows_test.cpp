@@ -42,7 +42,7 @@ struct PixelWriter {
     }
 };
 
-void ReferenceSplit(const nuv::OsdBitmap &bitmap, uint8_t *field2, uint8_t *field1, const TransparencyTable &levels) {
+void ReferenceSplit(const nuv::OsdBitmap &bitmap, uint8_t *field1, uint8_t *field2, const TransparencyTable &levels) {
     PixelWriter writer{field1, field2};
     const std::size_t pixelBytes = static_cast<std::size_t>(bitmap.width) * bitmap.bitsPerPixel / 8;
     for (uint32_t rowsLeft = static_cast<uint32_t>(bitmap.height); rowsLeft != 0; --rowsLeft) {
@@ -104,11 +104,11 @@ TEST(OsdRows, SplitMatchesThePerPixelWalkOnRandomBitmaps) {
         const TransparencyTable levels = RandomLevels(random);
 
         Bytes expected1(bitmap.fieldBytes + 1, 0xA5), expected2(bitmap.fieldBytes + 1, 0xA5);
-        ReferenceSplit(bitmap, expected2.data(), expected1.data(), levels);
+        ReferenceSplit(bitmap, expected1.data(), expected2.data(), levels);
         expected1 = TopRowFirst(expected1, bitmap);
         expected2 = TopRowFirst(expected2, bitmap);
         Bytes field1(bitmap.fieldBytes + 1, 0x5A), field2(bitmap.fieldBytes + 1, 0x5A);
-        nuv::SplitOsdFields(bitmap, field2.data(), field1.data(), levels);
+        nuv::SplitOsdFields(bitmap, field1.data(), field2.data(), levels);
         ASSERT_TRUE(std::equal(expected1.begin(), expected1.end() - 1, field1.begin()))
             << width << " x " << height << " at " << bits;
         ASSERT_TRUE(std::equal(expected2.begin(), expected2.end() - 1, field2.begin()))

@@ -4,7 +4,7 @@
 
 namespace nuv {
 
-void SplitOsdFields(const OsdBitmap &bitmap, uint8_t *field2, uint8_t *field1, const TransparencyTable &transparency) {
+void SplitOsdFields(const OsdBitmap &bitmap, uint8_t *field1, uint8_t *field2, const TransparencyTable &transparency) {
     OsdRowTables tables;
     BuildOsdRowTables(transparency, &tables);
     const FourBitRowKernel splitFourBitRow = ActiveOsdRowKernels().fourBitRow;
