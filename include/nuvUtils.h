@@ -125,8 +125,9 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *fileName, v
 
 /*
  * Writes length bytes of buffer as the whole content of fileName (created or
- * truncated). 0 on success; -1 when the file cannot be written, or buffer is
- * null with a non-zero length. No message.
+ * truncated). 0 on success; -1 when the file cannot be written (a FIFO or
+ * device that no one reads included: it is refused, not waited for), or buffer
+ * is null with a non-zero length. No message.
  */
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, const void *buffer,
                                                         uint32_t length);
