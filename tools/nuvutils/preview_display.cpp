@@ -1,6 +1,7 @@
 #include "preview_display.h"
 
 #include <cstring>
+#include <vector>
 
 #include <vips/vips8>
 
@@ -16,8 +17,23 @@ bool StartVips(std::string *error) {
     return started;
 }
 
-// Only the columns change: the lines stay the frame's lines. libvips picks its
-// filter for the direction (Lanczos 3 to narrow, bicubic to widen).
+// Only the columns change: the lines stay the frame's lines. Pixel centres
+// stay aligned, (x + 0.5) stored becoming (x + 0.5) * width / 720 shown.
+vips::VImage Resample(const vips::VImage &in, int32_t width) {
+    double stretch = static_cast<double>(width) / in.width();
+    if (stretch < 1.0) {
+        return in.reduceh(1.0 / stretch, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
+    }
+    // libvips' resize would widen half a shown pixel off to the right; its
+    // affine transform takes the offset that keeps the centres.
+    return in.affine({stretch, 0.0, 0.0, 1.0},
+                     vips::VImage::option()
+                         ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
+                         ->set("odx", (stretch - 1.0) / 2.0)
+                         ->set("oarea", std::vector<int>{0, 0, width, in.height()})
+                         ->set("extend", VIPS_EXTEND_COPY));
+}
+
 bool ResampleColumns(const RgbaImage &stored, int32_t width, RgbaImage *shown, std::string *error) {
     if (!StartVips(error)) {
         return false;
@@ -26,8 +42,7 @@ bool ResampleColumns(const RgbaImage &stored, int32_t width, RgbaImage *shown, s
         vips::VImage in = vips::VImage::new_from_memory(const_cast<uint8_t *>(stored.pixels.data()),
                                                         stored.pixels.size(), stored.width, stored.height, 4,
                                                         VIPS_FORMAT_UCHAR);
-        vips::VImage out = in.resize(static_cast<double>(width) / stored.width,
-                                     vips::VImage::option()->set("vscale", 1.0)->set("kernel", VIPS_KERNEL_LANCZOS3));
+        vips::VImage out = Resample(in, width);
         if (out.width() != width || out.height() != stored.height || out.bands() != 4 ||
             out.format() != VIPS_FORMAT_UCHAR) {
             *error = "libvips resampled the frame to an unexpected size";
