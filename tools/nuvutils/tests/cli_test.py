@@ -373,14 +373,14 @@ class PreviewTest(ToolTest):
                  ("ntsc", [], 640), ("ntsc", ["--aspect", "16:9"], 853),
                  ("pal", ["--raw-pixels"], 720), ("ntsc", ["--raw-pixels"], 720)]
         frames = {f: self.frame(f, f, lambda x: line_grey if x in lines else self.GREY) for f in ("pal", "ntsc")}
+        stored = self.preview(frames["pal"], "--raw-pixels")
+        background = pixel_at(stored, 0, 0)[1]
+        line = pixel_at(stored, lines[0], 0)[1]
         for video_format, options, width in cases:
             with self.subTest(format=video_format, options=options):
                 height = 576 if video_format == "pal" else 480
-                stored = self.preview(frames[video_format], "--raw-pixels")
                 shown = self.preview(frames[video_format], *options)
                 self.assertEqual(shown[:3], (width, height, 3))
-                background = pixel_at(stored, 0, 0)[1]
-                line = pixel_at(stored, lines[0], 0)[1]
                 stretch = width / 720
                 row = [pixel_at(shown, x, height // 2)[1] - background for x in range(width)]
                 for x in lines:
