@@ -14,7 +14,6 @@ namespace tool {
 
 namespace {
 
-constexpr size_t kOsdHeaderSize = 20;
 constexpr size_t kOsdPaletteOffset = 20;
 constexpr size_t kOsdFieldsOffset = 84;
 constexpr int32_t kFrameWidth = 720;
