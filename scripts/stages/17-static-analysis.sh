@@ -72,7 +72,8 @@ logs=$build/logs
 rm -rf "$logs"
 mkdir -p "$logs"
 export build logs config
-export header_filter="^$PWD/(include|src|tools)/"
+root_pattern=$(printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
+export header_filter="^$root_pattern/(include|src|tools)/"
 # One log per source, so that the findings of parallel runs do not interleave.
 status=0
 printf '%s\n' $sources | xargs -P "$(nproc)" -I{} sh -c \
