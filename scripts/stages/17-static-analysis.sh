@@ -12,6 +12,8 @@
 #   string calls, integer and sign mistakes, unchecked optional access;
 #   bugprone-exception-escape also covers the eight exports, since an
 #   exception must not cross the C interface;
+# - misc checks for expressions whose two sides are the same (a copy-and-paste
+#   slip) and for functions defined in headers without inline;
 # - concurrency-mt-unsafe for glibc's functions, since hosts call the library
 #   from many threads and the tool converts on several;
 # - the CERT rules not already covered: atoi-style conversions without error
@@ -45,7 +47,7 @@ checks+=",clang-analyzer-security.FloatLoopCounter,clang-analyzer-valist.*"
 checks+=",bugprone-*,-bugprone-easily-swappable-parameters,-bugprone-branch-clone"
 checks+=",-bugprone-implicit-widening-of-multiplication-result,-bugprone-misplaced-widening-cast"
 checks+=",-bugprone-narrowing-conversions"
-checks+=",concurrency-mt-unsafe"
+checks+=",misc-redundant-expression,misc-definitions-in-headers,concurrency-mt-unsafe"
 checks+=",cert-err34-c,cert-flp30-c,cert-msc50-cpp,cert-msc51-cpp,cert-env33-c,cert-dcl58-cpp"
 checks+=",cert-oop57-cpp,cert-mem57-cpp,cert-err60-cpp,cert-err61-cpp"
 checks+=",performance-for-range-copy,performance-unnecessary-copy-initialization"
