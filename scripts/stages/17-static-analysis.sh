@@ -9,7 +9,7 @@
 #   new/delete/free, use after move, dangling c_str(), uninitialised members,
 #   values computed and never used;
 # - bugprone-*: exceptions escaping, wrong sizeof, suspicious memset and
-#   string calls, integer and sign mistakes, unchecked optional access;
+#   string calls, implicit narrowing conversions, integer and sign mistakes;
 #   bugprone-exception-escape also covers the eight exports, since an
 #   exception must not cross the C interface;
 # - misc checks for expressions whose two sides are the same (a copy-and-paste
@@ -27,9 +27,8 @@
 # purpose), implicit-widening-of-multiplication-result and misplaced-widening-
 # cast (they flag every pixel offset, all of them bounded by the frame and
 # image sizes, which the code checks for overflow where they are computed),
-# narrowing-conversions (the compilers' warnings cover conversions), and CERT's
-# unused-return-value and setjmp rules (messages to stderr; the error handling
-# that libjpeg and libpng require).
+# and CERT's unused-return-value and setjmp rules (messages to stderr; the
+# error handling that libjpeg and libpng require).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
@@ -46,7 +45,6 @@ checks+=",clang-analyzer-deadcode.DeadStores,clang-analyzer-optin.cplusplus.Unin
 checks+=",clang-analyzer-security.FloatLoopCounter,clang-analyzer-valist.*"
 checks+=",bugprone-*,-bugprone-easily-swappable-parameters,-bugprone-branch-clone"
 checks+=",-bugprone-implicit-widening-of-multiplication-result,-bugprone-misplaced-widening-cast"
-checks+=",-bugprone-narrowing-conversions"
 checks+=",misc-redundant-expression,misc-definitions-in-headers,concurrency-mt-unsafe"
 checks+=",cert-err34-c,cert-flp30-c,cert-msc50-cpp,cert-msc51-cpp,cert-env33-c,cert-dcl58-cpp"
 checks+=",cert-oop57-cpp,cert-mem57-cpp,cert-err60-cpp,cert-err61-cpp"
