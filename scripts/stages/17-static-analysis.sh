@@ -14,8 +14,9 @@
 #   exception must not cross the C interface;
 # - misc checks for expressions whose two sides are the same (a copy-and-paste
 #   slip) and for functions defined in headers without inline;
-# - concurrency-mt-unsafe for glibc's functions, since hosts call the library
-#   from many threads and the tool converts on several;
+# - concurrency-mt-unsafe for glibc's functions in the library, since hosts
+#   call it from many threads at any time (the tool sets up its process, e.g.
+#   malloc's arenas, before it starts a thread);
 # - the CERT rules not already covered: atoi-style conversions without error
 #   checks, float loop counters, poor random numbers, system(), additions to
 #   namespace std, memset/memcpy over non-trivial objects, over-aligned new,
@@ -45,7 +46,7 @@ checks+=",clang-analyzer-deadcode.DeadStores,clang-analyzer-optin.cplusplus.Unin
 checks+=",clang-analyzer-security.FloatLoopCounter,clang-analyzer-valist.*"
 checks+=",bugprone-*,-bugprone-easily-swappable-parameters,-bugprone-branch-clone"
 checks+=",-bugprone-implicit-widening-of-multiplication-result,-bugprone-misplaced-widening-cast"
-checks+=",misc-redundant-expression,misc-definitions-in-headers,concurrency-mt-unsafe"
+checks+=",misc-redundant-expression,misc-definitions-in-headers"
 checks+=",cert-err34-c,cert-flp30-c,cert-msc50-cpp,cert-msc51-cpp,cert-env33-c,cert-dcl58-cpp"
 checks+=",cert-oop57-cpp,cert-mem57-cpp,cert-err60-cpp,cert-err61-cpp"
 checks+=",performance-for-range-copy,performance-unnecessary-copy-initialization"
@@ -53,9 +54,10 @@ checks+=",performance-unnecessary-value-param,performance-move-const-arg,perform
 checks+=",performance-implicit-conversion-in-loop,performance-noexcept-move-constructor"
 exports="nuvUtilsPrintErr,SetProgressCallback,nuvUtilsFileLen,nuvUtilsFileToBuff,nuvUtilsBuffToFile"
 exports+=",nuvUtilsBmp2OsdBuff,nuvUtilsTga2YbrBuff,nuvUtilsTga2Ybr"
-config="{Checks: '$checks', WarningsAsErrors: '*', CheckOptions: [
-    {key: bugprone-exception-escape.FunctionsThatShouldNotThrow, value: '$exports'},
-    {key: concurrency-mt-unsafe.FunctionSet, value: glibc}]}"
+options="{key: bugprone-exception-escape.FunctionsThatShouldNotThrow, value: '$exports'},
+    {key: concurrency-mt-unsafe.FunctionSet, value: glibc}"
+tool_config="{Checks: '$checks', WarningsAsErrors: '*', CheckOptions: [$options]}"
+library_config="{Checks: '$checks,concurrency-mt-unsafe', WarningsAsErrors: '*', CheckOptions: [$options]}"
 
 # The sources of src/ and tools/ as the build compiles them.
 sources=$(python3 - "$build/compile_commands.json" "$PWD" <<'EOF'
@@ -71,13 +73,14 @@ EOF
 logs=$build/logs
 rm -rf "$logs"
 mkdir -p "$logs"
-export build logs config
+export build logs tool_config library_config
 root_pattern=$(printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
 export header_filter="^$root_pattern/(include|src|tools)/"
 # One log per source, so that the findings of parallel runs do not interleave.
 status=0
 printf '%s\n' $sources | xargs -P "$(nproc)" -I{} sh -c \
-    'clang-tidy -p "$build" --quiet --config="$config" --header-filter="$header_filter" "$1" \
+    'case "$1" in "$PWD"/src/*) config=$library_config ;; *) config=$tool_config ;; esac
+     clang-tidy -p "$build" --quiet --config="$config" --header-filter="$header_filter" "$1" \
         >"$logs/$(echo "$1" | tr / _).log" 2>&1' _ {} || status=1
 if [ "$status" -ne 0 ]; then
     grep -hv -E '^[0-9]+ (warnings?|errors?) (generated|treated as errors)\.$' "$logs"/*.log
