@@ -11,27 +11,32 @@ namespace {
 // One per loaded library; starts empty (zeroed storage).
 char LastErrorText[kLastErrorTextSize];
 
-struct FailureText {
-    Failure failure;
-    UtilStatus status;
-    const char *message;  // null: the failure names itself otherwise, or not at all
-};
-
 // The texts are part of the interface: hosts compare them, so they stay byte
 // for byte as they have always been, spelling and line feeds included.
-constexpr FailureText kFailureTexts[] = {
-    {Failure::kNone, NUVUTILS_OK, nullptr},
 
-    // OSD conversion
-    {Failure::kOsdBadTransparency, NUVUTILS_OSD_BAD_TRANSPARENCY, "Invalid value in tranparency struct"},
-    {Failure::kOsdTooManyColors, NUVUTILS_OSD_TOO_MANY_COLORS, "Maximum colors  - 16(4bpp)"},
-    {Failure::kOsdBadFormat, NUVUTILS_OSD_BAD_FORMAT, "Invalid Bitmap Format"},
-    {Failure::kOsdBadWidth, NUVUTILS_OSD_BAD_WIDTH, "Width must be a multiple of 16"},
-    {Failure::kOsdBadHeight, NUVUTILS_OSD_BAD_HEIGHT, "Height must be a multiple of 2"},
-    {Failure::kOsdBufferTooSmall, NUVUTILS_OSD_BUFFER_TOO_SMALL,
-     "Osd buffer is too small to contain the converted osd image"},
+// OSD conversion: one message per code, the codes from -10 down, in the
+// order of their Failure values.
+struct OsdText {
+    UtilStatus status;
+    const char *message;
+};
+constexpr OsdText kOsdTexts[] = {
+    {NUVUTILS_OSD_BAD_TRANSPARENCY, "Invalid value in tranparency struct"},
+    {NUVUTILS_OSD_TOO_MANY_COLORS, "Maximum colors  - 16(4bpp)"},
+    {NUVUTILS_OSD_BAD_FORMAT, "Invalid Bitmap Format"},
+    {NUVUTILS_OSD_BAD_WIDTH, "Width must be a multiple of 16"},
+    {NUVUTILS_OSD_BAD_HEIGHT, "Height must be a multiple of 2"},
+    {NUVUTILS_OSD_BUFFER_TOO_SMALL, "Osd buffer is too small to contain the converted osd image"},
+};
+constexpr int kFirstOsd = static_cast<int>(Failure::kOsdBadTransparency);
 
-    // Still conversion
+// Still conversion: several failures share a status.
+struct StillText {
+    Failure failure;
+    UtilStatus status;
+    const char *message;  // null: the failure names itself otherwise
+};
+constexpr StillText kStillTexts[] = {
     {Failure::kInvalidImagePointer, NUVUTILS_BAD_ARGUMENT, "Invalid image pointer"},
     {Failure::kInvalidImageLength, NUVUTILS_BAD_ARGUMENT, "Invalid image length"},
     {Failure::kInvalidOutputPointer, NUVUTILS_BAD_ARGUMENT, "Invalid output pointer"},
@@ -45,23 +50,30 @@ constexpr FailureText kFailureTexts[] = {
     {Failure::kUnsupportedPixelSize, NUVUTILS_UNSUPPORTED_PIXEL_SIZE,
      "Error: BytesPerPixel < 2 or > 4 not supported"},
     {Failure::kNoBandBuffers, NUVUTILS_FAILED, "Error allocating buffer"},
-    // The filter's refusal shows an error box of its own instead.
+    // The filter's refusal shows an error box instead.
     {Failure::kFilterRefused, NUVUTILS_FAILED, nullptr},
     {Failure::kNoScalingTables, NUVUTILS_FAILED, "ConvertTGA() failed\nUnable to allocate buffer"},
     {Failure::kImageEndsEarly, NUVUTILS_FAILED, "ConvertTGA() failed\nStill image error"},
     {Failure::kNoFrame, NUVUTILS_FAILED, "ConvertTGA() failed\nError writing Y file!"},
 };
+constexpr int kFirstStill = static_cast<int>(Failure::kInvalidImagePointer);
 
-constexpr bool TableFollowsTheEnum() {
-    int i = 0;
-    for (const FailureText &entry : kFailureTexts) {
-        if (static_cast<int>(entry.failure) != i++) {
+constexpr bool TablesFollowTheEnum() {
+    int osd = 0;
+    for (const OsdText &entry : kOsdTexts) {
+        if (entry.status != NUVUTILS_OSD_BAD_TRANSPARENCY - osd++) {
             return false;
         }
     }
-    return true;
+    int still = kFirstStill;
+    for (const StillText &entry : kStillTexts) {
+        if (static_cast<int>(entry.failure) != still++) {
+            return false;
+        }
+    }
+    return kFirstOsd + osd == kFirstStill && still == static_cast<int>(Failure::kNoFrame) + 1;
 }
-static_assert(TableFollowsTheEnum(), "one entry per Failure, in the enum's order");
+static_assert(TablesFollowTheEnum(), "one entry per Failure, in the enum's order");
 
 // Bounded copy that always terminates; every stored text is far shorter.
 void CopyText(char *destination, std::size_t size, const char *text) {
@@ -76,7 +88,16 @@ void CopyText(char *destination, std::size_t size, const char *text) {
 }  // namespace
 
 UtilStatus Fail(Failure failure) {
-    const FailureText &entry = kFailureTexts[static_cast<int>(failure)];
+    const int index = static_cast<int>(failure);
+    if (failure == Failure::kNone) {
+        return NUVUTILS_OK;
+    }
+    if (index < kFirstStill) {
+        const OsdText &entry = kOsdTexts[index - kFirstOsd];
+        SetLastErrorText(entry.message);
+        return entry.status;
+    }
+    const StillText &entry = kStillTexts[index - kFirstStill];
     if (entry.message != nullptr) {
         SetLastErrorText(entry.message);
     }
