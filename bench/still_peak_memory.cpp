@@ -61,8 +61,12 @@ bool Measure(const char *name, int width, int height, int antiFlicker) {
     const UtilStatus status = nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()), frame.data(),
                                                   NUVUTILS_STILL_PAL_SIZE, antiFlicker);
     const long after = PeakKilobytes();
-    std::printf("%-34s image %8zu kB, frame %4d kB: peak grew by %ld kB\n", name, image.size() / 1024,
-                NUVUTILS_STILL_PAL_SIZE / 1024, after - before);
+    std::printf("%-36s image %8zu kB, frame %4d kB: ", name, image.size() / 1024, NUVUTILS_STILL_PAL_SIZE / 1024);
+    if (before < 0) {
+        std::printf("not measured here\n");
+    } else {
+        std::printf("peak grew by %ld kB\n", after - before);
+    }
     return status == 0;
 }
 
