@@ -13,8 +13,8 @@ namespace {
 // Counters of one call, carried from band to band.
 struct BandCursor {
     int64_t bytesRead = 0;
-    int32_t line = 0;         // direct path: rows read; scaling path: current picture row
-    int32_t repeatsLeft = 0;  // scaling path: lines still to fill from the current row
+    int32_t line = 0;              // direct path: rows read; scaling path: current picture row
+    int32_t repeatsLeft = 0;       // scaling path: lines still to fill from the current row
     const uint8_t *row = nullptr;  // scaling path: the current row, as the kernels take it
 };
 
@@ -26,6 +26,9 @@ void ReportRowRead(const TgaImage &image, BandCursor &cursor) {
     ReportProgress(static_cast<int>(share * 100.0));
 }
 
+// A row stored right to left is mirrored by the widening: such an image takes
+// the scaling path even at the frame's size, where every count is 1 and the
+// same rows are read and reported in the same order.
 bool TakesDirectPath(const StillState &state) {
     const TgaImage &image = state.image;
     return image.width == kFrameWidth && image.height == state.targetHeight && !image.rightToLeft;
