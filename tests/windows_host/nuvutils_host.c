@@ -370,6 +370,7 @@ typedef struct OsdCase {
 static void CheckOsd(void) {
     static const OsdCase cases[] = {
         {"osd_4bit_64x8.bmp", "osd_4bit_64x8.osd", 1},
+        {"osd_4bit_208x6.bmp", "osd_4bit_208x6.osd", 1},
         {"osd_1bit_32x4.bmp", "osd_1bit_32x4.osd", 0},
     };
     /* Every level once, the fully transparent one on several indexes. */
