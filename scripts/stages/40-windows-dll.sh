@@ -60,14 +60,27 @@ build_dll() {
     local toolchain=$1 build=$2
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$toolchain.cmake" \
-        -DNUVUTILS_BUILD_TESTS=OFF -DNUVUTILS_WARNINGS_AS_ERRORS=ON
+        -DNUVUTILS_BUILD_TESTS=OFF -DNUVUTILS_WARNINGS_AS_ERRORS=ON -DNUVUTILS_BUILD_STATIC=ON
     cmake --build "$build" -j "$(nproc)"
+}
+
+# check_static_archive OBJDUMP ARCHIVE: a program linking the archive must not
+# export the library's entry points, so no object may carry export directives.
+check_static_archive() {
+    local objdump=$1 archive=$2
+    if "$objdump" -s -j .drectve "$archive" 2>/dev/null | grep -qi 'export'; then
+        echo "$archive: carries export directives"
+        return 1
+    fi
+    echo "$archive: no export directives"
 }
 
 build_dll mingw-w64-x86_64 build/windows-x64
 build_dll mingw-w64-i686 build/windows-x86
 check_dll x86_64-w64-mingw32-objdump build/windows-x64/nuvUtils.dll
 check_dll i686-w64-mingw32-objdump build/windows-x86/nuvUtils.dll
+check_static_archive x86_64-w64-mingw32-objdump build/windows-x64/libnuvUtils_static.a
+check_static_archive i686-w64-mingw32-objdump build/windows-x86/libnuvUtils_static.a
 
 wine_dir=$root/build/wine
 rm -rf "$wine_dir"
