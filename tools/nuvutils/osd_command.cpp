@@ -9,6 +9,7 @@
 #include "file_io.h"
 #include "library_calls.h"
 #include "osd_source.h"
+#include "output_paths.h"
 #include "preview.h"
 
 namespace tool {
@@ -26,6 +27,10 @@ int RunOsd(const OsdRequest &request) {
     try {
         std::vector<uint8_t> bytes;
         std::string error;
+        if (!CheckOutputs({request.input}, {{"-o", request.output}, {"--preview", request.preview}}, &error)) {
+            std::fprintf(stderr, "nuvutils osd: %s\n", error.c_str());
+            return kExitUsage;
+        }
         if (!ReadWholeFile(request.input, &bytes, &error)) {
             return Fail(request, error);
         }

@@ -6,6 +6,7 @@
 
 #include "exit_codes.h"
 #include "file_io.h"
+#include "output_paths.h"
 #include "preview.h"
 
 namespace tool {
@@ -14,6 +15,10 @@ int RunPreview(const std::string &input, const std::string &output, bool quiet) 
     try {
         std::vector<uint8_t> bytes;
         std::string error;
+        if (!CheckOutputs({input}, {{"-o", output}}, &error)) {
+            std::fprintf(stderr, "nuvutils preview: %s\n", error.c_str());
+            return kExitUsage;
+        }
         if (!ReadWholeFile(input, &bytes, &error) || !WritePreview(bytes, output, &error)) {
             std::fprintf(stderr, "nuvutils preview: %s: %s\n", input.c_str(), error.c_str());
             return kExitFailed;

@@ -157,7 +157,8 @@ class CommandLineTest(ToolTest):
         text = self.write("notes.txt", b"not a picture at all\n")
         truncated = self.write("cut.png", read(fixture("gradient.png"))[:600])
         cases = [
-            (["still", self.path("missing.png"), "-o", self.path("x.ybr")], ["missing.png", "cannot open"]),
+            (["still", self.path("missing.png"), "-o", self.path("x.ybr")],
+             ["cannot read " + self.path("missing.png") + ": No such file or directory"]),
             (["still", truncated, "-o", self.path("x.ybr")], ["cut.png", "PNG"]),
             (["osd", text, "-o", self.path("x.osd")], ["notes.txt", "not for the OSD conversion"]),
             (["osd", truncated, "-o", self.path("x.osd")], ["cut.png", "PNG"]),
@@ -346,6 +347,128 @@ class PreviewTest(ToolTest):
         self.check(run("osd", preview, "-o", self.path("again.osd"), "--preview", self.path("again.png")), 0)
         self.assertEqual(len(read(self.path("again.osd"))), len(read(osd)))
         self.assertEqual(read_png(self.path("again.png")), (width, height, channels, pixels))
+
+
+class OutputSafetyTest(ToolTest):
+    """No run destroys a file: an output that is an input or another output is
+    refused before anything is written, and a file is replaced whole."""
+
+    def test_outputs_onto_inputs_or_each_other_are_refused(self):
+        card = self.write("card.png", read(sample("testcard_pal.png")))
+        bmp = self.write("menu.bmp", read(sample("menu.bmp")))
+        frame = self.write("frame.ybr", b"\x10" * PAL_SIZE)
+        os.link(card, self.path("card_link.png"))
+        os.symlink(card, self.path("card_symlink.png"))
+        before = {name: read(self.path(name)) for name in os.listdir(self.dir)}
+        cases = [
+            (["still", card, "-o", card], "-o %s is the input %s" % (card, card)),
+            (["still", card, "-o", self.path("card_link.png")], "is the input " + card),
+            (["still", card, "-o", self.path("card_symlink.png")], "is the input " + card),
+            (["still", card, "-o", self.path("new.ybr"), "--preview", self.path("new.ybr")], "are one file"),
+            (["still", card, "-o", self.path("x.ybr"), "--preview", card], "--preview %s is the input" % card),
+            (["still", card, "-o", os.path.join(self.dir, ".", "card.png")], "is the input"),
+            (["osd", bmp, "-o", bmp], "is the input"),
+            (["osd", bmp, "-o", self.path("m.osd"), "--preview", self.path("m.osd")], "are one file"),
+            (["preview", frame, "-o", frame], "is the input"),
+            (["still", card, "-o", "-", "--preview", "-"], "both name standard output"),
+        ]
+        for arguments, text in cases:
+            with self.subTest(arguments=arguments[1:]):
+                self.check(run(*arguments), 2, text, "nothing was written")
+                self.assertEqual({name: read(self.path(name)) for name in os.listdir(self.dir)}, before)
+
+    def test_batch_output_onto_an_input_is_refused(self):
+        # card.tga and card.ybr converted into their own folder: card.tga's
+        # frame would land on the input card.ybr.
+        card = self.write("card.tga", read(sample("testcard_pal.tga")))
+        frame = self.write("card.ybr", b"\x10" * PAL_SIZE)
+        self.check(run("still", card, "-O", self.dir), 0)
+        self.assertNotEqual(read(frame), b"\x10" * PAL_SIZE)  # an output only, so replaced
+        kept = read(frame)
+        self.check(run("still", card, frame, "-O", self.dir), 2)
+        self.assertEqual(read(frame), kept)
+
+    def test_keep_extension_names_outputs_after_the_whole_input_name(self):
+        png = self.write("a.png", read(sample("testcard_pal.png")))
+        tga = self.write("a.tga", read(sample("testcard_pal.tga")))
+        out = self.path("frames")
+        self.check(run("still", png, tga, "-O", out), 2, "would both be written to", "--keep-extension")
+        self.assertFalse(os.path.exists(out))
+        self.check(run("still", png, tga, "-O", out, "--keep-extension"), 0)
+        self.assertEqual(sorted(os.listdir(out)), ["a.png.ybr", "a.tga.ybr"])
+        self.assertEqual(read(os.path.join(out, "a.tga.ybr")), self.convert_single(tga))
+        self.check(run("still", png, "-o", self.path("x.ybr"), "--keep-extension"), 2, "--output-dir")
+
+    def convert_single(self, source):
+        out = self.path("single.ybr")
+        self.check(run("still", source, "-o", out), 0)
+        return read(out)
+
+    def test_a_file_is_replaced_whole_and_keeps_its_permissions(self):
+        elsewhere = tempfile.mkdtemp(dir=self.dir)
+        frame = os.path.join(elsewhere, "card.ybr")
+        self.check(run("still", sample("testcard_pal.png"), "-o", frame), 0)
+        out = self.write("out.ybr", b"old content")
+        os.chmod(out, 0o640)
+        os.link(out, self.path("old_link.ybr"))
+        for arguments in (["still", sample("testcard_pal.png"), "-o", out],
+                          ["osd", sample("menu.bmp"), "-o", out],
+                          ["preview", frame, "-o", out]):
+            with self.subTest(command=arguments[0]):
+                self.check(run(*arguments), 0)
+                self.assertEqual(os.stat(out).st_mode & 0o777, 0o640)
+                # The old content lives on under the other name: the output
+                # took the file's place rather than being written into it.
+                self.assertEqual(read(self.path("old_link.ybr")), b"old content")
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted([os.path.basename(elsewhere), "old_link.ybr", "out.ybr"]))
+
+    def test_a_failed_conversion_leaves_the_existing_output(self):
+        out = self.write("out.ybr", b"old content")
+        bad = self.write("bad.tga", targa(32, 32, 8))
+        self.check(run("still", bad, "-o", out), 1)
+        self.assertEqual(read(out), b"old content")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["bad.tga", "out.ybr"])
+
+
+class StreamsTest(ToolTest):
+    """- reads standard input and -o - writes standard output, with nothing
+    else on it."""
+
+    def pipe(self, arguments, data):
+        return subprocess.run([ARGS.tool, *arguments], input=data, capture_output=True, timeout=120)
+
+    def test_still_osd_and_preview_in_a_pipe(self):
+        card = read(sample("testcard_pal.png"))
+        self.check(run("still", sample("testcard_pal.png"), "-o", self.path("card.ybr")), 0)
+        self.check(run("osd", sample("menu.bmp"), "-o", self.path("menu.osd")), 0)
+        self.check(run("preview", self.path("card.ybr"), "-o", self.path("card_preview.png")), 0)
+        cases = [
+            (["still", "-", "-o", "-"], card, read(self.path("card.ybr"))),
+            (["still", "-", "-o", "-", "--format", "NTSC"], read(sample("testcard_ntsc.tga")), None),
+            (["osd", "-", "-o", "-"], read(sample("menu.bmp")), read(self.path("menu.osd"))),
+            (["preview", "-", "-o", "-"], read(self.path("card.ybr")), read(self.path("card_preview.png"))),
+        ]
+        for arguments, data, expected in cases:
+            with self.subTest(arguments=arguments):
+                result = self.pipe(arguments, data)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                if expected is None:
+                    self.assertEqual(len(result.stdout), NTSC_SIZE)
+                else:
+                    self.assertEqual(result.stdout, expected)
+        result = self.pipe(["still", "-", "-o", self.path("from_stdin.ybr")], card)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(read(self.path("from_stdin.ybr")), read(self.path("card.ybr")))
+
+    def test_standard_input_errors(self):
+        result = self.pipe(["still", "-", "-o", "-"], b"not a picture")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        result = self.pipe(["still", "-", "-", "-O", self.dir], b"")
+        self.assertEqual(result.returncode, 2)
+        result = self.pipe(["still", "-", sample("menu.png"), "-O", self.dir], b"")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"standard input", result.stderr)
 
 
 class InfoTest(ToolTest):
