@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "exit_codes.h"
+#include "failure_text.h"
 #include "file_io.h"
 #include "library_calls.h"
 #include "output_paths.h"
@@ -53,7 +54,7 @@ JobOutcome RunJob(const StillJob &job, const StillRequest &request) {
         bytes.shrink_to_fit();
         LibraryResult result = ConvertStill(&tga, request.frameSize, request.antiFlicker, &frame);
         if (result.status != 0) {
-            outcome.message = "status " + std::to_string(result.status) + ": " + result.message;
+            outcome.message = StillFailureText(tga, result);
             return outcome;
         }
         if (!WriteWholeFile(job.output, frame, &outcome.message)) {
@@ -178,7 +179,7 @@ int RunStill(const StillRequest &request) {
         return kExitSuccess;
     }
     if (jobs.size() == 1) {
-        std::fprintf(stderr, "nuvutils still: %s: %s\n", jobs[0].input.c_str(), outcomes[0].message.c_str());
+        std::fprintf(stderr, "nuvutils still: %s: %s\n", InputName(jobs[0].input).c_str(), outcomes[0].message.c_str());
     } else {
         std::fprintf(stderr, "nuvutils still: %zu of %zu pictures failed:\n", failed, jobs.size());
         for (size_t i = 0; i < jobs.size(); ++i) {

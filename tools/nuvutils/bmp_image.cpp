@@ -53,8 +53,11 @@ bool ReadBmpFacts(const std::vector<uint8_t> &bytes, BmpFacts *facts) {
     }
     entries = entries > 256 ? 256 : entries;
     facts->palette.clear();
+    // The colour table follows the info header, whatever its size (40 bytes,
+    // or 108 and 124 with colour masks and colour space).
+    const size_t tableOffset = kFileHeaderSize + facts->infoHeaderSize;
     for (uint32_t i = 0; i < entries; ++i) {
-        size_t at = kColorTableOffset + 4 * static_cast<size_t>(i);
+        size_t at = tableOffset + 4 * static_cast<size_t>(i);
         if (at + 4 > bytes.size()) {
             break;
         }

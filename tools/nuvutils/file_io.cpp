@@ -143,8 +143,10 @@ int WriteReplacing(const std::filesystem::path &target, mode_t mode, const std::
 
 bool IsStandardStream(const std::string &path) { return path == kStandardStream; }
 
+std::string InputName(const std::string &path) { return Name(path, "standard input"); }
+
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::string *error) {
-    const std::string name = Name(path, "standard input");
+    const std::string name = InputName(path);
     int fd = IsStandardStream(path) ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return Fail("read", name, Reason(errno), error);

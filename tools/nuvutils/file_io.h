@@ -18,6 +18,9 @@ constexpr const char *kStandardStream = "-";
 
 bool IsStandardStream(const std::string &path);
 
+// The name of an input for messages: the path, or "standard input".
+std::string InputName(const std::string &path);
+
 // The whole file (or standard input) into *bytes; false with *error set, as
 // "cannot read NAME: REASON", when it cannot be read.
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::string *error);

@@ -6,6 +6,7 @@
 
 #include "bmp_image.h"
 #include "exit_codes.h"
+#include "failure_text.h"
 #include "file_io.h"
 #include "frame/checked_size.h"
 #include "library_calls.h"
@@ -17,6 +18,9 @@
 namespace tool {
 
 namespace {
+
+constexpr uint8_t kTgaTopRowFirstBit = 0x20;
+constexpr uint8_t kTgaRightColumnFirstBit = 0x10;
 
 void Line(const char *field, const std::string &value) { std::printf("  %-12s %s\n", field, value.c_str()); }
 
@@ -62,11 +66,21 @@ void PrintStillVerdict(const std::vector<uint8_t> &bytes, int32_t width, int32_t
     Line("still:", "status 0: converts to a 720 x 576 frame (480 lines the same way), " + how);
 }
 
+void PrintObstacles(const std::vector<std::string> &obstacles) {
+    for (const std::string &obstacle : obstacles) {
+        Line("", "- " + obstacle);
+    }
+}
+
 void PrintOsdVerdict(const std::vector<uint8_t> &bmp, const TransparencyTable *levels) {
     std::vector<uint8_t> osd;
     LibraryResult result = ConvertOsd(bmp, levels, &osd);
     if (result.status != 0) {
         Line("osd:", "status " + std::to_string(result.status) + ": " + result.message);
+        BmpFacts facts;
+        if (ReadBmpFacts(bmp, &facts)) {
+            PrintObstacles(OsdObstacles(facts));
+        }
     } else {
         Line("osd:", "status 0: converts to an OSD buffer of " + std::to_string(osd.size()) + " bytes");
     }
@@ -109,13 +123,11 @@ void DescribeTarga(const std::vector<uint8_t> &bytes) {
     Line("depth:", std::to_string(facts.pixelDepth) + " bits per pixel");
     char descriptor[8];
     std::snprintf(descriptor, sizeof descriptor, "0x%02X", facts.descriptor);
-    bool topDown = (facts.descriptor & 0x20) != 0;
-    std::string orientation = topDown ? "top row first" : "bottom row first";
-    // The converter reads a picture top row first only for the descriptor 0x20 itself.
-    if (topDown && facts.descriptor != 0x20) {
-        orientation += ", but read bottom row first by the converter";
-    }
-    Line("orientation:", orientation + " (descriptor " + descriptor + ")");
+    // The bits that the converter reads; the low four count alpha bits.
+    std::string rows = (facts.descriptor & kTgaTopRowFirstBit) != 0 ? "top row first" : "bottom row first";
+    std::string columns =
+        (facts.descriptor & kTgaRightColumnFirstBit) != 0 ? "right column first" : "left column first";
+    Line("orientation:", rows + ", " + columns + " (descriptor " + descriptor + ")");
     int64_t colors = CountTargaColors(bytes, facts);
     Line("colours:", colors < 0 ? std::string("not counted") : std::to_string(colors));
     Line("palette:", facts.colorMapLength == 0 ? "none" : std::to_string(facts.colorMapLength) + " entries");
@@ -162,7 +174,8 @@ void DescribePicture(const std::vector<uint8_t> &bytes, FileKind kind) {
         Line("depth:", "8 bits per sample");
     }
     Line("orientation:", "top row first");
-    Line("colours:", std::to_string(CountColors(image)));
+    size_t colors = CountColors(image);
+    Line("colours:", std::to_string(colors));
     if (png.palette) {
         IndexedImage indexed;
         if (DecodePalettePng(bytes, &indexed, &error)) {
@@ -172,6 +185,16 @@ void DescribePicture(const std::vector<uint8_t> &bytes, FileKind kind) {
         Line("palette:", "none");
     }
     PrintStillVerdict(bytes, image.width, image.height);
+    std::vector<std::string> obstacles = GeometryObstacles(image.width, image.height);
+    if (colors > 16) {
+        obstacles.insert(obstacles.begin(),
+                         std::to_string(colors) + " colours; an OSD has at most 16 (--quantize reduces them)");
+    }
+    if (!obstacles.empty()) {
+        Line("osd:", "not converted:");
+        PrintObstacles(obstacles);
+        return;
+    }
     OsdPicture picture;
     std::vector<uint8_t> bmp;
     if (!PrepareOsdPicture(bytes, kind, false, &picture, &error) || !BuildBitmap4(picture.image, &bmp, &error)) {

@@ -16,7 +16,8 @@ namespace tool {
 enum class ConvertedKind { StillFrame, OsdBuffer, None };
 
 // An OSD buffer is recognised by its header and its exact length; a still
-// frame by its length alone (622080 bytes: 576 lines, 518400: 480 lines).
+// frame by its length (622080 bytes: 576 lines, 518400: 480 lines) unless the
+// file is a Targa image of that length.
 ConvertedKind IdentifyConverted(const std::vector<uint8_t> &bytes);
 
 struct OsdBufferFacts {
