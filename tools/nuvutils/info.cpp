@@ -11,6 +11,7 @@
 #include "frame/checked_size.h"
 #include "library_calls.h"
 #include "osd_source.h"
+#include "picture_header.h"
 #include "preview.h"
 #include "still_source.h"
 #include "tga_image.h"
@@ -240,6 +241,57 @@ void DescribeStillFrame(const std::vector<uint8_t> &bytes) {
     Line("converted:", "yes; `nuvutils preview` renders it");
 }
 
+// A picture of more pixels is described from its header alone: counting its
+// colours and converting it would take seconds and gigabytes.
+constexpr int64_t kMaxPixelsLookedAt = 4000000;
+
+bool IsPicture(FileKind kind) { return kind == FileKind::Png || kind == FileKind::Jpeg; }
+
+bool IsLarge(const PictureHeader &header) { return header.width * header.height > kMaxPixelsLookedAt; }
+
+void DescribeLargePicture(FileKind kind, const PictureHeader &header) {
+    Line("kind:", FileKindName(kind));
+    Line("size:", Size(header.width, header.height));
+    Line("depth:", std::to_string(header.bitsPerSample) + " bits per sample, " + std::to_string(header.bands) +
+                       (header.bands == 1 ? " channel" : " channels"));
+    std::string orientation = "top row first";
+    if (header.exifOrientation > 1) {
+        orientation += " as stored; EXIF orientation " + std::to_string(header.exifOrientation);
+    }
+    Line("orientation:", orientation);
+    const std::string why = "info reads only the header of a picture above 4 megapixels";
+    Line("colours:", "not counted: " + why);
+    Line("palette:", "not read");
+    Line("still:", "not tried: " + why);
+    std::vector<std::string> obstacles = GeometryObstacles(header.width, header.height);
+    if (obstacles.empty()) {
+        Line("osd:", "not tried: " + why);
+    } else {
+        Line("osd:", "not converted:");
+        PrintObstacles(obstacles);
+    }
+}
+
+// A PNG or JPEG file above the size that info decodes is described from its
+// header, without reading the file whole; true when it was.
+bool DescribedFromHeader(const std::string &file, std::string *error, bool *failed) {
+    std::vector<uint8_t> start;
+    int64_t length = 0;
+    if (!ReadFileStart(file, 16, &start, &length, error)) {
+        *failed = true;
+        return false;
+    }
+    FileKind kind = DetectFileKind(start);
+    PictureHeader header;
+    std::string unreadable;
+    if (!IsPicture(kind) || !ReadPictureHeader(file, &header, &unreadable) || !IsLarge(header)) {
+        return false;  // the whole file tells more, or why it cannot be read
+    }
+    std::printf("%s: %lld bytes\n", file.c_str(), static_cast<long long>(length));
+    DescribeLargePicture(kind, header);
+    return true;
+}
+
 }  // namespace
 
 int RunInfo(const std::vector<std::string> &files) {
@@ -248,13 +300,23 @@ int RunInfo(const std::vector<std::string> &files) {
         try {
             std::vector<uint8_t> bytes;
             std::string error;
-            if (!ReadWholeFile(file, &bytes, &error)) {
+            bool failed = false;
+            if (!IsStandardStream(file) && DescribedFromHeader(file, &error, &failed)) {
+                continue;
+            }
+            if (failed || !ReadWholeFile(file, &bytes, &error)) {
                 std::fprintf(stderr, "nuvutils info: %s\n", error.c_str());
                 status = kExitFailed;
                 continue;
             }
-            std::printf("%s: %zu bytes\n", file.c_str(), bytes.size());
-            switch (FileKind kind = DetectFileKind(bytes)) {
+            std::printf("%s: %zu bytes\n", InputName(file).c_str(), bytes.size());
+            FileKind kind = DetectFileKind(bytes);
+            PictureHeader header;
+            if (IsPicture(kind) && ReadPictureHeader(bytes, &header, &error) && IsLarge(header)) {
+                DescribeLargePicture(kind, header);
+                continue;
+            }
+            switch (kind) {
             case FileKind::Targa:
                 DescribeTarga(bytes);
                 break;

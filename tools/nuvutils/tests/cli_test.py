@@ -519,7 +519,14 @@ class MessagesTest(ToolTest):
         locked = self.path("locked")
         os.mkdir(locked, 0o755)
         if os.geteuid() == 0:
+            # Root reads and writes anything; another user does not.
             as_other = {"user": 65534}
+            try:
+                runs = subprocess.run([ARGS.tool, "--version"], capture_output=True, timeout=60, **as_other)
+            except OSError:
+                runs = None
+            if runs is None or runs.returncode != 0:
+                self.skipTest("the tool cannot run as another user from where it was built")
         else:
             os.chmod(secret, 0)
             os.chmod(locked, 0o555)
@@ -694,6 +701,26 @@ class InfoTruthTest(ToolTest):
                 text = self.info("v%d.bmp" % info_size, bitmap(16, 2, 4, colours, info_size))
                 self.assertIn("0 #FF0000", text)
                 self.assertIn("1 #0000FF", text)
+
+    def test_a_large_picture_is_described_from_its_header(self):
+        # 8000 x 8001, 1-bit grey: small on disk, 64 megapixels decoded.
+        width, height = 8000, 8001
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+        rows = (b"\0" + b"\xAA" * (width // 8)) * height
+        png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 1, 0, 0, 0, 0)) +
+               chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+        for name, source in [("large.png", None), ("-", png)]:
+            with self.subTest(name=name):
+                if source is None:
+                    result = run("info", self.write(name, png))
+                else:
+                    result = subprocess.run([ARGS.tool, "info", "-"], input=source, capture_output=True,
+                                            timeout=120)
+                    result = subprocess.CompletedProcess(result.args, result.returncode,
+                                                         result.stdout.decode(), result.stderr.decode())
+                self.check(result, 0, "%d bytes" % len(png), "PNG picture", "8000 x 8001",
+                           "colours:     not counted", "an odd height of 8001")
 
     def test_every_obstacle_is_listed(self):
         text = self.info("deep.bmp", bitmap(24, 3, 8, [(0, 0, 0)] * 4))
