@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "tga_image.h"
-
 namespace tool {
 
 namespace {
@@ -57,6 +55,26 @@ std::vector<std::string> OsdObstacles(const BmpFacts &facts) {
     }
     std::vector<std::string> geometry = GeometryObstacles(facts.width, std::llabs(facts.height));
     obstacles.insert(obstacles.end(), geometry.begin(), geometry.end());
+    return obstacles;
+}
+
+std::vector<std::string> StillObstacles(const TgaFacts &facts) {
+    std::vector<std::string> obstacles;
+    if (facts.colorMapType > 1) {
+        obstacles.push_back("a colour-map type of " + std::to_string(facts.colorMapType) + ", not 0 or 1");
+    }
+    if (facts.imageType >= 9 && facts.imageType <= 11) {
+        obstacles.push_back("run-length compressed pixels");
+    }
+    if (facts.imageType != 2 && facts.imageType != 10) {
+        obstacles.push_back("image type " + std::to_string(facts.imageType) + ", not true colour");
+    }
+    if (!IsStillPixelDepth(facts.pixelDepth)) {
+        obstacles.push_back(std::to_string(facts.pixelDepth) + " bits per pixel, not 16, 24 or 32");
+    }
+    if (facts.width == 0 || facts.height == 0) {
+        obstacles.push_back("no pixels (" + std::to_string(facts.width) + " x " + std::to_string(facts.height) + ")");
+    }
     return obstacles;
 }
 

@@ -11,6 +11,7 @@
 
 #include "bmp_image.h"
 #include "library_calls.h"
+#include "tga_image.h"
 
 namespace tool {
 
@@ -35,6 +36,10 @@ std::string StillFailureText(const std::vector<uint8_t> &tga, const LibraryResul
 // Everything about a bitmap that the OSD conversion refuses, each as a short
 // phrase, for a bitmap that it refused; the library's status has the last word.
 std::vector<std::string> OsdObstacles(const BmpFacts &facts);
+
+// Everything about a Targa header that the still conversion refuses, as
+// phrases, for an image that it refused.
+std::vector<std::string> StillObstacles(const TgaFacts &facts);
 
 // What keeps a picture of this size from the OSD's geometry, as phrases.
 std::vector<std::string> GeometryObstacles(int64_t width, int64_t height);

@@ -48,6 +48,12 @@ void PrintPalette(const std::vector<Rgba> &palette, bool withLevels) {
     Line("palette:", std::to_string(palette.size()) + " entries\n               " + entries);
 }
 
+void PrintObstacles(const std::vector<std::string> &obstacles) {
+    for (const std::string &obstacle : obstacles) {
+        Line("", "- " + obstacle);
+    }
+}
+
 void PrintStillVerdict(const std::vector<uint8_t> &bytes, int32_t width, int32_t height) {
     std::vector<uint8_t> tga;
     std::string error;
@@ -59,18 +65,16 @@ void PrintStillVerdict(const std::vector<uint8_t> &bytes, int32_t width, int32_t
     LibraryResult result = ConvertStill(&tga, kPalFrameSize, false, &frame);
     if (result.status != 0) {
         Line("still:", "status " + std::to_string(result.status) + ": " + result.message);
+        TgaFacts facts;
+        if (ReadTgaFacts(tga, &facts)) {
+            PrintObstacles(StillObstacles(facts));
+        }
         return;
     }
     std::string how = width == 720 && height == 576 ? "taken as it is"
                                                     : "resized from " + Size(width, height) +
                                                           " by repeating or dropping whole rows and columns";
     Line("still:", "status 0: converts to a 720 x 576 frame (480 lines the same way), " + how);
-}
-
-void PrintObstacles(const std::vector<std::string> &obstacles) {
-    for (const std::string &obstacle : obstacles) {
-        Line("", "- " + obstacle);
-    }
 }
 
 void PrintOsdVerdict(const std::vector<uint8_t> &bmp, const TransparencyTable *levels) {

@@ -731,6 +731,10 @@ class InfoTruthTest(ToolTest):
         self.assertIn("colours; an OSD has at most 16 (--quantize reduces them)", text)
         self.assertIn("a width of 200, not a multiple of 16 (try --pad)", text)
         self.assertNotIn("odd height", text)
+        text = self.info("grey_rle.tga", targa(16, 16, 8, image_type=11, pixels=b""))
+        for obstacle in ("run-length compressed pixels", "image type 11, not true colour",
+                         "8 bits per pixel, not 16, 24 or 32"):
+            self.assertIn(obstacle, text)
 
 
 if __name__ == "__main__":
