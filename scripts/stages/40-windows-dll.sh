@@ -2,7 +2,8 @@
 # The Windows DLL, 64- and 32-bit, cross-built with mingw-w64. Each DLL must
 # export exactly the eight plain names and import nothing but system DLLs, and
 # the host programs must pass every comparison under Wine: one loads the DLL by
-# name, the other is linked against its import library.
+# name, the other is linked against its import library. The static archive
+# carries no exports, and the example, a C program linked against it, runs.
 # Wine runs headless on a private X server, in a fresh prefix, and every run
 # has a time limit, so nothing can wait for a user.
 set -euo pipefail
@@ -129,3 +130,22 @@ run_hosts() {
 }
 run_hosts build/windows-x64
 run_hosts build/windows-x86
+
+# run_static_example BUILD TOOLCHAIN TRIPLET: the example, a C program, linked
+# against the installed static archive through the CMake package, which brings
+# the C++ runtime and user32 along; run with the compiler's runtime DLLs found.
+run_static_example() {
+    local build=$root/$1 toolchain=$2 triplet=$3 prefix runtime
+    prefix=$build/static-install
+    rm -rf "$prefix"
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+    cmake -S examples -B "$build/static-example" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$toolchain.cmake" \
+        -DnuvUtils_DIR="$prefix/lib/cmake/nuvUtils" -DNUVUTILS_EXAMPLE_STATIC=ON >/dev/null
+    cmake --build "$build/static-example"
+    runtime=$(dirname "$("$triplet-g++-win32" -print-file-name=libstdc++-6.dll)")
+    echo "static example under Wine: $1"
+    WINEPATH=$(winepath -w "$runtime") timeout --kill-after=10 60 wine "$build/static-example/still_from_memory.exe"
+}
+run_static_example build/windows-x64 mingw-w64-x86_64 x86_64-w64-mingw32
+run_static_example build/windows-x86 mingw-w64-i686 i686-w64-mingw32
