@@ -48,6 +48,9 @@ bool CheckOutputs(const std::vector<std::string> &inputs, const std::vector<Outp
     std::map<FileIdentity, const std::string *> inputFiles;
     bool standardInput = false;
     for (const std::string &input : inputs) {
+        if (input.empty()) {
+            continue;  // an input that was not given
+        }
         if (IsStandardStream(input)) {
             if (standardInput) {
                 *error = "standard input (-) is given as an input twice; nothing was written";
