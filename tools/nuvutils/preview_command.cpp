@@ -10,6 +10,7 @@
 #include "preview.h"
 #include "preview_display.h"
 #include "preview_overlay.h"
+#include "targa_check.h"
 
 namespace tool {
 
@@ -107,7 +108,10 @@ int RunPreview(const PreviewRequest &request) {
         case ConvertedKind::None:
             break;
         }
-        return Fail(request.input, kNotConvertedText);
+        // A Targa image can have a frame's length; it is not one.
+        return Fail(request.input, HasTargaHeader(bytes) ? "a Targa image, not a still frame or an OSD buffer "
+                                                           "(nuvutils still converts it)"
+                                                         : kNotConvertedText);
     } catch (const std::exception &e) {
         return Fail(request.input, std::string("out of memory or internal failure: ") + e.what());
     }

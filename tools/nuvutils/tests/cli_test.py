@@ -872,7 +872,8 @@ class InfoTruthTest(ToolTest):
         self.assertIn("Targa image, true-colour", text)
         self.assertIn("500 x 622", text)
         self.assertNotIn("still frame", text)
-        self.check(run("preview", self.path("odd.tga"), "-o", self.path("odd.png")), 1)
+        self.check(run("preview", self.path("odd.tga"), "-o", self.path("odd.png")), 1,
+                   "a Targa image, not a still frame")
         self.assertFalse(os.path.exists(self.path("odd.png")))
         # A frame of that length is still a frame.
         self.check(run("still", sample("testcard_pal.png"), "-o", self.path("card.ybr")), 0)
