@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace tool {
@@ -23,6 +26,73 @@ const mode_t g_umask = [] {
     ::umask(mask);
     return mask;
 }();
+
+// The temporary files being written, so that an interrupted run removes
+// them: the signal handler may only read lock-free atomics and unlink.
+constexpr size_t kTrackedTemporaries = 256;
+std::atomic<const char *> g_temporaries[kTrackedTemporaries];
+
+// Set first by the handler; a write that has not made its temporary file by
+// then makes none. g_creating counts the writes between that test and the
+// registration of their file, which the handler waits for before it looks.
+std::atomic<bool> g_interrupted{false};
+std::atomic<int> g_creating{0};
+
+extern "C" void RemoveTemporariesAndStop(int signal) {
+    g_interrupted.store(true);
+    // Bounded, should a thread stand still inside that short stretch.
+    for (long spin = 0; g_creating.load() != 0 && spin < 100000000L; ++spin) {
+    }
+    for (std::atomic<const char *> &slot : g_temporaries) {
+        const char *name = slot.load();
+        if (name != nullptr) {
+            ::unlink(name);
+        }
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void RemoveTemporariesWhenInterrupted() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            // A signal that the tool was started to ignore (nohup) stays ignored.
+            struct sigaction current;
+            if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+                std::signal(signal, RemoveTemporariesAndStop);
+            }
+        }
+    });
+}
+
+// Tracks one temporary file for as long as it lives under its own name.
+class TrackedTemporary {
+public:
+    // A null name tracks nothing.
+    explicit TrackedTemporary(const char *name) {
+        if (name == nullptr) {
+            return;
+        }
+        for (std::atomic<const char *> &slot : g_temporaries) {
+            const char *empty = nullptr;
+            if (slot.compare_exchange_strong(empty, name)) {
+                slot_ = &slot;
+                return;
+            }
+        }
+    }
+    ~TrackedTemporary() {
+        if (slot_ != nullptr) {
+            slot_->store(nullptr);
+        }
+    }
+    TrackedTemporary(const TrackedTemporary &) = delete;
+    TrackedTemporary &operator=(const TrackedTemporary &) = delete;
+
+private:
+    std::atomic<const char *> *slot_ = nullptr;
+};
 
 std::string Reason(int error) { return std::generic_category().message(error); }
 
@@ -114,11 +184,22 @@ int WriteReplacing(const std::filesystem::path &target, mode_t mode, const std::
     // system's limit for a long name.
     std::string temporary = (folder.empty() ? std::filesystem::path(".") : folder).string() + "/." +
                             target.filename().string().substr(0, 200) + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return errno;
+    RemoveTemporariesWhenInterrupted();
+    ++g_creating;
+    if (g_interrupted.load()) {
+        --g_creating;
+        return EINTR;
     }
-    int failure = ::fchmod(fd, mode) != 0 ? errno : 0;
+    int fd = ::mkstemp(temporary.data());
+    int failure = fd < 0 ? errno : 0;
+    TrackedTemporary tracked(fd < 0 ? nullptr : temporary.c_str());
+    --g_creating;
+    if (fd < 0) {
+        return failure;
+    }
+    if (::fchmod(fd, mode) != 0) {
+        failure = errno;
+    }
     if (failure == 0) {
         failure = WriteAll(fd, bytes);
     }
