@@ -2,6 +2,7 @@
 // shows what came out. Exit status 0 on success, 1 when a conversion or a file
 // failed, 2 for a usage error.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "preview_command.h"
 #include "usage_errors.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv) try {
     CLI::App app{"Prepares pictures for the decoder: still frames, OSD overlays and previews of both.", "nuvutils"};
     app.set_version_flag("--version", std::string("nuvutils ") + NUVUTILS_VERSION_TEXT);
     bool quiet = false;
@@ -119,4 +120,9 @@ int main(int argc, char **argv) {
         return tool::RunPreview(preview);
     }
     return tool::RunInfo(infoFiles);
+} catch (const std::exception &e) {
+    // A failure no command foresaw (out of memory, no thread to start) ends
+    // with a message and a failed status, not an abort.
+    std::fprintf(stderr, "nuvutils: out of memory or internal failure: %s\n", e.what());
+    return tool::kExitFailed;
 }
