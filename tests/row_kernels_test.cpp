@@ -10,7 +10,8 @@
 #include "frame/cpu_features.h"
 #include "frame/rgb_to_ycbcr.h"
 #include "still/band_conversion.h"
-#include "still/row_conversion.h"
+#include "still/column_widening.h"
+#include "still/pixel_decoding.h"
 #include "still/row_kernels.h"
 
 namespace {
@@ -220,7 +221,7 @@ TEST_P(RowKernelLevel, WideningMatchesTheReference) {
             std::vector<uint16_t> repeat(width);
             nuv::BuildRepeatTable(repeat.data(), width, nuv::kFrameWidth);
             std::vector<uint16_t> sources(nuv::kFrameWidth);
-            nuv::BuildColumnSources(repeat.data(), width, sources.data());
+            nuv::BuildColumnSources(repeat.data(), width, false, sources.data());
             nuv::ColumnShuffle shuffle;
             nuv::BuildColumnShuffle(sources.data(), bytesPerPixel, shuffle);
             if (width <= nuv::kFrameWidth) {

@@ -33,8 +33,7 @@ UtilStatus ConvertBitmapToOsd(const uint8_t *bmpData, int32_t bmpLength, uint8_t
         return status;
     }
     if (osdBuffer == nullptr) {
-        SetOsdError(NUVUTILS_OSD_BUFFER_TOO_SMALL);
-        return NUVUTILS_OSD_BUFFER_TOO_SMALL;
+        return Fail(Failure::kOsdBufferTooSmall);
     }
 
     // One spare byte per buffer, never copied out.
@@ -53,7 +52,7 @@ UtilStatus ConvertBitmapToOsd(const uint8_t *bmpData, int32_t bmpLength, uint8_t
     if (status != NUVUTILS_OK) {
         return status;
     }
-    SplitOsdFields(bitmap, fields.field2, fields.field1, levels);
+    SplitOsdFields(bitmap, fields.field1, fields.field2, levels);
     OsdHeader header;
     BuildOsdHeader(&header, bitmap);
     return AssembleOsdBuffer(header, palette, fields.field1, fields.field2, bitmap.fieldBytes, osdBuffer,

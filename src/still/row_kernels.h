@@ -9,14 +9,10 @@
 #include <cstdint>
 
 #include "frame/cpu_features.h"
-#include "still/still_state.h"
+#include "still/column_widening.h"
+#include "still/frame_geometry.h"
 
 namespace nuv {
-
-// A band's chroma rows (one per line pair) hold one sample per pixel pair.
-constexpr int32_t kChromaLines = kBandLines / 2;
-constexpr int32_t kTileBytes = 64;
-constexpr int32_t kBandBytes = kFrameWidth * kBandLines;  // 11520: one luma band, or one chroma band pair
 
 // Pixels of a row in the image's byte order (B, G, R[, A], or 1-5-5-5 words
 // little-endian) to the still variant of the colour mapping: y[i] for every
@@ -31,7 +27,7 @@ using TileLumaFunction = void (*)(const uint8_t *band, uint8_t *tiles);
 using TileChromaFunction = void (*)(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd,
                                     const uint8_t *crOdd, uint8_t *tiles);
 
-// A source row to a frame line of 720 stored pixels (row_conversion.h).
+// A source row to a frame line of 720 stored pixels (column_widening.h).
 using ExpandRowFunction = void (*)(const uint8_t *sourceRow, const uint16_t *columnSource,
                                    const ColumnShuffle &shuffle, int32_t bytesPerPixel, uint8_t *line);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "preview.h"
+#include "targa_check.h"
 #include "tga_image.h"
 
 namespace tool {
@@ -27,6 +28,9 @@ FileKind DetectFileKind(const std::vector<uint8_t> &bytes) {
     }
     if (StartsWith(bytes, kBitmap, sizeof kBitmap)) {
         return FileKind::Bitmap;
+    }
+    if (HasTargaHeader(bytes)) {
+        return FileKind::Targa;
     }
     switch (IdentifyConverted(bytes)) {
     case ConvertedKind::OsdBuffer:

@@ -2,6 +2,7 @@
 // shows what came out. Exit status 0 on success, 1 when a conversion or a file
 // failed, 2 for a usage error.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -9,24 +10,27 @@
 
 #include "color_name.h"
 #include "exit_codes.h"
+#include "file_io.h"
 #include "info.h"
 #include "osd_command.h"
 #include "picture_decoder.h"
 #include "nuvUtils.h"
 #include "preview_command.h"
 #include "still_command.h"
+#include "usage_errors.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv) try {
     CLI::App app{"Prepares pictures for the decoder: still frames, OSD overlays and previews of both.", "nuvutils"};
     app.set_version_flag("--version", std::string("nuvutils ") + NUVUTILS_VERSION_TEXT);
     bool quiet = false;
     app.add_flag("-q,--quiet", quiet, "No progress bar and no messages but errors");
     app.require_subcommand(1);
     app.fallthrough();
+    app.failure_message(tool::DescribeUsageError);
 
     tool::StillRequest still;
     std::string format = "pal";
-    std::string aspect = "4:3";
+    std::string stillAspect = "4:3";
     std::string fit = "contain";
     std::string scale = "lanczos";
     std::string background = "black";
@@ -35,13 +39,16 @@ int main(int argc, char **argv) {
                  "(720 x 576 PAL or 720 x 480 NTSC)");
     stillCommand->add_option("inputs", still.inputs, "Pictures to convert")->required();
     CLI::Option *output = stillCommand->add_option("-o,--output", still.output, "Still frame file, for one input");
-    stillCommand->add_option("-O,--output-dir", still.outputDir, "Folder for NAME.ybr of each input NAME.*")
-        ->excludes(output);
+    CLI::Option *outputDir =
+        stillCommand->add_option("-O,--output-dir", still.outputDir, "Folder for NAME.ybr of each input NAME.*")
+            ->excludes(output);
+    stillCommand->add_flag("--keep-extension", still.keepExtension, "Name each frame NAME.EXT.ybr in the -O folder")
+        ->needs(outputDir);
     stillCommand->add_option("--format", format, "Video format of the frame")
-        ->check(CLI::IsMember({"pal", "ntsc"}))
+        ->transform(CLI::IsMember({"pal", "ntsc"}, CLI::ignore_case))
         ->capture_default_str();
     stillCommand
-        ->add_option("--aspect", aspect,
+        ->add_option("--aspect", stillAspect,
                      "Display aspect of the frame; its 720 stored columns, all shown, have the pixel aspect "
                      "16:15 (PAL) or 8:9 (NTSC) at 4:3, 64:45 or 32:27 at 16:9")
         ->check(CLI::IsMember({"4:3", "16:9"}))
@@ -85,11 +92,33 @@ int main(int argc, char **argv) {
                          "width that is a multiple of 16 and an even height");
     osdCommand->add_option("--preview", osd.preview, "Also write an RGBA PNG preview of the buffer");
 
-    std::string previewInput;
-    std::string previewOutput;
-    CLI::App *previewCommand = app.add_subcommand("preview", "A still frame or an OSD buffer to a PNG picture");
-    previewCommand->add_option("file", previewInput, "Still frame or OSD buffer")->required();
-    previewCommand->add_option("-o,--output", previewOutput, "PNG file")->required();
+    tool::PreviewRequest preview;
+    CLI::App *previewCommand =
+        app.add_subcommand("preview", "A still frame as the screen shows it, or an OSD buffer, to a PNG picture");
+    previewCommand->add_option("file", preview.input, "Still frame or OSD buffer")->required();
+    previewCommand->add_option("-o,--output", preview.output, "PNG file")->required();
+    CLI::Option *aspect = previewCommand->add_option(
+        "--aspect", preview.aspect,
+        "Display aspect of the frame, 4:3 (default) or 16:9: square pixels, 768 or 1024 x 576 for PAL, 640 or "
+        "853 x 480 for NTSC, the whole 720 columns shown");
+    aspect->check(CLI::IsMember({"4:3", "16:9"}));
+    previewCommand->add_flag("--raw-pixels", preview.rawPixels, "The frame's stored 720 columns, not resampled")
+        ->excludes(aspect);
+    previewCommand->add_flag("--safe-area", preview.safeAreas,
+                             "Draw the action-safe (90 %, cyan) and title-safe (80 %, yellow) frames");
+    CLI::Option *overlay = previewCommand->add_option(
+        "--osd", preview.overlay, "OSD buffer shown over the frame with its blend levels (0 opaque to 4 invisible)");
+    previewCommand
+        ->add_option("--osd-at", preview.overlayAt,
+                     "Top-left corner X,Y of the overlay in stored frame pixels, both even (default 0,0); the "
+                     "overlay must fit inside the frame, it is not clipped")
+        ->delimiter(',')
+        ->expected(2)
+        ->check(CLI::NonNegativeNumber)
+        ->needs(overlay);
+    previewCommand->footer(
+        "An OSD buffer alone is shown at its stored pixels, full width, with alpha from its blend levels: it belongs "
+        "to no video format, so --aspect, --safe-area and --osd apply to still frames only.");
 
     std::vector<std::string> infoFiles;
     CLI::App *infoCommand =
@@ -113,11 +142,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "nuvutils: the picture decoder cannot start\n");
         return tool::kExitFailed;
     }
+    // A converted file on standard output leaves no room for messages there.
     if (stillCommand->parsed()) {
-        still.quiet = quiet;
+        still.quiet = quiet || tool::IsStandardStream(still.output) || tool::IsStandardStream(still.preview);
         tool::StillOptions &options = still.options;
         options.frameSize = format == "ntsc" ? NUVUTILS_STILL_NTSC_SIZE : NUVUTILS_STILL_PAL_SIZE;
-        options.aspect = aspect == "16:9" ? tool::DisplayAspect::SixteenNine : tool::DisplayAspect::FourThree;
+        options.aspect = stillAspect == "16:9" ? tool::DisplayAspect::Wide : tool::DisplayAspect::Standard;
         options.fit = fit == "cover" ? tool::Fit::Cover : fit == "stretch" ? tool::Fit::Stretch : tool::Fit::Contain;
         options.scale = scale == "nearest" ? tool::Scale::Nearest : tool::Scale::Lanczos;
         if (!tool::ParseColor(background, &options.background)) {
@@ -128,11 +158,17 @@ int main(int argc, char **argv) {
         return tool::RunStill(still);
     }
     if (osdCommand->parsed()) {
-        osd.quiet = quiet;
+        osd.quiet = quiet || tool::IsStandardStream(osd.output) || tool::IsStandardStream(osd.preview);
         return tool::RunOsd(osd);
     }
     if (previewCommand->parsed()) {
-        return tool::RunPreview(previewInput, previewOutput, quiet);
+        preview.quiet = quiet || tool::IsStandardStream(preview.output);
+        return tool::RunPreview(preview);
     }
     return tool::RunInfo(infoFiles);
+} catch (const std::exception &e) {
+    // A failure no command foresaw (out of memory, no thread to start) ends
+    // with a message and a failed status, not an abort.
+    std::fprintf(stderr, "nuvutils: out of memory or internal failure: %s\n", e.what());
+    return tool::kExitFailed;
 }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "failure_text.h"
 #include "palette_png.h"
 
 namespace tool {
@@ -148,8 +149,7 @@ bool FitGeometry(bool pad, Picture *picture, std::string *error, Grow grow) {
         return true;
     }
     if (!pad) {
-        *error = "the picture is " + std::to_string(picture->width) + " x " + std::to_string(picture->height) +
-                 "; an OSD overlay is a multiple of 16 pixels wide and of 2 high (--pad adds transparent pixels)";
+        *error = OsdGeometryText("the picture", picture->width, picture->height);
         return false;
     }
     grow(width, height);

@@ -128,7 +128,7 @@ VImage OpenPicture(const PictureFile &file) {
     return VImage::new_from_buffer(file.bytes.data(), file.bytes.size(), "", options());
 }
 
-bool ReadPictureHeader(const PictureFile &file, PictureHeader *header, std::string *error) {
+bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string *error) {
     try {
         VImage image = OpenPicture(file);
         bool swapped = Orientation(image) >= 5;
@@ -143,7 +143,7 @@ bool ReadPictureHeader(const PictureFile &file, PictureHeader *header, std::stri
     }
 }
 
-VImage ThumbnailPicture(const PictureFile &file, const PictureHeader &header, int32_t width, int32_t height) {
+VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int32_t width, int32_t height) {
     auto options = [&] {
         return VImage::option()->set("height", height)->set("size", VIPS_SIZE_FORCE)->set("fail_on", kFailOn);
     };

@@ -39,7 +39,7 @@ struct PictureFile {
 // file cannot be read.
 bool ReadPictureFile(const std::string &path, std::vector<uint8_t> *bytes, bool *headOnly, std::string *error);
 
-struct PictureHeader {
+struct PictureFacts {
     int32_t width = 0;   // upright
     int32_t height = 0;
     bool alpha = false;
@@ -47,14 +47,14 @@ struct PictureHeader {
 };
 
 // Reads only the header; false with *error set when the picture cannot be read.
-bool ReadPictureHeader(const PictureFile &file, PictureHeader *header, std::string *error);
+bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string *error);
 
 // The whole picture, as stored (orientation not applied), read top to bottom once.
 vips::VImage OpenPicture(const PictureFile &file);
 
 // The picture resized to width x height by libvips' Lanczos kernel with
 // shrink-on-load, upright, 8-bit sRGB; alpha kept, resized premultiplied.
-vips::VImage ThumbnailPicture(const PictureFile &file, const PictureHeader &header, int32_t width, int32_t height);
+vips::VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int32_t width, int32_t height);
 
 // Any picture to 8-bit sRGB, 3 bands or 4 with alpha: its ICC profile applied,
 // CMYK, grey, 16-bit and palette pictures converted.

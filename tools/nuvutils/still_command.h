@@ -17,6 +17,7 @@ struct StillRequest {
     std::vector<std::string> inputs;
     std::string output;     // -o, one input only
     std::string outputDir;  // -O, NAME.ybr for each input NAME.*
+    bool keepExtension = false;  // -O names NAME.EXT.ybr instead
     StillOptions options;
     bool antiFlicker = false;
     unsigned jobs = 0;  // 0: one per core

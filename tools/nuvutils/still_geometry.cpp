@@ -7,7 +7,7 @@ namespace tool {
 
 PixelAspect FramePixelAspect(int32_t frameHeight, DisplayAspect aspect) {
     bool pal = frameHeight == 576;
-    if (aspect == DisplayAspect::FourThree) {
+    if (aspect == DisplayAspect::Standard) {
         return pal ? PixelAspect{16, 15} : PixelAspect{8, 9};
     }
     return pal ? PixelAspect{64, 45} : PixelAspect{32, 27};

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-namespace tool {
+#include "preview_display.h"
 
-enum class DisplayAspect { FourThree, SixteenNine };
+namespace tool {
 
 // contain: all of the picture, bars around it; cover: the frame filled, the
 // picture's centre kept; stretch: the picture's edges on the frame's.

@@ -65,7 +65,7 @@ std::vector<int32_t> ShownPart(int32_t source, int32_t scaled, int32_t crop, int
 }
 
 // The part of the resized picture that the frame shows, as RGB.
-std::vector<uint8_t> ShownPixels(const PictureFile &file, const PictureHeader &header, const Placement &place,
+std::vector<uint8_t> ShownPixels(const PictureFile &file, const PictureFacts &header, const Placement &place,
                                  const StillOptions &options) {
     std::vector<uint8_t> rgb;
     bool sameSize = place.scaledWidth == header.width && place.scaledHeight == header.height;
@@ -92,9 +92,9 @@ int64_t EstimateStillMemory(const PictureFile &file, const StillOptions &options
     // The frame's Targa image and the decoder's own buffers and threads.
     constexpr int64_t kFixed = int64_t{24} << 20;
     int64_t bytes = static_cast<int64_t>(file.bytes.size());
-    PictureHeader header;
+    PictureFacts header;
     std::string ignored;
-    if (GoesUnchanged(file.bytes, options) || !ReadPictureHeader(file, &header, &ignored)) {
+    if (GoesUnchanged(file.bytes, options) || !ReadPictureFacts(file, &header, &ignored)) {
         return kFixed + 2 * bytes;
     }
     int64_t width = header.width;
@@ -116,8 +116,8 @@ bool MakeStillSource(const PictureFile &file, const StillOptions &options, std::
         *tga = file.bytes;
         return true;
     }
-    PictureHeader header;
-    if (!ReadPictureHeader(file, &header, error)) {
+    PictureFacts header;
+    if (!ReadPictureFacts(file, &header, error)) {
         return false;
     }
     int32_t frameHeight = FrameHeightFor(options.frameSize);

@@ -24,7 +24,7 @@ enum class Scale { Lanczos, Nearest };
 
 struct StillOptions {
     int32_t frameSize = NUVUTILS_STILL_PAL_SIZE;
-    DisplayAspect aspect = DisplayAspect::FourThree;
+    DisplayAspect aspect = DisplayAspect::Standard;
     Fit fit = Fit::Contain;
     Scale scale = Scale::Lanczos;
     Rgb background{0, 0, 0};
