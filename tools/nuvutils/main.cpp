@@ -51,20 +51,20 @@ int main(int argc, char **argv) try {
         ->add_option("--aspect", stillAspect,
                      "Display aspect of the frame; its 720 stored columns, all shown, have the pixel aspect "
                      "16:15 (PAL) or 8:9 (NTSC) at 4:3, 64:45 or 32:27 at 16:9")
-        ->check(CLI::IsMember({"4:3", "16:9"}))
+        ->transform(CLI::IsMember({"4:3", "16:9"}))
         ->capture_default_str();
     stillCommand
         ->add_option("--fit", fit,
                      "contain: the whole picture, bars of the background colour around it; cover: the frame "
                      "filled, the picture's centre kept; stretch: the picture stretched to the frame. A picture "
                      "of the frame's size is taken as a frame as it is")
-        ->check(CLI::IsMember({"contain", "cover", "stretch"}))
+        ->transform(CLI::IsMember({"contain", "cover", "stretch"}, CLI::ignore_case))
         ->capture_default_str();
     stillCommand
         ->add_option("--scale", scale,
                      "lanczos: resampled with shrink-on-load; nearest: whole rows and columns repeated or dropped "
                      "(with --fit stretch, the library's own resizing)")
-        ->check(CLI::IsMember({"lanczos", "nearest"}))
+        ->transform(CLI::IsMember({"lanczos", "nearest"}, CLI::ignore_case))
         ->capture_default_str();
     stillCommand
         ->add_option("--background", background,

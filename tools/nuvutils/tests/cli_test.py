@@ -1066,6 +1066,13 @@ class MessagesTest(ToolTest):
                 out = self.path(spelling + ".ybr")
                 self.check(run("still", sample("testcard_pal.png"), "-o", out, "--format", spelling), 0)
                 self.assertEqual(os.path.getsize(out), NTSC_SIZE)
+        lower = self.path("lower.ybr")
+        self.check(run("still", fixture("gradient.png"), "-o", lower, "--fit", "cover", "--scale", "nearest",
+                       "--background", "white"), 0)
+        upper = self.path("upper.ybr")
+        self.check(run("still", fixture("gradient.png"), "-o", upper, "--fit", "Cover", "--scale", "NEAREST",
+                       "--background", "WHITE"), 0)
+        self.assertEqual(read(lower), read(upper))
 
     def test_usage_texts_read_plainly(self):
         cases = [
