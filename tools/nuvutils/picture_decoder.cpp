@@ -135,6 +135,7 @@ bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string
         header->width = swapped ? image.height() : image.width();
         header->height = swapped ? image.width() : image.height();
         header->alpha = image.has_alpha();
+        header->cmyk = image.interpretation() == VIPS_INTERPRETATION_CMYK;
         header->shrinkOnLoad = DetectFileKind(file.bytes) != FileKind::Targa;
         return true;
     } catch (const vips::VError &e) {
@@ -157,9 +158,12 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int
     } else {
         scaled = OpenPicture(file).thumbnail_image(width, options());
     }
-    // Its pixels are sRGB already; the profile it carries must not be applied twice.
-    scaled = scaled.copy();
-    scaled.remove(VIPS_META_ICC_NAME);
+    // libvips turns a CMYK picture into sRGB itself but leaves the CMYK profile
+    // attached; any other picture keeps its own profile, applied after the resize.
+    if (header.cmyk) {
+        scaled = scaled.copy();
+        scaled.remove(VIPS_META_ICC_NAME);
+    }
     return ToSrgb8(scaled);
 }
 

@@ -43,6 +43,7 @@ struct PictureFacts {
     int32_t width = 0;   // upright
     int32_t height = 0;
     bool alpha = false;
+    bool cmyk = false;
     bool shrinkOnLoad = false;  // loaded from memory, so its loader can decode at a reduced size
 };
 

@@ -672,6 +672,19 @@ class PictureTest(ToolTest):
                 vips("heifsave", source, picture, "--compression", compression, "--Q", "95")
                 self.assertLessEqual(mean_difference(self.frame(picture), reference), 3)
 
+    def test_embedded_profile_is_applied(self):
+        # The gradient's colours moved into Display P3, with that profile embedded.
+        source = fixture("gradient.png")
+        tagged = self.path("p3.png")
+        vips("icc_transform", source, tagged, "p3", "--input-profile", "srgb")
+        untagged = self.path("p3_untagged.png")
+        vips("copy", tagged, untagged + "[strip]")
+        for scale in ("lanczos", "nearest"):
+            with self.subTest(scale=scale):
+                reference = self.frame(source, "--scale", scale)
+                self.assertLess(mean_difference(self.frame(tagged, "--scale", scale), reference), 1)
+                self.assertGreater(mean_difference(self.frame(untagged, "--scale", scale), reference), 3)
+
     def test_grey_pictures_stay_grey(self):
         ramp = bytes(x * 255 // 199 for y in range(150) for x in range(200))
         grey_alpha = b"".join(bytes((v, 255 - v)) for v in ramp)
