@@ -77,13 +77,7 @@ const RowKernels kScalarKernels = {
 }  // namespace
 
 const RowKernels &RowKernelsFor(SimdLevel level) {
-    if (level == SimdLevel::Avx2 && Avx2RowKernels() != nullptr) {
-        return *Avx2RowKernels();
-    }
-    if (level != SimdLevel::Scalar && Sse41RowKernels() != nullptr) {
-        return *Sse41RowKernels();
-    }
-    return kScalarKernels;
+    return PickKernels({&kScalarKernels, Sse41RowKernels(), Avx2RowKernels()}, level);
 }
 
 const RowKernels &ActiveRowKernels() { return RowKernelsFor(ActiveSimdLevel()); }
