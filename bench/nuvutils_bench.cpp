@@ -326,6 +326,16 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
                                            return convert(rows.top, rows.stride, out.y->data(), 720, out.u->data(),
                                                           360, out.v->data(), 360, 720, out.height) == 0;
                                        }});
+        // The full-range variant, whose rows are libyuv's cheapest.
+        if (depth != 16) {
+            LibyuvConvert fullRange = depth == 24 ? libyuv::RGB24ToJ420 : libyuv::ARGBToJ420;
+            scenario.contenders.push_back({depth == 24 ? "libyuv RGB24ToJ420" : "libyuv ARGBToJ420", Role::Peer,
+                                           [rows, out, fullRange] {
+                                               return fullRange(rows.top, rows.stride, out.y->data(), 720,
+                                                                out.u->data(), 360, out.v->data(), 360, 720,
+                                                                out.height) == 0;
+                                           }});
+        }
     } else {
         // Whole frame: to ARGB, scale without filtering, convert.
         Bytes &argb = Keep(size_t(width) * height * 4);

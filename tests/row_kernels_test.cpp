@@ -46,17 +46,17 @@ class RowKernelLevel : public testing::TestWithParam<SimdLevel> {
     const RowKernels *kernels_ = nullptr;
 };
 
-// Every colour sits once at an even pixel, where it yields luma and chroma;
-// the odd pixels between carry other colours, whose luma is checked as well.
-TEST_P(RowKernelLevel, EveryColourAt3And4BytesPerPixel) {
-    constexpr int kPairs = 2048;
-    constexpr int kWidth = 2 * kPairs;
+// Every colour sits once at an even pixel of rows of the given width, where
+// it yields luma and chroma; the odd pixels between carry other colours,
+// whose luma is checked as well.
+void ExpectEveryColourRight(const RowKernels &kernels, int width) {
+    const int pairs = width / 2;
     for (int bytesPerPixel : {3, 4}) {
-        std::vector<uint8_t> row(kWidth * bytesPerPixel);
-        std::vector<uint8_t> y(kWidth), lumaOnly(kWidth), cb(kPairs), cr(kPairs);
+        std::vector<uint8_t> row(size_t(width) * bytesPerPixel);
+        std::vector<uint8_t> y(width), lumaOnly(width), cb(pairs), cr(pairs);
         long mismatches = 0;
-        for (uint32_t first = 0; first < (1u << 24); first += kPairs) {
-            for (int x = 0; x < kWidth; ++x) {
+        for (uint32_t first = 0; first < (1u << 24); first += uint32_t(pairs)) {
+            for (int x = 0; x < width; ++x) {
                 uint32_t colour = x % 2 == 0 ? first + x / 2 : (first + x / 2) ^ 0xA5C3F0u;
                 uint8_t *pixel = &row[size_t(x) * bytesPerPixel];
                 pixel[0] = uint8_t(colour);
@@ -66,9 +66,9 @@ TEST_P(RowKernelLevel, EveryColourAt3And4BytesPerPixel) {
                     pixel[3] = uint8_t(x * 37);
                 }
             }
-            kernels_->chromaRow[bytesPerPixel - 2](row.data(), kWidth, y.data(), cb.data(), cr.data());
-            kernels_->lumaRow[bytesPerPixel - 2](row.data(), kWidth, lumaOnly.data());
-            for (int x = 0; x < kWidth; ++x) {
+            kernels.chromaRow[bytesPerPixel - 2](row.data(), width, y.data(), cb.data(), cr.data());
+            kernels.lumaRow[bytesPerPixel - 2](row.data(), width, lumaOnly.data());
+            for (int x = 0; x < width; ++x) {
                 uint32_t colour = x % 2 == 0 ? first + x / 2 : (first + x / 2) ^ 0xA5C3F0u;
                 nuv::YCbCr want = Expected(colour);
                 bool wrong = y[x] != want.y || lumaOnly[x] != want.y;
@@ -76,13 +76,21 @@ TEST_P(RowKernelLevel, EveryColourAt3And4BytesPerPixel) {
                     wrong = wrong || cb[x / 2] != want.cb || cr[x / 2] != want.cr;
                 }
                 if (wrong && ++mismatches < 5) {
-                    ADD_FAILURE() << bytesPerPixel << " bytes, colour " << std::hex << colour;
+                    ADD_FAILURE() << bytesPerPixel << " bytes, width " << width << ", colour " << std::hex
+                                  << colour;
                 }
             }
         }
-        EXPECT_EQ(mismatches, 0) << bytesPerPixel << " bytes per pixel";
+        EXPECT_EQ(mismatches, 0) << bytesPerPixel << " bytes per pixel, width " << width;
     }
 }
+
+// Rows of whole 32-pixel blocks.
+TEST_P(RowKernelLevel, EveryColourAt3And4BytesPerPixel) { ExpectEveryColourRight(*kernels_, 4096); }
+
+// A width of 16 modulo 32, as 720 is: on 256-bit registers the last 16
+// pixels of such a row take the 128-bit step.
+TEST_P(RowKernelLevel, EveryColourInTheLast16PixelsOfARow) { ExpectEveryColourRight(*kernels_, 16); }
 
 // Every 1-5-5-5 word at an even pixel; its neighbour differs in the unused top bit.
 TEST_P(RowKernelLevel, EveryWordAt2BytesPerPixel) {
