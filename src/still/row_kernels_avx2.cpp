@@ -42,7 +42,6 @@ inline Vec LoadLanes(const uint8_t *at, int laneStride) {
     Vec second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + laneStride - 16));
     return _mm256_blend_epi32(first, second, 0xF0);
 }
-inline Vec LoadPixels(const uint8_t *at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)); }
 inline Vec Pattern(const int8_t (&pattern)[16]) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(pattern)));
 }
@@ -58,14 +57,12 @@ inline Vec Set32Pair(int low, int high) {
 inline Vec MulAddBytes(Vec pixels, Vec weights) { return _mm256_maddubs_epi16(pixels, weights); }
 inline Vec MulAdd16(Vec a, Vec b) { return _mm256_madd_epi16(a, b); }
 inline Vec Add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
-inline Vec HorizontalAdd16(Vec a, Vec b) { return _mm256_hadd_epi16(a, b); }
 inline Vec Add32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
 inline Vec SubSatU16(Vec a, Vec b) { return _mm256_subs_epu16(a, b); }
 inline Vec MulHighU16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
 inline Vec MulLow16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
 inline Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
-inline Vec BlendOddDwords(Vec even, Vec odd) { return _mm256_blend_epi32(even, odd, 0xAA); }
 inline Vec SetFloat(float value) { return _mm256_castps_si256(_mm256_set1_ps(value)); }
 inline Vec ToFloat(Vec v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
 inline Vec TruncateToInt32(Vec v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
@@ -84,10 +81,6 @@ template <int N>
 inline Vec Slli32(Vec v) {
     return _mm256_slli_epi32(v, N);
 }
-template <int N>
-inline Vec Slli64(Vec v) {
-    return _mm256_slli_epi64(v, N);
-}
 
 // a holds the luma of pixels 0..7 | 16..23 and b of 8..15 | 24..31, so the
 // pack leaves them in order.
@@ -102,27 +95,6 @@ inline void StoreLuma(Vec a, Vec b, uint8_t *y) {
 inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
     Vec bytes = _mm256_packus_epi16(_mm256_packs_epi32(cbA, cbB), _mm256_packs_epi32(crA, crB));
     bytes = _mm256_add_epi8(_mm256_permute4x64_epi64(bytes, 0xD8), _mm256_set1_epi8(44));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(cb), _mm256_castsi256_si128(bytes));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(cr), _mm256_extracti128_si256(bytes, 1));
-}
-
-// a holds the luma of quads 0, 2 | 1, 3 and b of 4, 6 | 5, 7 (quads of 4
-// pixels); a dword permutation puts them in order.
-inline void StoreQuadLuma(Vec a, Vec b, uint8_t *y) {
-    Vec bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(y), _mm256_add_epi8(bytes, _mm256_set1_epi8(16)));
-}
-
-// Chroma less 44 of even pixels taken from pixel pairs 0, 4, 1, 5 | 2, 6, 3, 7
-// (A) and 8, 12, 9, 13 | 10, 14, 11, 15 (B) of each plane. After the packs
-// and the quadword permutation the low lane holds the 16 Cb samples and the
-// high lane the 16 Cr samples, each in the order of A then B; one shuffle
-// sorts them.
-alignas(16) constexpr int8_t kEvenChromaOrder[16] = {0, 2, 8, 10, 1, 3, 9, 11, 4, 6, 12, 14, 5, 7, 13, 15};
-inline void StoreEvenChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
-    Vec bytes = _mm256_packus_epi16(_mm256_packs_epi32(cbA, cbB), _mm256_packs_epi32(crA, crB));
-    bytes = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(bytes, 0xD8), Pattern(kEvenChromaOrder));
-    bytes = _mm256_add_epi8(bytes, _mm256_set1_epi8(44));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(cb), _mm256_castsi256_si128(bytes));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(cr), _mm256_extracti128_si256(bytes, 1));
 }

@@ -5,7 +5,6 @@ using Vec = __m128i;
 constexpr int kLanes = 1;
 
 inline Vec LoadLanes(const uint8_t *at, int) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
-inline Vec LoadPixels(const uint8_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
 inline Vec Pattern(const int8_t (&pattern)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i *>(pattern)); }
 inline Vec Shuffle(Vec v, Vec pattern) { return _mm_shuffle_epi8(v, pattern); }
 inline Vec UnpackLow64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
@@ -19,7 +18,6 @@ inline Vec Set32Pair(int low, int high) {
 inline Vec MulAddBytes(Vec pixels, Vec weights) { return _mm_maddubs_epi16(pixels, weights); }
 inline Vec MulAdd16(Vec a, Vec b) { return _mm_madd_epi16(a, b); }
 inline Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
-inline Vec HorizontalAdd16(Vec a, Vec b) { return _mm_hadd_epi16(a, b); }
 inline Vec Add32(Vec a, Vec b) { return _mm_add_epi32(a, b); }
 inline Vec SubSatU16(Vec a, Vec b) { return _mm_subs_epu16(a, b); }
 inline Vec MulHighU16(Vec a, Vec b) { return _mm_mulhi_epu16(a, b); }
@@ -50,10 +48,6 @@ inline Vec Slli32(Vec v) {
     return _mm_slli_epi32(v, N);
 }
 template <int N>
-inline Vec Slli64(Vec v) {
-    return _mm_slli_epi64(v, N);
-}
-template <int N>
 inline Vec Srli64(Vec v) {
     return _mm_srli_epi64(v, N);
 }
@@ -67,20 +61,6 @@ inline void StoreLuma(Vec a, Vec b, uint8_t *y) {
 inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
     Vec bytes = _mm_add_epi8(_mm_packus_epi16(_mm_packs_epi32(cbA, cbB), _mm_packs_epi32(crA, crB)),
                              _mm_set1_epi8(44));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(cb), bytes);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(cr), _mm_srli_si128(bytes, 8));
-}
-
-// Luma of 4-pixel quads 0, 1 (a) and 2, 3 (b), less 16, to 16 bytes: the
-// quads already stand in order.
-inline void StoreQuadLuma(Vec a, Vec b, uint8_t *y) { StoreLuma(a, b, y); }
-
-// Chroma less 44 of even pixels taken from pixel pairs 0, 2, 1, 3 (A) and
-// 4, 6, 5, 7 (B) of each plane, to 8 bytes in order.
-alignas(16) constexpr int8_t kEvenChromaOrder[16] = {0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15};
-inline void StoreEvenChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
-    Vec bytes = _mm_packus_epi16(_mm_packs_epi32(cbA, cbB), _mm_packs_epi32(crA, crB));
-    bytes = _mm_add_epi8(_mm_shuffle_epi8(bytes, Pattern(kEvenChromaOrder)), _mm_set1_epi8(44));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(cb), bytes);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(cr), _mm_srli_si128(bytes, 8));
 }

@@ -155,52 +155,8 @@ inline ChromaLanes WordChroma(Vec words) {
     return ChromaFromSums<8>(cb, cr);
 }
 
-// 4-byte pixels straight from plain loads, 4 registers a block: register k
-// holds the k-th run of 4 kLanes pixels, lane l of it the l-th quad of 4. The
-// byte multiply-adds give each pixel two partial sums in adjacent 16-bit
-// lanes, which one horizontal add per two registers joins; the quads then
-// stand in an order that StoreQuadLuma puts right.
-inline Vec QuadLuma(Vec first, Vec second) {
-    const Vec high = Set32(14 | 73 << 8 | 37 << 16);
-    const Vec low = Set32(2 | 3 << 8 | 3 << 16);
-    Vec a = HorizontalAdd16(MulAddBytes(first, high), MulAddBytes(second, high));
-    Vec c = HorizontalAdd16(MulAddBytes(first, low), MulAddBytes(second, low));
-    return ScaleLuma(Add16(a, Srli16<3>(c)));
-}
-
-// The even pixels of two registers, those of first in the even 32-bit lanes
-// and those of second in the odd ones; each lane's B and R bytes and its G
-// byte as 16-bit pairs go straight into the multiply-adds.
-inline ChromaLanes EvenPixelChroma(Vec first, Vec second) {
-    Vec even = BlendOddDwords(first, Slli64<32>(second));
-    Vec blueRed = And(even, Set32(0x00FF00FF));
-    Vec green = Srli16<8>(even);
-    Vec cb = Add32(MulAdd16(blueRed, Set32Pair(5000, -1690)), MulAdd16(green, Set32Pair(-3316, 0)));
-    Vec cr = Add32(MulAdd16(blueRed, Set32Pair(-813, 5000)), MulAdd16(green, Set32Pair(-4186, 0)));
-    return ChromaFromSums<1>(cb, cr);
-}
-
-template <bool kWithChroma>
-inline void ConvertQuadBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    constexpr int kRegisterBytes = 16 * kLanes;
-    Vec r0 = LoadPixels(pixels);
-    Vec r1 = LoadPixels(pixels + kRegisterBytes);
-    Vec r2 = LoadPixels(pixels + 2 * kRegisterBytes);
-    Vec r3 = LoadPixels(pixels + 3 * kRegisterBytes);
-    StoreQuadLuma(QuadLuma(r0, r1), QuadLuma(r2, r3), y);
-    if constexpr (kWithChroma) {
-        ChromaLanes a = EvenPixelChroma(r0, r1);
-        ChromaLanes b = EvenPixelChroma(r2, r3);
-        StoreEvenChroma(a.cb, b.cb, a.cr, b.cr, cb, cr);
-    }
-}
-
 template <int BytesPerPixel, bool kWithChroma>
 inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    if constexpr (BytesPerPixel == 4) {
-        ConvertQuadBlock<kWithChroma>(pixels, y, cb, cr);
-        return;
-    }
     constexpr int kSecondGroup = kGroupPixels * BytesPerPixel;
     Vec lumaA;
     Vec lumaB;
