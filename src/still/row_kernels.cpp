@@ -27,6 +27,16 @@ void ScalarChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, 
 }
 
 template <int BytesPerPixel>
+void ScalarFullChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    for (int x = 0; x < width; ++x) {
+        YCbCr value = ConvertPixel<BytesPerPixel>(pixels + x * BytesPerPixel);
+        y[x] = value.y;
+        cb[x] = value.cb;
+        cr[x] = value.cr;
+    }
+}
+
+template <int BytesPerPixel>
 void ScalarLumaRow(const uint8_t *pixels, int width, uint8_t *y) {
     for (int x = 0; x < width; ++x) {
         y[x] = ConvertPixel<BytesPerPixel>(pixels + x * BytesPerPixel).y;
@@ -65,6 +75,12 @@ void ScalarExpandRow(const uint8_t *sourceRow, const uint16_t *columnSource, con
     ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
 }
 
+void ScalarWidenBytes(const uint8_t *source, const ByteWidening &widening, uint8_t *out) {
+    for (int32_t i = 0; i < widening.count; ++i) {
+        out[i] = source[widening.sources[i]];
+    }
+}
+
 const RowKernels kScalarKernels = {
     SimdLevel::Scalar,
     {ScalarChromaRow<2>, ScalarChromaRow<3>, ScalarChromaRow<4>},
@@ -72,9 +88,28 @@ const RowKernels kScalarKernels = {
     ScalarTileLuma,
     ScalarTileChroma,
     ScalarExpandRow,
+    {ScalarFullChromaRow<2>, ScalarFullChromaRow<3>, ScalarFullChromaRow<4>},
+    ScalarWidenBytes,
 };
 
 }  // namespace
+
+void BuildByteWidening(const uint16_t *sources, int32_t count, ByteWidening &widening) {
+    widening.count = count;
+    std::memcpy(widening.sources, sources, static_cast<size_t>(count) * sizeof sources[0]);
+    widening.chunks = 0;
+    for (int32_t chunk = 0; chunk < count / 16; ++chunk) {
+        const uint16_t *chunkSources = sources + 16 * chunk;
+        if (chunkSources[15] - chunkSources[0] >= 16) {
+            return;
+        }
+        for (int32_t i = 0; i < 16; ++i) {
+            widening.pattern[chunk][i] = static_cast<uint8_t>(chunkSources[i] - chunkSources[0]);
+        }
+        widening.firstSource[chunk] = chunkSources[0];
+        widening.chunks = chunk + 1;
+    }
+}
 
 const RowKernels &RowKernelsFor(SimdLevel level) {
     if (level == SimdLevel::Avx2 && Avx2RowKernels() != nullptr) {

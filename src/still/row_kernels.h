@@ -31,9 +31,39 @@ using TileLumaFunction = void (*)(const uint8_t *band, uint8_t *tiles);
 using TileChromaFunction = void (*)(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd,
                                     const uint8_t *crOdd, uint8_t *tiles);
 
+// Pixels of a row to the colour mapping with chroma for every pixel: y[i],
+// cb[i] and cr[i] for each pixel i. A row that the frame widens is converted
+// once at its own width; each frame column pair then takes the chroma of the
+// source pixel it shows.
+using FullChromaRowFunction = void (*)(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
+
+// Which source byte each output byte copies, for widening converted rows:
+// output i is source[sources[i]], the sources never decreasing. The first
+// chunks of 16 output bytes whose sources lie within 16 bytes also stand as
+// byte shuffles of a 16-byte window from firstSource.
+constexpr int32_t kMaxWidenedBytes = kFrameWidth;
+struct ByteWidening {
+    int32_t count = 0;
+    uint16_t sources[kMaxWidenedBytes] = {};
+    int32_t chunks = 0;
+    uint16_t firstSource[kMaxWidenedBytes / 16] = {};
+    alignas(16) uint8_t pattern[kMaxWidenedBytes / 16][16] = {};
+};
+
+// The widening of count output bytes (at most 720) from their sources.
+void BuildByteWidening(const uint16_t *sources, int32_t count, ByteWidening &widening);
+
+// out[i] = source[widening.sources[i]] for i below widening.count. The source
+// may be read up to 16 bytes past the last byte that a shuffled chunk uses
+// (a row with kRowSpareBytes behind it).
+using WidenBytesFunction = void (*)(const uint8_t *source, const ByteWidening &widening, uint8_t *out);
+
 // A source row to a frame line of 720 stored pixels (row_conversion.h).
 using ExpandRowFunction = void (*)(const uint8_t *sourceRow, const uint16_t *columnSource,
                                    const ColumnShuffle &shuffle, int32_t bytesPerPixel, uint8_t *line);
+
+// Which chroma samples a vector row conversion stores.
+enum class ChromaSamples { None, EvenPixels, EveryPixel };
 
 struct RowKernels {
     SimdLevel level;
@@ -42,6 +72,8 @@ struct RowKernels {
     TileLumaFunction tileLuma;
     TileChromaFunction tileChroma;
     ExpandRowFunction expandRow;
+    FullChromaRowFunction fullChromaRow[3];
+    WidenBytesFunction widenBytes;
 };
 
 // The kernels of level, or of the highest level below it that this build has.
