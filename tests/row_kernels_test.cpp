@@ -244,7 +244,8 @@ TEST_P(RowKernelLevel, TilesLandAtTheDecodersAddresses) {
 TEST_P(RowKernelLevel, WideningMatchesTheReference) {
     const RowKernels &reference = nuv::RowKernelsFor(SimdLevel::Scalar);
     for (int bytesPerPixel : {2, 3, 4}) {
-        for (int width : {3, 5, 17, 100, 359, 360, 361, 500, 700, 719, 720, 721, 800, 1000, 1440, 1920}) {
+        for (int width : {3, 5, 17, 100, 359, 360, 361, 500, 700, 719, 720, 721, 800, 1000, 1440, 1920, 2160, 2880,
+                          3000}) {
             SCOPED_TRACE(testing::Message() << bytesPerPixel << " bytes, width " << width);
             std::vector<uint16_t> repeat(width);
             nuv::BuildRepeatTable(repeat.data(), width, nuv::kFrameWidth);
@@ -263,6 +264,15 @@ TEST_P(RowKernelLevel, WideningMatchesTheReference) {
             kernels_->expandRow(row.data(), sources.data(), shuffle, bytesPerPixel, line.data());
             reference.expandRow(row.data(), sources.data(), shuffle, bytesPerPixel, want.data());
             ASSERT_TRUE(std::equal(want.begin(), want.begin() + lineBytes, line.begin()));
+            // Gathered from two windows a chunk, as sources wider than the frame take it.
+            nuv::ColumnGather gather;
+            nuv::BuildColumnGather(sources.data(), bytesPerPixel, gather);
+            if (width <= nuv::kFrameWidth * 2) {
+                EXPECT_TRUE(gather.usable);
+            }
+            std::vector<uint8_t> gathered(lineBytes + nuv::kRowSpareBytes, 0xAA);
+            kernels_->gatherRow(row.data(), sources.data(), gather, bytesPerPixel, gathered.data());
+            ASSERT_TRUE(std::equal(want.begin(), want.begin() + lineBytes, gathered.begin()));
             for (int x = 0; x < nuv::kFrameWidth; ++x) {
                 ASSERT_EQ(std::memcmp(&want[size_t(x) * bytesPerPixel], &row[size_t(sources[x]) * bytesPerPixel],
                                       bytesPerPixel),
@@ -274,8 +284,8 @@ TEST_P(RowKernelLevel, WideningMatchesTheReference) {
 }
 
 // Converted rows widened byte by byte: luma lines of 720 and chroma rows of
-// 360 from source rows narrower than the frame, and a table whose later
-// chunks span more than 16 source bytes.
+// 360 from source rows narrower than the frame, in either column order, and a
+// table whose later chunks span more than 16 source bytes.
 TEST_P(RowKernelLevel, ByteWideningCopiesEachOutputsSource) {
     for (int width : {1, 3, 17, 100, 359, 360, 361, 500, 700, 719, 720}) {
         std::vector<uint16_t> repeat(width);
@@ -290,12 +300,14 @@ TEST_P(RowKernelLevel, ByteWideningCopiesEachOutputsSource) {
         for (int x = 0; x < nuv::kFrameWidth; ++x) {
             spread[x] = uint16_t(x < 64 ? x / 2 : 32 + (x - 64) * 2);
         }
-        const std::vector<uint16_t> *tables[] = {&sources, &chromaSources, &spread};
+        // A row stored right to left shows its columns in falling order.
+        std::vector<uint16_t> falling(sources.rbegin(), sources.rend());
+        const std::vector<uint16_t> *tables[] = {&sources, &chromaSources, &spread, &falling};
         for (const std::vector<uint16_t> *table : tables) {
             SCOPED_TRACE(testing::Message() << "width " << width << ", outputs " << table->size());
             nuv::ByteWidening widening;
             nuv::BuildByteWidening(table->data(), int32_t(table->size()), widening);
-            const size_t sourceBytes = size_t(table->back()) + 1 + nuv::kRowSpareBytes;
+            const size_t sourceBytes = size_t(*std::max_element(table->begin(), table->end())) + 1 + nuv::kRowSpareBytes;
             std::vector<uint8_t> source = RandomBytes(sourceBytes, unsigned(width));
             std::vector<uint8_t> out(table->size() + 16, 0xAA);
             kernels_->widenBytes(source.data(), widening, out.data());

@@ -1,5 +1,6 @@
 #include "still/row_kernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/rgb_to_ycbcr.h"
@@ -75,6 +76,11 @@ void ScalarExpandRow(const uint8_t *sourceRow, const uint16_t *columnSource, con
     ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
 }
 
+void ScalarGatherRow(const uint8_t *sourceRow, const uint16_t *columnSource, const ColumnGather &,
+                     int32_t bytesPerPixel, uint8_t *line) {
+    ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
+}
+
 void ScalarWidenBytes(const uint8_t *source, const ByteWidening &widening, uint8_t *out) {
     for (int32_t i = 0; i < widening.count; ++i) {
         out[i] = source[widening.sources[i]];
@@ -90,6 +96,7 @@ const RowKernels kScalarKernels = {
     ScalarExpandRow,
     {ScalarFullChromaRow<2>, ScalarFullChromaRow<3>, ScalarFullChromaRow<4>},
     ScalarWidenBytes,
+    ScalarGatherRow,
 };
 
 }  // namespace
@@ -100,15 +107,42 @@ void BuildByteWidening(const uint16_t *sources, int32_t count, ByteWidening &wid
     widening.chunks = 0;
     for (int32_t chunk = 0; chunk < count / 16; ++chunk) {
         const uint16_t *chunkSources = sources + 16 * chunk;
-        if (chunkSources[15] - chunkSources[0] >= 16) {
+        const auto [lowest, highest] = std::minmax_element(chunkSources, chunkSources + 16);
+        if (*highest - *lowest >= 16) {
             return;
         }
         for (int32_t i = 0; i < 16; ++i) {
-            widening.pattern[chunk][i] = static_cast<uint8_t>(chunkSources[i] - chunkSources[0]);
+            widening.pattern[chunk][i] = static_cast<uint8_t>(chunkSources[i] - *lowest);
         }
-        widening.firstSource[chunk] = chunkSources[0];
+        widening.firstSource[chunk] = *lowest;
         widening.chunks = chunk + 1;
     }
+}
+
+void BuildColumnGather(const uint16_t *columnSource, int32_t bytesPerPixel, ColumnGather &gather) {
+    gather.chunkPixels = bytesPerPixel == 2 ? 8 : 4;
+    gather.chunks = kFrameWidth / gather.chunkPixels;
+    gather.usable = false;
+    const int32_t half = gather.chunkPixels / 2;
+    for (int32_t chunk = 0; chunk < gather.chunks; ++chunk) {
+        for (int32_t window = 0; window < 2; ++window) {
+            const uint16_t *sources = columnSource + chunk * gather.chunkPixels + window * half;
+            const uint16_t lowest = *std::min_element(sources, sources + half);
+            uint8_t *pattern = gather.pattern[chunk][window];
+            std::memset(pattern, 0x80, 16);
+            for (int32_t i = 0; i < half; ++i) {
+                const int32_t offset = (sources[i] - lowest) * bytesPerPixel;
+                if (offset + bytesPerPixel > 16) {
+                    return;
+                }
+                for (int32_t b = 0; b < bytesPerPixel; ++b) {
+                    pattern[(window * half + i) * bytesPerPixel + b] = static_cast<uint8_t>(offset + b);
+                }
+            }
+            gather.windowSource[chunk][window] = lowest;
+        }
+    }
+    gather.usable = true;
 }
 
 const RowKernels &RowKernelsFor(SimdLevel level) {

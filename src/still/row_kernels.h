@@ -58,6 +58,26 @@ void BuildByteWidening(const uint16_t *sources, int32_t count, ByteWidening &wid
 // (a row with kRowSpareBytes behind it).
 using WidenBytesFunction = void (*)(const uint8_t *source, const ByteWidening &widening, uint8_t *out);
 
+// The frame columns' pixels gathered from a source row wider than the frame:
+// the line in chunks of 16 bytes as in ColumnShuffle, each chunk's first and
+// second half of pixels from a 16-byte window of its own. Usable when each
+// half's pixels lie within its window, as when the source is up to twice as
+// wide as the frame (2-byte pixels), three times (4-byte) or four (3-byte).
+struct ColumnGather {
+    bool usable = false;
+    int32_t chunkPixels = 0;
+    int32_t chunks = 0;
+    uint16_t windowSource[kFrameWidth / 4][2] = {};
+    alignas(16) uint8_t pattern[kFrameWidth / 4][2][16] = {};
+};
+
+void BuildColumnGather(const uint16_t *columnSource, int32_t bytesPerPixel, ColumnGather &gather);
+
+// A frame line of 720 stored pixels gathered from a source row, as ExpandRow
+// gives it; the row and the line have kRowSpareBytes behind them.
+using GatherRowFunction = void (*)(const uint8_t *sourceRow, const uint16_t *columnSource,
+                                   const ColumnGather &gather, int32_t bytesPerPixel, uint8_t *line);
+
 // A source row to a frame line of 720 stored pixels (row_conversion.h).
 using ExpandRowFunction = void (*)(const uint8_t *sourceRow, const uint16_t *columnSource,
                                    const ColumnShuffle &shuffle, int32_t bytesPerPixel, uint8_t *line);
@@ -74,6 +94,7 @@ struct RowKernels {
     ExpandRowFunction expandRow;
     FullChromaRowFunction fullChromaRow[3];
     WidenBytesFunction widenBytes;
+    GatherRowFunction gatherRow;
 };
 
 // The kernels of level, or of the highest level below it that this build has.

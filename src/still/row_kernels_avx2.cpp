@@ -183,6 +183,7 @@ const RowKernels kKernels = {
     ExpandRowShuffled,
     {FullChromaRow<2>, FullChromaRow<3>, FullChromaRow<4>},
     WidenBytes,
+    GatherRowShuffled,
 };
 
 }  // namespace

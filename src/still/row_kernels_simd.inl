@@ -358,6 +358,25 @@ inline void WidenBytes(const uint8_t *source, const ByteWidening &widening, uint
     }
 }
 
+// Each chunk from its two windows, one shuffle each; the patterns leave the
+// other half's bytes zero.
+inline void GatherRowShuffled(const uint8_t *sourceRow, const uint16_t *columnSource, const ColumnGather &gather,
+                              int32_t bytesPerPixel, uint8_t *line) {
+    if (!gather.usable) {
+        ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
+        return;
+    }
+    const int32_t step = gather.chunkPixels * bytesPerPixel;
+    for (int32_t chunk = 0; chunk < gather.chunks; ++chunk, line += step) {
+        const uint16_t *sources = gather.windowSource[chunk];
+        __m128i first = _mm_shuffle_epi8(Load16(sourceRow + sources[0] * bytesPerPixel),
+                                         _mm_load_si128(reinterpret_cast<const __m128i *>(gather.pattern[chunk][0])));
+        __m128i second = _mm_shuffle_epi8(Load16(sourceRow + sources[1] * bytesPerPixel),
+                                          _mm_load_si128(reinterpret_cast<const __m128i *>(gather.pattern[chunk][1])));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(line), _mm_or_si128(first, second));
+    }
+}
+
 inline void ExpandRowShuffled(const uint8_t *sourceRow, const uint16_t *columnSource, const ColumnShuffle &shuffle,
                               int32_t bytesPerPixel, uint8_t *line) {
     if (!shuffle.usable) {
