@@ -8,6 +8,7 @@
 #include "frame/checked_size.h"
 #include "frame/progress.h"
 #include "still/output_tiling.h"
+#include "still/column_maps.h"
 #include "still/row_conversion.h"
 #include "still/row_kernels.h"
 
@@ -95,6 +96,27 @@ UtilStatus ConvertBandDirect(StillState &state, const RowKernels &kernels, BandC
     return 0;
 }
 
+// A source at most half as wide as the frame shows each of its pixels in at
+// least two frame columns: converted at its own width, luma and chroma for
+// every pixel, it needs no more chroma samples than a frame line and half the
+// luma, and its frame lines then take bytes, not pixels.
+bool ConvertsAtSourceWidth(int32_t width) { return 2 * width <= kFrameWidth; }
+
+// Where a source row converted at its own width keeps its luma, Cb and Cr
+// bytes: in the band of source pixels, which that path leaves unused, each
+// with the spare bytes that the widening's whole-register reads take.
+struct ConvertedRow {
+    uint8_t *y;
+    uint8_t *cb;
+    uint8_t *cr;
+};
+
+ConvertedRow ConvertedRowIn(const WorkBuffers &buffers) {
+    constexpr int32_t kPlaneBytes = kFrameWidth + kRowSpareBytes;
+    static_assert(3 * kPlaneBytes <= kBandPixelsSize, "a converted row fits the band of source pixels");
+    return ConvertedRow{buffers.BandPixels, buffers.BandPixels + kPlaneBytes, buffers.BandPixels + 2 * kPlaneBytes};
+}
+
 template <typename T>
 bool AllocateTable(T *&table, int64_t count, int64_t entryBytes, int64_t spare = 0) {
     ReleaseBytes(table);
@@ -118,6 +140,18 @@ UtilStatus StartScalingPath(StillState &state) {
     BuildRepeatTable(buffers.ColumnRepeat, width, kFrameWidth);
     BuildColumnSources(buffers.ColumnRepeat, width, buffers.ColumnSource);
     BuildColumnShuffle(buffers.ColumnSource, state.BytesPerPixel, buffers.Shuffle);
+    if (width > kFrameWidth) {
+        BuildColumnGather(buffers.ColumnSource, state.BytesPerPixel, buffers.Gather);
+    }
+    if (ConvertsAtSourceWidth(width)) {
+        // Each chroma sample of the frame is that of the pixel at its even column.
+        uint16_t chromaSource[kChromaWidth];
+        for (int32_t j = 0; j < kChromaWidth; ++j) {
+            chromaSource[j] = buffers.ColumnSource[2 * j];
+        }
+        BuildByteWidening(buffers.ColumnSource, kFrameWidth, buffers.LumaWidening);
+        BuildByteWidening(chromaSource, kChromaWidth, buffers.ChromaWidening);
+    }
     buffers.SourceColumns = width;
     if (!AllocateTable(buffers.RowRepeat, height, sizeof(uint16_t))) {
         return -1;
@@ -158,7 +192,9 @@ UtilStatus LoadSourceRow(StillState &state, BandCursor &cursor, int32_t s) {
 // above it without needing chroma takes that line's luma as it is.
 UtilStatus ConvertBandScaled(StillState &state, const RowKernels &kernels, BandCursor &cursor, int32_t index) {
     WorkBuffers &buffers = state.Buffers;
-    const bool fullWidth = buffers.SourceColumns == kFrameWidth;
+    const int32_t width = buffers.SourceColumns;
+    const bool atSourceWidth = ConvertsAtSourceWidth(width);
+    const ConvertedRow converted = ConvertedRowIn(buffers);
     int32_t previousSource = -1;
     int32_t line = 0;
     while (line < kBandLines) {
@@ -169,14 +205,29 @@ UtilStatus ConvertBandScaled(StillState &state, const RowKernels &kernels, BandC
                 if (status != 0) {
                     return status;
                 }
+                if (atSourceWidth) {
+                    kernels.fullChromaRow[state.BytesPerPixel - 2](buffers.SourceRow, width, converted.y,
+                                                                   converted.cb, converted.cr);
+                }
             }
+            uint8_t *luma = buffers.LumaBand[index] + line * kFrameWidth;
             if (line % 2 == 1 && previousSource == s) {
-                uint8_t *luma = buffers.LumaBand[index] + line * kFrameWidth;
                 std::memcpy(luma, luma - kFrameWidth, kFrameWidth);
+            } else if (atSourceWidth) {
+                kernels.widenBytes(converted.y, buffers.LumaWidening, luma);
+                if (line % 2 == 0) {
+                    const int32_t row = line / 2 * kChromaWidth;
+                    kernels.widenBytes(converted.cb, buffers.ChromaWidening, buffers.CbBand[index] + row);
+                    kernels.widenBytes(converted.cr, buffers.ChromaWidening, buffers.CrBand[index] + row);
+                }
             } else {
                 const uint8_t *pixels = buffers.SourceRow;
-                if (!fullWidth) {
+                if (width < kFrameWidth) {
                     kernels.expandRow(buffers.SourceRow, buffers.ColumnSource, buffers.Shuffle, state.BytesPerPixel,
+                                      buffers.BandPixels);
+                    pixels = buffers.BandPixels;
+                } else if (width > kFrameWidth) {
+                    kernels.gatherRow(buffers.SourceRow, buffers.ColumnSource, buffers.Gather, state.BytesPerPixel,
                                       buffers.BandPixels);
                     pixels = buffers.BandPixels;
                 }

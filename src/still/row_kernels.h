@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frame/cpu_features.h"
+#include "still/column_maps.h"
 #include "still/still_state.h"
 
 namespace nuv {
@@ -37,41 +38,10 @@ using TileChromaFunction = void (*)(const uint8_t *cbEven, const uint8_t *crEven
 // source pixel it shows.
 using FullChromaRowFunction = void (*)(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
 
-// Which source byte each output byte copies, for widening converted rows:
-// output i is source[sources[i]], the sources never decreasing. The first
-// chunks of 16 output bytes whose sources lie within 16 bytes also stand as
-// byte shuffles of a 16-byte window from firstSource.
-constexpr int32_t kMaxWidenedBytes = kFrameWidth;
-struct ByteWidening {
-    int32_t count = 0;
-    uint16_t sources[kMaxWidenedBytes] = {};
-    int32_t chunks = 0;
-    uint16_t firstSource[kMaxWidenedBytes / 16] = {};
-    alignas(16) uint8_t pattern[kMaxWidenedBytes / 16][16] = {};
-};
-
-// The widening of count output bytes (at most 720) from their sources.
-void BuildByteWidening(const uint16_t *sources, int32_t count, ByteWidening &widening);
-
 // out[i] = source[widening.sources[i]] for i below widening.count. The source
 // may be read up to 16 bytes past the last byte that a shuffled chunk uses
 // (a row with kRowSpareBytes behind it).
 using WidenBytesFunction = void (*)(const uint8_t *source, const ByteWidening &widening, uint8_t *out);
-
-// The frame columns' pixels gathered from a source row wider than the frame:
-// the line in chunks of 16 bytes as in ColumnShuffle, each chunk's first and
-// second half of pixels from a 16-byte window of its own. Usable when each
-// half's pixels lie within its window, as when the source is up to twice as
-// wide as the frame (2-byte pixels), three times (4-byte) or four (3-byte).
-struct ColumnGather {
-    bool usable = false;
-    int32_t chunkPixels = 0;
-    int32_t chunks = 0;
-    uint16_t windowSource[kFrameWidth / 4][2] = {};
-    alignas(16) uint8_t pattern[kFrameWidth / 4][2][16] = {};
-};
-
-void BuildColumnGather(const uint16_t *columnSource, int32_t bytesPerPixel, ColumnGather &gather);
 
 // A frame line of 720 stored pixels gathered from a source row, as ExpandRow
 // gives it; the row and the line have kRowSpareBytes behind them.

@@ -9,6 +9,7 @@
 #include "nuvUtils.h"
 #include "still/mem_stream.h"
 #include "still/row_conversion.h"
+#include "still/column_maps.h"
 #include "still/tga_header.h"
 
 namespace nuv {
@@ -41,6 +42,12 @@ struct WorkBuffers {
     // same as byte shuffles.
     uint16_t ColumnSource[kFrameWidth] = {};
     ColumnShuffle Shuffle;
+    // Sources wider than the frame: the kept columns as two-window shuffles.
+    ColumnGather Gather;
+    // Sources at most half as wide as the frame, converted at their own width:
+    // the luma and chroma bytes each frame line and chroma row takes.
+    ByteWidening LumaWidening;
+    ByteWidening ChromaWidening;
     int32_t SourceColumns = 0;
     int32_t SourceRows = 0;
 };
