@@ -24,6 +24,7 @@ struct BandCursor {
     int32_t line = 0;          // direct path: rows read; scaling path: current source row
     int32_t repeatsLeft = 0;   // scaling path: lines still to fill from SourceRow
     bool rowsInImage = false;  // every row the call will read lies inside the image
+    const uint8_t *row = nullptr;  // scaling path: the current source row as stored
 };
 
 // The bytes read so far as a share of the whole image, truncated. Header, id
@@ -178,10 +179,22 @@ UtilStatus LoadSourceRow(StillState &state, BandCursor &cursor, int32_t s) {
         state.SourceStream->Seek(static_cast<int32_t>(offset), 0) != 0) {
         return -2;
     }
-    int32_t count = state.SourceStream->Read(buffers.SourceRow, rowBytes);
+    MemStream &source = *state.SourceStream;
+    const uint8_t *row = nullptr;
+    int32_t count = source.ReadInPlace(&row, rowBytes);
     if (count != rowBytes) {
         return -2;
     }
+    // The widening and the gathering of 720 stored pixels read whole
+    // registers up to kRowSpareBytes past the row's end; a row that ends
+    // nearer the image's end goes through SourceRow, which has them.
+    const bool readsPastRow = rowBytes != kFrameWidth * state.BytesPerPixel &&
+                              !ConvertsAtSourceWidth(buffers.SourceColumns);
+    if (readsPastRow && offset + rowBytes + kRowSpareBytes > source.DataLength) {
+        std::memcpy(buffers.SourceRow, row, static_cast<size_t>(rowBytes));
+        row = buffers.SourceRow;
+    }
+    cursor.row = row;
     ReportRowRead(state, cursor, count);
     cursor.repeatsLeft = buffers.RowRepeat[s];
     return 0;
@@ -206,7 +219,7 @@ UtilStatus ConvertBandScaled(StillState &state, const RowKernels &kernels, BandC
                     return status;
                 }
                 if (atSourceWidth) {
-                    kernels.fullChromaRow[state.BytesPerPixel - 2](buffers.SourceRow, width, converted.y,
+                    kernels.fullChromaRow[state.BytesPerPixel - 2](cursor.row, width, converted.y,
                                                                    converted.cb, converted.cr);
                 }
             }
@@ -221,13 +234,13 @@ UtilStatus ConvertBandScaled(StillState &state, const RowKernels &kernels, BandC
                     kernels.widenBytes(converted.cr, buffers.ChromaWidening, buffers.CrBand[index] + row);
                 }
             } else {
-                const uint8_t *pixels = buffers.SourceRow;
+                const uint8_t *pixels = cursor.row;
                 if (width < kFrameWidth) {
-                    kernels.expandRow(buffers.SourceRow, buffers.ColumnSource, buffers.Shuffle, state.BytesPerPixel,
+                    kernels.expandRow(cursor.row, buffers.ColumnSource, buffers.Shuffle, state.BytesPerPixel,
                                       buffers.BandPixels);
                     pixels = buffers.BandPixels;
                 } else if (width > kFrameWidth) {
-                    kernels.gatherRow(buffers.SourceRow, buffers.ColumnSource, buffers.Gather, state.BytesPerPixel,
+                    kernels.gatherRow(cursor.row, buffers.ColumnSource, buffers.Gather, state.BytesPerPixel,
                                       buffers.BandPixels);
                     pixels = buffers.BandPixels;
                 }
