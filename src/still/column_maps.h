@@ -1,5 +1,7 @@
 // Tables that map the frame's columns to source bytes on the scaling path,
 // built once per call and read by the vector row kernels (row_kernels.h).
+// Their tables stay unset until built: they take 2 to 7 KB each, which a
+// call that needs none of them should not spend time clearing.
 #ifndef NUVUTILS_STILL_COLUMN_MAPS_H
 #define NUVUTILS_STILL_COLUMN_MAPS_H
 
@@ -15,10 +17,10 @@ constexpr int32_t kMappedColumns = 720;  // the frame's width
 // 16-byte window from their lowest source, firstSource.
 struct ByteWidening {
     int32_t count = 0;
-    uint16_t sources[kMappedColumns] = {};
+    uint16_t sources[kMappedColumns];
     int32_t chunks = 0;
-    uint16_t firstSource[kMappedColumns / 16] = {};
-    alignas(16) uint8_t pattern[kMappedColumns / 16][16] = {};
+    uint16_t firstSource[kMappedColumns / 16];
+    alignas(16) uint8_t pattern[kMappedColumns / 16][16];
 };
 
 // The widening of count output bytes (at most 720) from their sources.
@@ -33,8 +35,8 @@ struct ColumnGather {
     bool usable = false;
     int32_t chunkPixels = 0;
     int32_t chunks = 0;
-    uint16_t windowSource[kMappedColumns / 4][2] = {};
-    alignas(16) uint8_t pattern[kMappedColumns / 4][2][16] = {};
+    uint16_t windowSource[kMappedColumns / 4][2];
+    alignas(16) uint8_t pattern[kMappedColumns / 4][2][16];
 };
 
 void BuildColumnGather(const uint16_t *columnSource, int32_t bytesPerPixel, ColumnGather &gather);

@@ -260,9 +260,9 @@ inline void ConvertPadded(const uint8_t *pixels, int width, uint8_t *y, uint8_t 
 // kernel file provides.
 template <int BytesPerPixel, ChromaSamples kChroma>
 inline void ConvertRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    // Luma-only rows have no chroma planes to step through.
+    // Luma-only rows have no chroma planes to step through; x is even.
     auto chromaAt = [](uint8_t *plane, int x) {
-        return kChroma == ChromaSamples::None ? nullptr : plane + ChromaCount<kChroma>(x);
+        return kChroma == ChromaSamples::None ? nullptr : kChroma == ChromaSamples::EveryPixel ? plane + x : plane + x / 2;
     };
     int x = 0;
     for (; x + kBlockPixels <= width; x += kBlockPixels) {
