@@ -14,6 +14,18 @@ namespace {
 
 constexpr const char *kSentinelText = "text before the call";
 
+// The message each OSD code stores, as hosts know them.
+const char *OsdMessage(UtilStatus status) {
+    switch (status) {
+        case -10: return "Invalid value in tranparency struct";
+        case -11: return "Maximum colors  - 16(4bpp)";
+        case -12: return "Invalid Bitmap Format";
+        case -13: return "Width must be a multiple of 16";
+        case -14: return "Height must be a multiple of 2";
+        default: return "Osd buffer is too small to contain the converted osd image";
+    }
+}
+
 // W x H / 8 per field when the header's size fields are plausible, else 0.
 int64_t FieldBytes(const uint8_t *bmp, std::size_t size) {
     if (size < 26) {
@@ -100,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
             Require(std::strcmp(text, kSentinelText) == 0, "-1 stores no message");
             break;
         case -10: case -11: case -12: case -13: case -14: case -15:
-            Require(std::strcmp(text, nuv::OsdErrorMessage(first.status)) == 0, "failure names itself");
+            Require(std::strcmp(text, OsdMessage(first.status)) == 0, "failure names itself");
             Require(first.length == -7, "failure stores no length");
             break;
         default:

@@ -66,3 +66,7 @@ write("tga2ybr", "24bit-id-and-map", tga(3, 3, 24, 0x20, gradient(3), id_field=b
                                          color_map=bytes(range(12)), map_length=4, map_entry=24) + b"\x00\x00")
 write("tga2ybr", "24bit-wrong-size", tga(2, 2, 24, 0x20, gradient(3)) + b"\x00\x04")
 write("tga2ybr", "24bit-1x1", tga(1, 1, 24, 0x20, gradient(3)) + b"\x00\x00")
+write("tga2ybr", "24bit-6x4-right-to-left", tga(6, 4, 24, 0x30, gradient(3)) + b"\x00\x00")
+write("tga2ybr", "16bit-5x3-right-to-left-bottom-up", tga(5, 3, 16, 0x10, gradient(2)) + b"\x00\x02")
+write("tga2ybr", "16bit-4x2-15bit-map", tga(4, 2, 16, 0x20, gradient(2), color_map=bytes(range(32)), map_length=16,
+                                            map_entry=15) + b"\x00\x00")

@@ -24,4 +24,4 @@ ensure_packages() {
 }
 
 # The packages every build needs.
-NUVUTILS_BUILD_PACKAGES=(cmake g++ ninja-build pkg-config libgtest-dev python3 libpng-dev libjpeg62-turbo-dev libcli11-dev libimagequant-dev)
+NUVUTILS_BUILD_PACKAGES=(cmake g++ ninja-build pkg-config libgtest-dev python3 libpng-dev libjpeg62-turbo-dev libcli11-dev libimagequant-dev libvips-dev)

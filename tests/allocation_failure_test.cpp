@@ -42,11 +42,9 @@ struct Case {
 
 const std::set<std::string> kStillMessages = {
     "Memory error\n",
-    "Error allocating TGAbuff",
     "Error allocating buffer",
     "ConvertTGA() failed\nUnable to allocate buffer",
     "ConvertTGA() failed\nError writing Y file!",
-    "ConvertTGA() failed\nError writing Cb file!",
 };
 
 Conversion OsdConversion(std::vector<uint8_t> bmp, int32_t size) {

@@ -7,67 +7,52 @@
 
 #include "frame/error_text.h"
 #include "frame/progress.h"
-#include "frame/text_format.h"
 #include "nuvUtils.h"
 #include "support/last_error.h"
 
 namespace {
 
-TEST(ErrorText, OsdCodesStoreTheirMessagesAndOthersLeaveTheText) {
+TEST(ErrorText, EachFailureStoresItsMessageAndReturnsItsStatus) {
+    using nuv::Failure;
     struct Case {
-        UtilStatus code;
-        const char *message;
+        Failure failure;
+        UtilStatus status;
+        const char *message;  // null: the text stays as it was
     };
     const Case cases[] = {
-        {-10, "Invalid value in tranparency struct"},
-        {-11, "Maximum colors  - 16(4bpp)"},
-        {-12, "Invalid Bitmap Format"},
-        {-13, "Width must be a multiple of 16"},
-        {-14, "Height must be a multiple of 2"},
-        {-15, "Osd buffer is too small to contain the converted osd image"},
+        {Failure::kNone, 0, nullptr},
+        {Failure::kOsdBadTransparency, -10, "Invalid value in tranparency struct"},
+        {Failure::kOsdTooManyColors, -11, "Maximum colors  - 16(4bpp)"},
+        {Failure::kOsdBadFormat, -12, "Invalid Bitmap Format"},
+        {Failure::kOsdBadWidth, -13, "Width must be a multiple of 16"},
+        {Failure::kOsdBadHeight, -14, "Height must be a multiple of 2"},
+        {Failure::kOsdBufferTooSmall, -15, "Osd buffer is too small to contain the converted osd image"},
+        {Failure::kInvalidImagePointer, -5, "Invalid image pointer"},
+        {Failure::kInvalidImageLength, -5, "Invalid image length"},
+        {Failure::kInvalidOutputPointer, -5, "Invalid output pointer"},
+        {Failure::kInvalidTgaFileName, -5, "Invalid TGA File Name"},
+        {Failure::kInvalidYbrFileName, -5, "Invalid YBR File Name"},
+        {Failure::kWrongVideoFormat, -5, "Wrong Video format"},
+        {Failure::kCantReadFile, -1, "Can't Read file\n"},
+        {Failure::kMemoryError, -1, "Memory error\n"},
+        {Failure::kCantSaveFile, -1, "Can't save file\n"},
+        {Failure::kBadImageHeader, -1, "Error reading image file header"},
+        {Failure::kUnsupportedPixelSize, -2, "Error: BytesPerPixel < 2 or > 4 not supported"},
+        {Failure::kNoBandBuffers, -1, "Error allocating buffer"},
+        {Failure::kFilterRefused, -1, nullptr},
+        {Failure::kNoScalingTables, -1, "ConvertTGA() failed\nUnable to allocate buffer"},
+        {Failure::kImageEndsEarly, -1, "ConvertTGA() failed\nStill image error"},
+        {Failure::kNoFrame, -1, "ConvertTGA() failed\nError writing Y file!"},
     };
     for (const Case &c : cases) {
-        nuv::SetOsdError(c.code);
-        EXPECT_EQ(LastError(), c.message) << c.code;
-    }
-    for (UtilStatus untouched : {0, -1, -9, -16, -2, 10}) {
         nuv::SetLastErrorText("before");
-        nuv::SetOsdError(untouched);
-        EXPECT_EQ(LastError(), "before") << untouched;
+        EXPECT_EQ(nuv::Fail(c.failure), c.status) << static_cast<int>(c.failure);
+        EXPECT_EQ(LastError(), c.message == nullptr ? "before" : c.message) << static_cast<int>(c.failure);
     }
-}
-
-TEST(ErrorText, ConvertFailuresAreComposedBehindTheirHeading) {
-    struct Case {
-        UtilStatus code;
-        const char *message;
-    };
-    const Case cases[] = {
-        {-1, "ConvertTGA() failed\nUnable to allocate buffer"},
-        {-2, "ConvertTGA() failed\nStill image error"},
-        {-3, "ConvertTGA() failed\nError writing Y file!"},
-        {-4, "ConvertTGA() failed\nError writing Cb file!"},
-    };
-    for (const Case &c : cases) {
-        nuv::ComposeErrorText("ConvertTGA() failed\n");
-        nuv::AppendConvertError(c.code);
-        nuv::StoreComposedErrorText();
-        EXPECT_EQ(LastError(), c.message);
-        nuv::SetLastErrorText("");
-        nuv::StoreConvertFailure(c.code);
-        EXPECT_EQ(LastError(), c.message);
-    }
-    nuv::ComposeErrorText("Memory error\n");
-    char compose[nuv::kErrorComposeTextSize];
-    nuv::CopyErrorComposeText(compose, sizeof compose);
-    EXPECT_STREQ(compose, "Memory error\n");
-    nuv::AppendConvertError(-7);
-    nuv::CopyErrorComposeText(compose, sizeof compose);
-    EXPECT_STREQ(compose, "Memory error\n");
 }
 
 TEST(ErrorText, PrintErrIsABoundedStringCopy) {
-    nuv::SetOsdError(-13);  // "Width must be a multiple of 16", 30 characters
+    nuv::Fail(nuv::Failure::kOsdBadWidth);  // "Width must be a multiple of 16", 30 characters
     struct Case {
         int32_t length;
         std::string expected;  // the bytes written; the rest stays 0x7E
@@ -92,21 +77,13 @@ TEST(ErrorText, PrintErrIsABoundedStringCopy) {
 }
 
 TEST(ErrorText, PrintErrWithNoRoomWritesNothing) {
-    nuv::SetOsdError(-12);
+    nuv::Fail(nuv::Failure::kOsdBadFormat);
     char buffer[4] = {1, 2, 3, 4};
     EXPECT_EQ(nuvUtilsPrintErr(nullptr, 10), 0);
     EXPECT_EQ(nuvUtilsPrintErr(buffer, 0), 0);
     EXPECT_EQ(nuvUtilsPrintErr(buffer, -1), 0);
     EXPECT_EQ(buffer[0], 1);
     EXPECT_EQ(buffer[3], 4);
-}
-
-TEST(TextFormat, CopiesPlainTextAndStaysInBounds) {
-    char buffer[8];
-    EXPECT_EQ(nuv::FormatText(buffer, sizeof buffer, "Memory error\n"), 7u);
-    EXPECT_STREQ(buffer, "Memory ");
-    EXPECT_EQ(nuv::FormatText(buffer, sizeof buffer, "a%%b%d"), 5u);
-    EXPECT_STREQ(buffer, "a%b%d");
 }
 
 std::vector<int> g_reported;
@@ -149,7 +126,7 @@ TEST(ErrorText, ConcurrentWritersAndReadersSeeWholeMessages) {
             for (int i = 0; i < 20000; ++i) {
                 if (t % 2 == 0) {
                     if (t == 0) {
-                        nuv::StoreConvertFailure(-2);
+                        nuv::Fail(nuv::Failure::kImageEndsEarly);
                     } else {
                         nuv::SetLastErrorText(messages[(i + t) % 2]);
                     }

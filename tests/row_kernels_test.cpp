@@ -10,7 +10,8 @@
 #include "frame/cpu_features.h"
 #include "frame/rgb_to_ycbcr.h"
 #include "still/band_conversion.h"
-#include "still/row_conversion.h"
+#include "still/column_widening.h"
+#include "still/pixel_decoding.h"
 #include "still/row_kernels.h"
 
 namespace {
@@ -250,7 +251,7 @@ TEST_P(RowKernelLevel, WideningMatchesTheReference) {
             std::vector<uint16_t> repeat(width);
             nuv::BuildRepeatTable(repeat.data(), width, nuv::kFrameWidth);
             std::vector<uint16_t> sources(nuv::kFrameWidth);
-            nuv::BuildColumnSources(repeat.data(), width, sources.data());
+            nuv::BuildColumnSources(repeat.data(), width, false, sources.data());
             nuv::ColumnShuffle shuffle;
             nuv::BuildColumnShuffle(sources.data(), bytesPerPixel, shuffle);
             if (width <= nuv::kFrameWidth) {
@@ -264,15 +265,23 @@ TEST_P(RowKernelLevel, WideningMatchesTheReference) {
             kernels_->expandRow(row.data(), sources.data(), shuffle, bytesPerPixel, line.data());
             reference.expandRow(row.data(), sources.data(), shuffle, bytesPerPixel, want.data());
             ASSERT_TRUE(std::equal(want.begin(), want.begin() + lineBytes, line.begin()));
-            // Gathered from two windows a chunk, as sources wider than the frame take it.
-            nuv::ColumnGather gather;
-            nuv::BuildColumnGather(sources.data(), bytesPerPixel, gather);
-            if (width <= nuv::kFrameWidth * 2) {
-                EXPECT_TRUE(gather.usable);
+            // Gathered from two windows a chunk, as sources wider than the frame
+            // take it, in either stored column order.
+            for (bool rightToLeft : {false, true}) {
+                std::vector<uint16_t> stored(nuv::kFrameWidth);
+                nuv::BuildColumnSources(repeat.data(), width, rightToLeft, stored.data());
+                nuv::ColumnGather gather;
+                nuv::BuildColumnGather(stored.data(), bytesPerPixel, gather);
+                if (width <= nuv::kFrameWidth * 2) {
+                    EXPECT_TRUE(gather.usable);
+                }
+                std::vector<uint8_t> gathered(lineBytes + nuv::kRowSpareBytes, 0xAA);
+                std::vector<uint8_t> expanded(lineBytes + nuv::kRowSpareBytes, 0x55);
+                kernels_->gatherRow(row.data(), stored.data(), gather, bytesPerPixel, gathered.data());
+                reference.expandRow(row.data(), stored.data(), shuffle, bytesPerPixel, expanded.data());
+                ASSERT_TRUE(std::equal(expanded.begin(), expanded.begin() + lineBytes, gathered.begin()))
+                    << (rightToLeft ? "right to left" : "left to right");
             }
-            std::vector<uint8_t> gathered(lineBytes + nuv::kRowSpareBytes, 0xAA);
-            kernels_->gatherRow(row.data(), sources.data(), gather, bytesPerPixel, gathered.data());
-            ASSERT_TRUE(std::equal(want.begin(), want.begin() + lineBytes, gathered.begin()));
             for (int x = 0; x < nuv::kFrameWidth; ++x) {
                 ASSERT_EQ(std::memcmp(&want[size_t(x) * bytesPerPixel], &row[size_t(sources[x]) * bytesPerPixel],
                                       bytesPerPixel),
@@ -291,7 +300,7 @@ TEST_P(RowKernelLevel, ByteWideningCopiesEachOutputsSource) {
         std::vector<uint16_t> repeat(width);
         nuv::BuildRepeatTable(repeat.data(), width, nuv::kFrameWidth);
         std::vector<uint16_t> sources(nuv::kFrameWidth);
-        nuv::BuildColumnSources(repeat.data(), width, sources.data());
+        nuv::BuildColumnSources(repeat.data(), width, false, sources.data());
         std::vector<uint16_t> chromaSources(nuv::kChromaWidth);
         for (int j = 0; j < nuv::kChromaWidth; ++j) {
             chromaSources[j] = sources[2 * j];
@@ -300,8 +309,9 @@ TEST_P(RowKernelLevel, ByteWideningCopiesEachOutputsSource) {
         for (int x = 0; x < nuv::kFrameWidth; ++x) {
             spread[x] = uint16_t(x < 64 ? x / 2 : 32 + (x - 64) * 2);
         }
-        // A row stored right to left shows its columns in falling order.
-        std::vector<uint16_t> falling(sources.rbegin(), sources.rend());
+        // A row stored right to left shows its stored columns in falling order.
+        std::vector<uint16_t> falling(nuv::kFrameWidth);
+        nuv::BuildColumnSources(repeat.data(), width, true, falling.data());
         const std::vector<uint16_t> *tables[] = {&sources, &chromaSources, &spread, &falling};
         for (const std::vector<uint16_t> *table : tables) {
             SCOPED_TRACE(testing::Message() << "width " << width << ", outputs " << table->size());

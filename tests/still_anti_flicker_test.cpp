@@ -46,12 +46,9 @@ private:
 };
 
 UtilStatus Filter(std::vector<uint8_t> &image) {
-    nuv::MemStream stream(image.data(), static_cast<int32_t>(image.size()));
-    nuv::TgaHeader header;
-    nuv::TgaLayout layout;
-    EXPECT_EQ(nuv::ReadTgaHeader(stream, header, layout), 0);
-    return nuv::AntiFlickerFilter(stream, layout.PixelDataOffset, header,
-                                  static_cast<int16_t>(header.pixelDepth / 8));
+    nuv::TgaImage checked{};
+    EXPECT_EQ(nuv::ReadTgaImage(image.data(), static_cast<int32_t>(image.size()), &checked), nuv::Failure::kNone);
+    return nuv::Fail(nuv::AntiFlickerFilter(checked));
 }
 
 TEST(StillAntiFlicker, AveragesEachRowWithTheNextRoundingDown) {

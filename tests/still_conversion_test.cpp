@@ -2,10 +2,8 @@
 
 #include <vector>
 
-#include "frame/allocation.h"
 #include "still/band_conversion.h"
-#include "still/row_conversion.h"
-#include "still/still_state.h"
+#include "still/pixel_decoding.h"
 #include "support/still_reference.h"
 #include "support/still_run.h"
 
@@ -234,52 +232,30 @@ TEST(StillConversion, ReportsProgressOncePerRowReadThen100) {
     EXPECT_EQ(progress.seen()[575], 99);
 }
 
-// The state as the entry point prepares it before the conversion.
-class PreparedState {
-public:
-    PreparedState(std::vector<uint8_t> &image, int16_t frameHeight) {
-        state.SourceStream = nuv::CreateObject<nuv::MemStream>(image.data(), static_cast<int32_t>(image.size()));
-        state.LumaStream = nuv::CreateObject<nuv::MemStream>();
-        state.ChromaStream = nuv::CreateObject<nuv::MemStream>();
-        state.TargetHeight = frameHeight;
-        state.BandCount = static_cast<int16_t>(frameHeight / 16);
-        nuv::TgaLayout layout;
-        EXPECT_EQ(nuv::ReadTgaHeader(*state.SourceStream, state.Header, layout), 0);
-        state.PixelDataOffset = layout.PixelDataOffset;
-        state.BottomUp = layout.BottomUp;
-        state.BytesPerPixel = static_cast<int16_t>(state.Header.pixelDepth / 8);
-        EXPECT_EQ(nuv::AllocateWorkBuffers(state), 0);
-    }
-    ~PreparedState() { nuv::ReleaseWorkBuffers(state); }
-    PreparedState(const PreparedState &) = delete;
-    PreparedState &operator=(const PreparedState &) = delete;
-
-    nuv::StillState state;
-};
-
+// A short image reports the rows read before the missing one, as they would
+// be reported were it whole, and fails; scaled or not, either row order.
 TEST(StillConversion, ShortImageFailsWhereTheMissingRowIsRead) {
     struct Case {
+        int width;
         bool topDown;
-        int32_t lumaWritten, chromaWritten;
         size_t reports;
     };
-    const Case cases[] = {{true, 17 * 23040, 17 * 11520, 575}, {false, 0, 0, 0}};
+    const Case cases[] = {{720, true, 575}, {720, false, 0}, {500, true, 575}, {500, false, 0}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.topDown ? "top-down" : "bottom-up");
-        std::vector<uint8_t> image = EncodeTga(Draw(720, 576, Gradient), 24, c.topDown);
+        SCOPED_TRACE(testing::Message() << c.width << (c.topDown ? " top-down" : " bottom-up"));
+        std::vector<uint8_t> image = EncodeTga(Draw(c.width, 576, Gradient), 24, c.topDown);
         image.pop_back();
-        {
-            ProgressRecorder progress;
-            PreparedState prepared(image, 576);
-            EXPECT_EQ(nuv::ConvertTGA(prepared.state), -2);
-            EXPECT_EQ(prepared.state.LumaStream->DataLength, c.lumaWritten);
-            EXPECT_EQ(prepared.state.ChromaStream->DataLength, c.chromaWritten);
-            EXPECT_EQ(progress.seen().size(), c.reports);
-        }
+        ProgressRecorder progress;
         StillRun run = RunStill(image, 576);
         EXPECT_EQ(run.status, -1);
         EXPECT_EQ(LastError(), "ConvertTGA() failed\nStill image error");
         EXPECT_TRUE(Untouched(run.frame));
+        std::vector<int> expected;
+        for (size_t k = 1; k <= c.reports; ++k) {
+            expected.push_back(static_cast<int>(static_cast<double>(k) * c.width * 3 /
+                                                static_cast<double>(image.size()) * 100.0));
+        }
+        EXPECT_EQ(progress.seen(), expected);
     }
 }
 

@@ -105,17 +105,18 @@ TEST(StillDriver, TwentyBitPixelsCountAsTwoBytes) {
 }
 
 // Each allocation of one call fails in turn, until the call needs no more.
-// Every failure gives its documented status and message, leaves nothing
-// allocated and the output untouched, and the next call is unaffected.
+// Every failure gives -1 and one of the messages of running out of memory,
+// leaves nothing allocated and the output untouched, and the next call is
+// unaffected. A scaled picture needs both the band buffers and the scaling
+// tables, so both messages are seen.
 TEST(StillDriver, EveryAllocationFailureIsReportedAndCleanedUp) {
     const std::vector<uint8_t> original = SmallPicture();
     std::vector<uint8_t> image = original;
     StillRun expected = RunStill(image, 576, 1);
     ASSERT_EQ(expected.status, 0);
 
-    std::vector<std::string> messages;
-    long failures = 0;
-    for (;; ++failures) {
+    std::set<std::string> messages;
+    for (long failures = 0;; ++failures) {
         ASSERT_LT(failures, 1000);
         image = original;
         std::vector<uint8_t> output(622080, kUntouched);
@@ -132,53 +133,77 @@ TEST(StillDriver, EveryAllocationFailureIsReportedAndCleanedUp) {
         }
         EXPECT_EQ(status, -1) << failures;
         EXPECT_TRUE(Untouched(output)) << failures;
-        messages.push_back(LastError());
+        messages.insert(LastError());
         image = original;
         EXPECT_EQ(RunStill(image, 576, 1).frame, expected.frame) << "after failure " << failures;
     }
-    // Three streams, the band pixels, six band buffers, the filter's snapshot,
-    // the three scaling tables. Every row lies inside the image, so the frame
-    // is tiled straight into the caller's buffer and the output streams need
-    // no storage.
-    const std::vector<std::string> documented = {
-        "Memory error\n", "Memory error\n", "Memory error\n", "Error allocating TGAbuff",
-        "Error allocating buffer", "Error allocating buffer", "Error allocating buffer",
-        "Error allocating buffer", "Error allocating buffer", "Error allocating buffer",
-        "Memory error\n", "ConvertTGA() failed\nUnable to allocate buffer",
-        "ConvertTGA() failed\nUnable to allocate buffer", "ConvertTGA() failed\nUnable to allocate buffer"};
+    const std::set<std::string> documented = {"Error allocating buffer",
+                                              "ConvertTGA() failed\nUnable to allocate buffer"};
     EXPECT_EQ(messages, documented);
 }
 
-// An image that ends part-way goes through the output streams, which are
-// given the size of their whole area when the first band pair is done: their
-// growth failures are reported as such, before the read that fails.
-TEST(StillDriver, StreamGrowthFailuresOfAnImageThatEndsPartWay) {
-    std::vector<uint8_t> image = EncodeTga(Draw(720, 576, Gradient), 24, true);
-    image.resize(18 + 100 * 720 * 3);
-    std::vector<std::string> messages;
+// An image that ends part-way is known to fail before any row is read: it
+// needs no frame, its allocation failures are reported as such, and without
+// them it fails as a short image.
+TEST(StillDriver, AllocationFailuresOfAnImageThatEndsPartWay) {
+    for (int width : {720, 500}) {
+        std::vector<uint8_t> image = EncodeTga(Draw(width, 576, Gradient), 24, true);
+        image.resize(18 + 100 * static_cast<size_t>(width) * 3);
+        std::set<std::string> messages;
+        for (long failures = 0;; ++failures) {
+            ASSERT_LT(failures, 1000);
+            std::vector<uint8_t> output(622080, kUntouched);
+            long live = nuv::LiveAllocationCount();
+            long before = nuv::PlannedFailuresHappened();
+            nuv::PlanAllocationFailure(failures);
+            UtilStatus status = nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()),
+                                                    output.data(), 622080, 0);
+            nuv::PlanAllocationFailure(-1);
+            EXPECT_EQ(status, -1) << failures;
+            EXPECT_EQ(nuv::LiveAllocationCount(), live) << failures;
+            EXPECT_TRUE(Untouched(output)) << failures;
+            if (nuv::PlannedFailuresHappened() == before) {
+                EXPECT_EQ(LastError(), "ConvertTGA() failed\nStill image error");
+                break;
+            }
+            messages.insert(LastError());
+        }
+        std::set<std::string> documented = {"Error allocating buffer"};
+        if (width != 720) {
+            documented.insert("ConvertTGA() failed\nUnable to allocate buffer");
+        }
+        EXPECT_EQ(messages, documented) << width;
+    }
+}
+
+// With the output inside the image the frame is tiled into a frame of the
+// library's own; when that cannot be had the call fails before any row is
+// read, the output untouched.
+TEST(StillDriver, AnOverlappingOutputWithoutMemoryForItsFrameFails) {
+    const std::vector<uint8_t> image = EncodeTga(Draw(720, 576, Gradient), 24, false);
+    std::set<std::string> messages;
     for (long failures = 0;; ++failures) {
         ASSERT_LT(failures, 1000);
-        std::vector<uint8_t> output(622080, kUntouched);
+        std::vector<uint8_t> block(image.size() + 622080, kUntouched);
+        std::copy(image.begin(), image.end(), block.begin());
         long live = nuv::LiveAllocationCount();
-        long before = nuv::PlannedFailuresHappened();
+        ProgressRecorder progress;
         nuv::PlanAllocationFailure(failures);
-        UtilStatus status = nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()), output.data(),
+        UtilStatus status = nuvUtilsTga2YbrBuff(block.data(), static_cast<int32_t>(image.size()), block.data() + 18,
                                                 622080, 0);
         nuv::PlanAllocationFailure(-1);
-        EXPECT_EQ(status, -1) << failures;
         EXPECT_EQ(nuv::LiveAllocationCount(), live) << failures;
-        EXPECT_TRUE(Untouched(output)) << failures;
-        messages.push_back(LastError());
-        if (nuv::PlannedFailuresHappened() == before) {
+        if (status == 0) {
             break;
         }
+        EXPECT_EQ(status, -1);
+        EXPECT_TRUE(progress.seen().empty());
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), block.begin())) << "the image changed";
+        EXPECT_TRUE(std::all_of(block.begin() + static_cast<std::ptrdiff_t>(image.size()), block.end(),
+                                [](uint8_t b) { return b == kUntouched; }));
+        messages.insert(LastError());
     }
-    const std::vector<std::string> documented = {
-        "Memory error\n", "Memory error\n", "Memory error\n", "Error allocating TGAbuff",
-        "Error allocating buffer", "Error allocating buffer", "Error allocating buffer",
-        "Error allocating buffer", "Error allocating buffer", "Error allocating buffer",
-        "ConvertTGA() failed\nError writing Y file!", "ConvertTGA() failed\nError writing Cb file!",
-        "ConvertTGA() failed\nStill image error"};
+    const std::set<std::string> documented = {"Error allocating buffer", "ConvertTGA() failed\nError writing Y file!"};
     EXPECT_EQ(messages, documented);
 }
 
@@ -208,20 +233,6 @@ TEST(StillDriver, AnOutputOverlappingTheImageGetsTheImagesFrame) {
                 EXPECT_EQ(shared.seen(), progress);
             }
         }
-    }
-}
-
-TEST(StillDriver, ScalingTableFailuresAreConversionFailures) {
-    for (long n : {10, 11, 12}) {
-        std::vector<uint8_t> image = SmallPicture();
-        std::vector<uint8_t> output(622080, kUntouched);
-        long live = nuv::LiveAllocationCount();
-        nuv::PlanAllocationFailure(n);
-        EXPECT_EQ(nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()), output.data(), 622080, 0), -1);
-        nuv::PlanAllocationFailure(-1);
-        EXPECT_EQ(LastError(), "ConvertTGA() failed\nUnable to allocate buffer") << n;
-        EXPECT_EQ(nuv::LiveAllocationCount(), live);
-        EXPECT_TRUE(Untouched(output));
     }
 }
 
@@ -353,27 +364,34 @@ TEST(StillFileEntry, FailuresLeaveThePictureFileAlone) {
     EXPECT_EQ(LastError(), "Can't save file\n");
 }
 
-TEST(StillFileEntry, BufferAllocationFailuresAreMemoryErrors) {
+// Every allocation of the file call fails in turn: the file buffers' failures
+// are memory errors, the conversion's its own; no picture file, no leak.
+TEST(StillFileEntry, AllocationFailuresLeaveNoPictureFile) {
     TempDir dir;
     const std::string tga = dir.File("in.tga");
     WriteFile(tga, SmallPicture());
     const std::string ybr = dir.File("out.ybr");
-    for (long n : {0, 1}) {
+    std::set<std::string> messages;
+    for (long failures = 0;; ++failures) {
+        ASSERT_LT(failures, 1000);
         long live = nuv::LiveAllocationCount();
-        nuv::PlanAllocationFailure(n);
-        EXPECT_EQ(nuvUtilsTga2Ybr(tga.c_str(), ybr.c_str(), 1, 0), -1);
+        nuv::PlanAllocationFailure(failures);
+        UtilStatus status = nuvUtilsTga2Ybr(tga.c_str(), ybr.c_str(), 1, 0);
         nuv::PlanAllocationFailure(-1);
-        EXPECT_EQ(LastError(), "Memory error\n");
         EXPECT_EQ(nuv::LiveAllocationCount(), live);
+        if (status == 0) {
+            break;
+        }
+        EXPECT_EQ(status, -1);
         EXPECT_FALSE(std::filesystem::exists(ybr));
+        messages.insert(LastError());
     }
-    long live = nuv::LiveAllocationCount();
-    nuv::PlanAllocationFailure(2);
-    EXPECT_EQ(nuvUtilsTga2Ybr(tga.c_str(), ybr.c_str(), 1, 0), -1);
-    nuv::PlanAllocationFailure(-1);
-    EXPECT_EQ(LastError(), "Memory error\n");
-    EXPECT_EQ(nuv::LiveAllocationCount(), live);
-    EXPECT_FALSE(std::filesystem::exists(ybr));
+    EXPECT_EQ(messages.count("Memory error\n"), 1u);
+    for (const std::string &message : messages) {
+        EXPECT_TRUE(message == "Memory error\n" || message == "Error allocating buffer" ||
+                    message == "ConvertTGA() failed\nUnable to allocate buffer")
+            << message;
+    }
 }
 
 }  // namespace

@@ -3,48 +3,77 @@
 #include <cstring>
 
 #include "frame/library_lock.h"
-#include "frame/text_format.h"
 
 namespace nuv {
 
 namespace {
 
-// Both arrays are one per loaded library and start empty (zeroed storage).
+// One per loaded library; starts empty (zeroed storage).
 char LastErrorText[kLastErrorTextSize];
-char ErrorComposeText[kErrorComposeTextSize];
-
-struct CodeMessage {
-    UtilStatus code;
-    const char *message;
-};
 
 // The texts are part of the interface: hosts compare them, so they stay byte
-// for byte as they have always been, spelling included.
-constexpr CodeMessage kOsdMessages[] = {
-    {-10, "Invalid value in tranparency struct"},
-    {-11, "Maximum colors  - 16(4bpp)"},
-    {-12, "Invalid Bitmap Format"},
-    {-13, "Width must be a multiple of 16"},
-    {-14, "Height must be a multiple of 2"},
-    {-15, "Osd buffer is too small to contain the converted osd image"},
-};
+// for byte as they have always been, spelling and line feeds included.
 
-constexpr CodeMessage kConvertMessages[] = {
-    {-4, "Error writing Cb file!"},
-    {-3, "Error writing Y file!"},
-    {-2, "Still image error"},
-    {-1, "Unable to allocate buffer"},
+// OSD conversion: one message per code, the codes from -10 down, in the
+// order of their Failure values.
+struct OsdText {
+    UtilStatus status;
+    const char *message;
 };
+constexpr OsdText kOsdTexts[] = {
+    {NUVUTILS_OSD_BAD_TRANSPARENCY, "Invalid value in tranparency struct"},
+    {NUVUTILS_OSD_TOO_MANY_COLORS, "Maximum colors  - 16(4bpp)"},
+    {NUVUTILS_OSD_BAD_FORMAT, "Invalid Bitmap Format"},
+    {NUVUTILS_OSD_BAD_WIDTH, "Width must be a multiple of 16"},
+    {NUVUTILS_OSD_BAD_HEIGHT, "Height must be a multiple of 2"},
+    {NUVUTILS_OSD_BUFFER_TOO_SMALL, "Osd buffer is too small to contain the converted osd image"},
+};
+constexpr int kFirstOsd = static_cast<int>(Failure::kOsdBadTransparency);
 
-template <std::size_t N>
-const char *FindMessage(const CodeMessage (&table)[N], UtilStatus code) {
-    for (const CodeMessage &entry : table) {
-        if (entry.code == code) {
-            return entry.message;
+// Still conversion: several failures share a status.
+struct StillText {
+    Failure failure;
+    UtilStatus status;
+    const char *message;  // null: the failure names itself otherwise
+};
+constexpr StillText kStillTexts[] = {
+    {Failure::kInvalidImagePointer, NUVUTILS_BAD_ARGUMENT, "Invalid image pointer"},
+    {Failure::kInvalidImageLength, NUVUTILS_BAD_ARGUMENT, "Invalid image length"},
+    {Failure::kInvalidOutputPointer, NUVUTILS_BAD_ARGUMENT, "Invalid output pointer"},
+    {Failure::kInvalidTgaFileName, NUVUTILS_BAD_ARGUMENT, "Invalid TGA File Name"},
+    {Failure::kInvalidYbrFileName, NUVUTILS_BAD_ARGUMENT, "Invalid YBR File Name"},
+    {Failure::kWrongVideoFormat, NUVUTILS_BAD_ARGUMENT, "Wrong Video format"},
+    {Failure::kCantReadFile, NUVUTILS_FAILED, "Can't Read file\n"},
+    {Failure::kMemoryError, NUVUTILS_FAILED, "Memory error\n"},
+    {Failure::kCantSaveFile, NUVUTILS_FAILED, "Can't save file\n"},
+    {Failure::kBadImageHeader, NUVUTILS_FAILED, "Error reading image file header"},
+    {Failure::kUnsupportedPixelSize, NUVUTILS_UNSUPPORTED_PIXEL_SIZE,
+     "Error: BytesPerPixel < 2 or > 4 not supported"},
+    {Failure::kNoBandBuffers, NUVUTILS_FAILED, "Error allocating buffer"},
+    // The filter's refusal shows an error box instead.
+    {Failure::kFilterRefused, NUVUTILS_FAILED, nullptr},
+    {Failure::kNoScalingTables, NUVUTILS_FAILED, "ConvertTGA() failed\nUnable to allocate buffer"},
+    {Failure::kImageEndsEarly, NUVUTILS_FAILED, "ConvertTGA() failed\nStill image error"},
+    {Failure::kNoFrame, NUVUTILS_FAILED, "ConvertTGA() failed\nError writing Y file!"},
+};
+constexpr int kFirstStill = static_cast<int>(Failure::kInvalidImagePointer);
+
+constexpr bool TablesFollowTheEnum() {
+    int osd = 0;
+    for (const OsdText &entry : kOsdTexts) {
+        if (entry.status != NUVUTILS_OSD_BAD_TRANSPARENCY - osd++) {
+            return false;
         }
     }
-    return nullptr;
+    int still = kFirstStill;
+    for (const StillText &entry : kStillTexts) {
+        if (static_cast<int>(entry.failure) != still++) {
+            return false;
+        }
+    }
+    return kFirstOsd + osd == kFirstStill && still == static_cast<int>(Failure::kNoFrame) + 1;
 }
+static_assert(TablesFollowTheEnum(), "one entry per Failure, in the enum's order");
 
 // Bounded copy that always terminates; every stored text is far shorter.
 void CopyText(char *destination, std::size_t size, const char *text) {
@@ -56,62 +85,28 @@ void CopyText(char *destination, std::size_t size, const char *text) {
     destination[length] = '\0';
 }
 
-void AppendText(char *destination, std::size_t size, const char *text) {
-    std::size_t used = std::strlen(destination);
-    CopyText(destination + used, size - used, text);
-}
-
 }  // namespace
 
-const char *OsdErrorMessage(UtilStatus code) { return FindMessage(kOsdMessages, code); }
-
-const char *ConvertErrorMessage(UtilStatus code) { return FindMessage(kConvertMessages, code); }
+UtilStatus Fail(Failure failure) {
+    const int index = static_cast<int>(failure);
+    if (failure == Failure::kNone) {
+        return NUVUTILS_OK;
+    }
+    if (index < kFirstStill) {
+        const OsdText &entry = kOsdTexts[index - kFirstOsd];
+        SetLastErrorText(entry.message);
+        return entry.status;
+    }
+    const StillText &entry = kStillTexts[index - kFirstStill];
+    if (entry.message != nullptr) {
+        SetLastErrorText(entry.message);
+    }
+    return entry.status;
+}
 
 void SetLastErrorText(const char *message) {
     LibraryStateGuard guard;
     CopyText(LastErrorText, sizeof LastErrorText, message);
-}
-
-void SetOsdError(UtilStatus code) {
-    const char *message = OsdErrorMessage(code);
-    if (message != nullptr) {
-        SetLastErrorText(message);
-    }
-}
-
-void ComposeErrorText(const char *text) {
-    LibraryStateGuard guard;
-    FormatText(ErrorComposeText, sizeof ErrorComposeText, text);
-}
-
-void AppendConvertError(UtilStatus code) {
-    const char *message = ConvertErrorMessage(code);
-    if (message == nullptr) {
-        return;
-    }
-    LibraryStateGuard guard;
-    AppendText(ErrorComposeText, sizeof ErrorComposeText, message);
-}
-
-void StoreComposedErrorText() {
-    LibraryStateGuard guard;
-    CopyText(LastErrorText, sizeof LastErrorText, ErrorComposeText);
-}
-
-void ComposeAndStoreErrorText(const char *text) {
-    LibraryStateGuard guard;
-    FormatText(ErrorComposeText, sizeof ErrorComposeText, text);
-    CopyText(LastErrorText, sizeof LastErrorText, ErrorComposeText);
-}
-
-void StoreConvertFailure(UtilStatus code) {
-    LibraryStateGuard guard;
-    FormatText(ErrorComposeText, sizeof ErrorComposeText, "ConvertTGA() failed\n");
-    const char *message = ConvertErrorMessage(code);
-    if (message != nullptr) {
-        AppendText(ErrorComposeText, sizeof ErrorComposeText, message);
-    }
-    CopyText(LastErrorText, sizeof LastErrorText, ErrorComposeText);
 }
 
 void CopyLastErrorText(char *destination, std::size_t size) {
@@ -120,14 +115,6 @@ void CopyLastErrorText(char *destination, std::size_t size) {
     }
     LibraryStateGuard guard;
     CopyText(destination, size, LastErrorText);
-}
-
-void CopyErrorComposeText(char *destination, std::size_t size) {
-    if (destination == nullptr || size == 0) {
-        return;
-    }
-    LibraryStateGuard guard;
-    CopyText(destination, size, ErrorComposeText);
 }
 
 }  // namespace nuv

@@ -1,5 +1,6 @@
-// The library-wide failure text (LastErrorText), the still path's compose line
-// (ErrorComposeText) and the message tables of both converters.
+// The library-wide failure text (LastErrorText) and the one way a converter
+// fails: Fail stores the failure's message and returns its status. The
+// messages of both converters stand in one table, in error_text.cpp.
 #ifndef NUVUTILS_FRAME_ERROR_TEXT_H
 #define NUVUTILS_FRAME_ERROR_TEXT_H
 
@@ -10,46 +11,49 @@
 namespace nuv {
 
 constexpr std::size_t kLastErrorTextSize = 1000;
-constexpr std::size_t kErrorComposeTextSize = 500;
+
+// The outcome of an internal step: kNone, or the failure that ends the call.
+enum class Failure {
+    kNone,
+    // OSD conversion
+    kOsdBadTransparency,
+    kOsdTooManyColors,
+    kOsdBadFormat,
+    kOsdBadWidth,
+    kOsdBadHeight,
+    kOsdBufferTooSmall,
+    // Still conversion: arguments
+    kInvalidImagePointer,
+    kInvalidImageLength,
+    kInvalidOutputPointer,
+    kInvalidTgaFileName,
+    kInvalidYbrFileName,
+    kWrongVideoFormat,
+    // Still conversion: files and memory of the file entry point
+    kCantReadFile,
+    kMemoryError,
+    kCantSaveFile,
+    // Still conversion: the image and the conversion
+    kBadImageHeader,
+    kUnsupportedPixelSize,
+    kNoBandBuffers,
+    kFilterRefused,
+    kNoScalingTables,
+    kImageEndsEarly,
+    kNoFrame,
+};
+
+// Stores the failure's message in LastErrorText (a failure without one leaves
+// the text as it was) and returns its status; kNone stores nothing and
+// returns 0.
+UtilStatus Fail(Failure failure);
 
 // Replaces LastErrorText with message.
 void SetLastErrorText(const char *message);
 
-// Stores the message of one of the six OSD codes (-10 to -15); any other code,
-// notably -1, leaves LastErrorText unchanged.
-void SetOsdError(UtilStatus code);
-
-// The message of an OSD code, or null for a code that has none.
-const char *OsdErrorMessage(UtilStatus code);
-
-// The text that AppendConvertError appends for a ConvertTGA result (-1 to -4),
-// or null for any other value.
-const char *ConvertErrorMessage(UtilStatus code);
-
-// Overwrites ErrorComposeText with text, formatted as the platform's text
-// formatter would format it with no arguments.
-void ComposeErrorText(const char *text);
-
-// Appends the message for a ConvertTGA result to ErrorComposeText.
-void AppendConvertError(UtilStatus code);
-
-// Copies ErrorComposeText into LastErrorText.
-void StoreComposedErrorText();
-
-// ComposeErrorText and StoreComposedErrorText as one step, so that no other
-// thread's message can come in between.
-void ComposeAndStoreErrorText(const char *text);
-
-// "ConvertTGA() failed\n" followed by the text for code, composed and stored as
-// one step.
-void StoreConvertFailure(UtilStatus code);
-
 // A copy of LastErrorText (at most size - 1 characters, always terminated);
 // for tests and diagnostics.
 void CopyLastErrorText(char *destination, std::size_t size);
-
-// A copy of ErrorComposeText, likewise.
-void CopyErrorComposeText(char *destination, std::size_t size);
 
 }  // namespace nuv
 

@@ -16,11 +16,6 @@ uint32_t ReadU32(const uint8_t *bytes) {
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-UtilStatus Refuse(UtilStatus code) {
-    SetOsdError(code);
-    return code;
-}
-
 // Colours used when set, else 1 << (planes x bits per pixel); 17 stands for
 // any count above 16, which the working table cannot hold.
 int64_t ColorCount(const BitmapInfoHeader &info) {
@@ -49,41 +44,41 @@ void ReadBitmapInfoHeader(const uint8_t *bitmap, BitmapInfoHeader *infoHeader) {
 
 UtilStatus ValidateOsdBitmap(const uint8_t *bitmap, int32_t length, OsdBitmap *checked) {
     if (bitmap == nullptr || length < kColorTableOffset) {
-        return Refuse(NUVUTILS_OSD_BAD_FORMAT);
+        return Fail(Failure::kOsdBadFormat);
     }
     BitmapInfoHeader info;
     ReadBitmapInfoHeader(bitmap, &info);
 
     // The four checks hosts know, in their order.
     if (info.bitsPerPixel > 4) {
-        return Refuse(NUVUTILS_OSD_TOO_MANY_COLORS);
+        return Fail(Failure::kOsdTooManyColors);
     }
     if (info.headerSize != static_cast<uint32_t>(kBitmapInfoHeaderSize)) {
-        return Refuse(NUVUTILS_OSD_BAD_FORMAT);
+        return Fail(Failure::kOsdBadFormat);
     }
     if (info.width % 16 != 0) {
-        return Refuse(NUVUTILS_OSD_BAD_WIDTH);
+        return Fail(Failure::kOsdBadWidth);
     }
     if (info.height % 2 != 0) {
-        return Refuse(NUVUTILS_OSD_BAD_HEIGHT);
+        return Fail(Failure::kOsdBadHeight);
     }
 
     // What passes them but cannot be converted: other depths, top-down or empty
     // bitmaps, sizes beyond the 16-bit fields, colour tables beyond 16 entries,
     // and bitmaps that end before their last pixel row.
     if (info.bitsPerPixel != 1 && info.bitsPerPixel != 4) {
-        return Refuse(NUVUTILS_OSD_BAD_FORMAT);
+        return Fail(Failure::kOsdBadFormat);
     }
     const int64_t width = info.width;
     const int64_t height = info.height;
     int64_t pixels = 0;
     if (width <= 0 || height <= 0 || width > kMaxOsdWidth ||
         !CheckedMultiply(width, height, kOsdPixelLimit - 1, &pixels)) {
-        return Refuse(NUVUTILS_OSD_BAD_FORMAT);
+        return Fail(Failure::kOsdBadFormat);
     }
     const int64_t colorCount = ColorCount(info);
     if (colorCount > kOsdColorCount) {
-        return Refuse(NUVUTILS_OSD_BAD_FORMAT);
+        return Fail(Failure::kOsdBadFormat);
     }
     const int64_t rowStride = RowStride(width, info.bitsPerPixel);
     const int64_t pixelOffset = kColorTableOffset + colorCount * kColorEntrySize;
@@ -91,7 +86,7 @@ UtilStatus ValidateOsdBitmap(const uint8_t *bitmap, int32_t length, OsdBitmap *c
     int64_t needed = 0;
     if (!CheckedMultiply(height, rowStride, INT32_MAX, &rowBytes) ||
         !CheckedAdd(pixelOffset, rowBytes, INT32_MAX, &needed) || length < needed) {
-        return Refuse(NUVUTILS_OSD_BAD_FORMAT);
+        return Fail(Failure::kOsdBadFormat);
     }
 
     checked->colorTable = bitmap + kColorTableOffset;

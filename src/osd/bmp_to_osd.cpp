@@ -33,8 +33,7 @@ UtilStatus ConvertBitmapToOsd(const uint8_t *bmpData, int32_t bmpLength, uint8_t
         return status;
     }
     if (osdBuffer == nullptr) {
-        SetOsdError(NUVUTILS_OSD_BUFFER_TOO_SMALL);
-        return NUVUTILS_OSD_BUFFER_TOO_SMALL;
+        return Fail(Failure::kOsdBufferTooSmall);
     }
 
     // One spare byte per buffer, never copied out.

@@ -14,8 +14,7 @@ void PutU16(uint8_t *bytes, uint32_t value) {
 }
 
 UtilStatus TooSmall() {
-    SetOsdError(NUVUTILS_OSD_BUFFER_TOO_SMALL);
-    return NUVUTILS_OSD_BUFFER_TOO_SMALL;
+    return Fail(Failure::kOsdBufferTooSmall);
 }
 
 }  // namespace

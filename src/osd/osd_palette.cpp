@@ -27,8 +27,7 @@ UtilStatus BuildOsdPalette(const OsdBitmap &bitmap, OsdPalette *palette, const T
         const YCbCr converted = RgbToYCbCr(red, green, blue, ColorVariant::Palette);
         const uint32_t level = static_cast<uint32_t>(transparency.levels[index]);
         if (level > static_cast<uint32_t>(kTransparentLevel)) {
-            SetOsdError(NUVUTILS_OSD_BAD_TRANSPARENCY);
-            return NUVUTILS_OSD_BAD_TRANSPARENCY;
+            return Fail(Failure::kOsdBadTransparency);
         }
         const uint8_t mask = kLevelMasks[level];
         uint8_t *entry = palette->bytes + index * 4;

@@ -3,22 +3,19 @@
 #ifndef NUVUTILS_STILL_ANTI_FLICKER_H
 #define NUVUTILS_STILL_ANTI_FLICKER_H
 
-#include <cstdint>
-
-#include "nuvUtils.h"
-#include "still/mem_stream.h"
-#include "still/tga_header.h"
+#include "frame/error_text.h"
+#include "still/tga_image.h"
 
 namespace nuv {
 
 // Each stored row but the last becomes, per colour byte, the average of itself
 // and the row stored after it, rounded down; the last row and the fourth byte
-// of 32-bit pixels stay as they were. 2-byte pixels are refused with an error
-// box (-1, nothing else happens). An image shorter than its pixel area is left
-// alone and fails with -1 and "ConvertTGA() failed\nStill image error"; no
-// memory for the snapshot of the image fails with -1 and "Memory error\n".
-UtilStatus AntiFlickerFilter(MemStream &stream, int32_t pixelDataOffset, const TgaHeader &header,
-                             int16_t bytesPerPixel);
+// of 32-bit pixels stay as they were. The rows are rewritten in stored order,
+// so the row after the one being written is still the original: no copy of
+// the image is needed. 2-byte pixels are refused with an error box
+// (kFilterRefused, nothing else happens); an image that does not hold all its
+// rows is left alone (kImageEndsEarly).
+Failure AntiFlickerFilter(const TgaImage &image);
 
 }  // namespace nuv
 

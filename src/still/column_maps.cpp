@@ -25,7 +25,7 @@ void BuildByteWidening(const uint16_t *sources, int32_t count, ByteWidening &wid
 
 void BuildColumnGather(const uint16_t *columnSource, int32_t bytesPerPixel, ColumnGather &gather) {
     gather.chunkPixels = bytesPerPixel == 2 ? 8 : 4;
-    gather.chunks = kMappedColumns / gather.chunkPixels;
+    gather.chunks = kFrameWidth / gather.chunkPixels;
     gather.usable = false;
     const int32_t half = gather.chunkPixels / 2;
     for (int32_t chunk = 0; chunk < gather.chunks; ++chunk) {

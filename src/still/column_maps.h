@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-namespace nuv {
+#include "still/frame_geometry.h"
 
-constexpr int32_t kMappedColumns = 720;  // the frame's width
+namespace nuv {
 
 // Which source byte each output byte copies, for widening converted rows:
 // output i is source[sources[i]]. The leading chunks of 16 output bytes whose
@@ -17,10 +17,10 @@ constexpr int32_t kMappedColumns = 720;  // the frame's width
 // 16-byte window from their lowest source, firstSource.
 struct ByteWidening {
     int32_t count = 0;
-    uint16_t sources[kMappedColumns];
+    uint16_t sources[kFrameWidth];
     int32_t chunks = 0;
-    uint16_t firstSource[kMappedColumns / 16];
-    alignas(16) uint8_t pattern[kMappedColumns / 16][16];
+    uint16_t firstSource[kFrameWidth / 16];
+    alignas(16) uint8_t pattern[kFrameWidth / 16][16];
 };
 
 // The widening of count output bytes (at most 720) from their sources.
@@ -35,8 +35,8 @@ struct ColumnGather {
     bool usable = false;
     int32_t chunkPixels = 0;
     int32_t chunks = 0;
-    uint16_t windowSource[kMappedColumns / 4][2];
-    alignas(16) uint8_t pattern[kMappedColumns / 4][2][16];
+    uint16_t windowSource[kFrameWidth / 4][2];
+    alignas(16) uint8_t pattern[kFrameWidth / 4][2][16];
 };
 
 void BuildColumnGather(const uint16_t *columnSource, int32_t bytesPerPixel, ColumnGather &gather);

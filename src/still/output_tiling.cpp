@@ -2,39 +2,15 @@
 
 namespace nuv {
 
-namespace {
-
-// count bytes at the end of stream, which is sized for its whole area the
-// first time; false when it cannot grow.
-bool Reserve(MemStream &stream, int32_t area, int32_t count, uint8_t **tiles) {
-    if (stream.Capacity < area && stream.SetCapacity(area) != 0) {
-        return false;
-    }
-    return stream.AppendSpace(count, tiles);
-}
-
-}  // namespace
-
-UtilStatus WriteBandPair(StillState &state, const RowKernels &kernels, int32_t pair) {
-    const WorkBuffers &buffers = state.Buffers;
-    uint8_t *luma = nullptr;
-    uint8_t *chroma = nullptr;
-    if (state.Frame != nullptr) {
-        luma = state.Frame + pair * 2 * kBandBytes;
-        chroma = state.Frame + kFrameWidth * state.TargetHeight + pair * kBandBytes;
-    } else if (!Reserve(*state.LumaStream, kFrameWidth * state.TargetHeight, 2 * kBandBytes, &luma)) {
-        return -3;
-    }
-    kernels.tileLuma(buffers.LumaBand[0], luma);
-    kernels.tileLuma(buffers.LumaBand[1], luma + kBandBytes);
-    if (state.Frame == nullptr &&
-        !Reserve(*state.ChromaStream, kChromaWidth * state.TargetHeight, kBandBytes, &chroma)) {
-        return -4;
-    }
+void WriteBandPair(const BandBuffers &bands, const RowKernels &kernels, int32_t pair, int targetHeight,
+                   uint8_t *frame) {
+    uint8_t *luma = frame + pair * 2 * kBandBytes;
+    uint8_t *chroma = frame + kFrameWidth * targetHeight + pair * kBandBytes;
+    kernels.tileLuma(bands.luma[0], luma);
+    kernels.tileLuma(bands.luma[1], luma + kBandBytes);
     // Chroma tiles span both bands of the pair: the even band's 8 rows, then
     // the odd band's, column group by column group.
-    kernels.tileChroma(buffers.CbBand[0], buffers.CrBand[0], buffers.CbBand[1], buffers.CrBand[1], chroma);
-    return 0;
+    kernels.tileChroma(bands.cb[0], bands.cr[0], bands.cb[1], bands.cr[1], chroma);
 }
 
 }  // namespace nuv

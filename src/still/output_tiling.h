@@ -6,20 +6,18 @@
 #ifndef NUVUTILS_STILL_OUTPUT_TILING_H
 #define NUVUTILS_STILL_OUTPUT_TILING_H
 
-#include "nuvUtils.h"
+#include <cstdint>
+
 #include "still/row_kernels.h"
 #include "still/still_state.h"
 
 namespace nuv {
 
-// Appends band pair number pair in the state's band buffers (index 0 the even
-// band) to the luma and chroma streams in tiled order, luma first, with the
-// kernels' tiling. The first pair gives each stream the size of its whole
-// area, so neither grows again. 0; -3 when the luma stream cannot grow
-// (nothing of the pair's chroma written); -4 when the chroma stream cannot
-// grow. With the state's Frame set, the tiles go to their places in it
-// instead, which cannot fail.
-UtilStatus WriteBandPair(StillState &state, const RowKernels &kernels, int32_t pair);
+// Tiles band pair number pair of the band buffers (index 0 the even band)
+// into its places in frame, a frame of targetHeight lines, with the kernels'
+// tiling.
+void WriteBandPair(const BandBuffers &bands, const RowKernels &kernels, int32_t pair, int targetHeight,
+                   uint8_t *frame);
 
 }  // namespace nuv
 

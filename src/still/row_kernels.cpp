@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "frame/rgb_to_ycbcr.h"
-#include "still/row_conversion.h"
+#include "still/pixel_decoding.h"
 
 namespace nuv {
 namespace {

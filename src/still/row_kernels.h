@@ -10,14 +10,10 @@
 
 #include "frame/cpu_features.h"
 #include "still/column_maps.h"
-#include "still/still_state.h"
+#include "still/column_widening.h"
+#include "still/frame_geometry.h"
 
 namespace nuv {
-
-// A band's chroma rows (one per line pair) hold one sample per pixel pair.
-constexpr int32_t kChromaLines = kBandLines / 2;
-constexpr int32_t kTileBytes = 64;
-constexpr int32_t kBandBytes = kFrameWidth * kBandLines;  // 11520: one luma band, or one chroma band pair
 
 // Pixels of a row in the image's byte order (B, G, R[, A], or 1-5-5-5 words
 // little-endian) to the still variant of the colour mapping: y[i] for every
@@ -48,7 +44,7 @@ using WidenBytesFunction = void (*)(const uint8_t *source, const ByteWidening &w
 using GatherRowFunction = void (*)(const uint8_t *sourceRow, const uint16_t *columnSource,
                                    const ColumnGather &gather, int32_t bytesPerPixel, uint8_t *line);
 
-// A source row to a frame line of 720 stored pixels (row_conversion.h).
+// A source row to a frame line of 720 stored pixels (column_widening.h).
 using ExpandRowFunction = void (*)(const uint8_t *sourceRow, const uint16_t *columnSource,
                                    const ColumnShuffle &shuffle, int32_t bytesPerPixel, uint8_t *line);
 

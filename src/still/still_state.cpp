@@ -1,65 +1,63 @@
 #include "still/still_state.h"
 
 #include "frame/allocation.h"
-#include "frame/error_text.h"
+#include "frame/checked_size.h"
 
 namespace nuv {
 
 namespace {
 
-uint8_t *AllocateBand(int32_t size) { return static_cast<uint8_t *>(AllocateBytes(static_cast<std::size_t>(size))); }
-
-template <typename T>
-void Release(T *&block) {
-    ReleaseBytes(block);
-    block = nullptr;
-}
-
-void Destroy(MemStream *&stream) {
-    DestroyObject(stream);
-    stream = nullptr;
-}
+uint8_t *Allocate(int64_t size) { return static_cast<uint8_t *>(AllocateBytes(static_cast<std::size_t>(size))); }
 
 }  // namespace
 
-UtilStatus AllocateWorkBuffers(StillState &state) {
-    WorkBuffers &buffers = state.Buffers;
-    buffers.BandPixels = AllocateBand(kBandPixelsSize);
-    if (buffers.BandPixels == nullptr) {
-        // Composed and stored in one step, so that an overlapping conversion's
-        // message cannot come in between.
-        ComposeAndStoreErrorText("Error allocating TGAbuff");
-        return -1;
-    }
-    buffers.LumaBand[0] = AllocateBand(kLumaBandSize);
-    buffers.LumaBand[1] = AllocateBand(kLumaBandSize);
-    bool complete = buffers.LumaBand[0] != nullptr && buffers.LumaBand[1] != nullptr;
-    for (int i = 0; i < 2; ++i) {
-        buffers.CbBand[i] = AllocateBand(kChromaBandSize);
-        buffers.CrBand[i] = AllocateBand(kChromaBandSize);
-        complete = complete && buffers.CbBand[i] != nullptr && buffers.CrBand[i] != nullptr;
-    }
-    if (!complete) {
-        ComposeAndStoreErrorText("Error allocating buffer");
-        return -1;
-    }
-    return 0;
+StillState::~StillState() {
+    ReleaseBytes(bands.block);
+    ReleaseBytes(scaling.block);
+    ReleaseBytes(scratchFrame);
 }
 
-void ReleaseWorkBuffers(StillState &state) {
-    Destroy(state.SourceStream);
-    Destroy(state.ChromaStream);
-    Destroy(state.LumaStream);
-    WorkBuffers &buffers = state.Buffers;
-    Release(buffers.BandPixels);
-    for (int i = 0; i < 2; ++i) {
-        Release(buffers.LumaBand[i]);
-        Release(buffers.CbBand[i]);
-        Release(buffers.CrBand[i]);
+Failure AllocateBandBuffers(StillState &state) {
+    BandBuffers &bands = state.bands;
+    bands.block = Allocate(2 * kBandBytes + 4 * kChromaBandBytes);
+    if (bands.block == nullptr) {
+        return Failure::kNoBandBuffers;
     }
-    Release(buffers.ColumnRepeat);
-    Release(buffers.RowRepeat);
-    Release(buffers.SourceRow);
+    uint8_t *next = bands.block;
+    for (int i = 0; i < 2; ++i) {
+        bands.luma[i] = next;
+        bands.cb[i] = next + kBandBytes;
+        bands.cr[i] = next + kBandBytes + kChromaBandBytes;
+        next += kBandBytes + 2 * kChromaBandBytes;
+    }
+    return Failure::kNone;
+}
+
+Failure AllocateScalingBuffers(StillState &state) {
+    const TgaImage &image = state.image;
+    ScalingBuffers &scaling = state.scaling;
+    // Width and height are at most 65535 and a row at most 262140 bytes, so
+    // the block stays far below 2^31; the check keeps it so should they grow.
+    const int64_t tables = (static_cast<int64_t>(image.width) + image.height) * 2;
+    int64_t size = 0;
+    if (!CheckedAdd(tables, image.rowBytes + kRowSpareBytes, INT32_MAX, &size) ||
+        !CheckedAdd(size, kFrameWidth * kMaxBytesPerPixel + kRowSpareBytes, INT32_MAX, &size)) {
+        return Failure::kNoScalingTables;
+    }
+    scaling.block = Allocate(size);
+    if (scaling.block == nullptr) {
+        return Failure::kNoScalingTables;
+    }
+    scaling.columnRepeat = reinterpret_cast<uint16_t *>(scaling.block);
+    scaling.rowRepeat = scaling.columnRepeat + image.width;
+    scaling.sourceRow = scaling.block + tables;
+    scaling.line = scaling.sourceRow + image.rowBytes + kRowSpareBytes;
+    return Failure::kNone;
+}
+
+Failure AllocateScratchFrame(StillState &state, int32_t outputSize) {
+    state.scratchFrame = Allocate(outputSize);
+    return state.scratchFrame == nullptr ? Failure::kNoFrame : Failure::kNone;
 }
 
 }  // namespace nuv

@@ -1,82 +1,72 @@
-// The working state of one still conversion: its three streams, the frame
-// geometry, the image's header and pixel size, and the heap buffers in which
-// bands are converted. Each call has its own, so conversions may overlap.
+// The working state of one still conversion: the checked image, the frame
+// height, and the heap buffers in which bands are converted. Each call has its
+// own, so conversions may overlap.
 #ifndef NUVUTILS_STILL_STILL_STATE_H
 #define NUVUTILS_STILL_STILL_STATE_H
 
 #include <cstdint>
 
-#include "nuvUtils.h"
-#include "still/mem_stream.h"
-#include "still/row_conversion.h"
+#include "frame/error_text.h"
 #include "still/column_maps.h"
-#include "still/tga_header.h"
+#include "still/column_widening.h"
+#include "still/frame_geometry.h"
+#include "still/tga_image.h"
 
 namespace nuv {
 
-constexpr int32_t kFrameWidth = 720;
-constexpr int32_t kBandLines = 16;
-constexpr int32_t kChromaWidth = kFrameWidth / 2;
-constexpr int32_t kMaxBytesPerPixel = 4;
+// The Y, Cb and Cr of a pair of bands, index 0 the even band: one block.
+struct BandBuffers {
+    uint8_t *block = nullptr;
+    uint8_t *luma[2] = {nullptr, nullptr};  // 16 lines x 720, raster order
+    uint8_t *cb[2] = {nullptr, nullptr};    // 8 chroma rows x 360
+    uint8_t *cr[2] = {nullptr, nullptr};
+};
 
-constexpr int32_t kBandPixelsSize = kBandLines * kFrameWidth * kMaxBytesPerPixel;  // 46080
-constexpr int32_t kLumaBandSize = kBandLines * kFrameWidth + 1;                    // 11520 used
-constexpr int32_t kChromaBandSize = (kBandLines / 2) * kChromaWidth;               // 2880
-
-struct WorkBuffers {
-    // One band of source pixels, 16 lines of 720, in the image's byte order.
-    uint8_t *BandPixels = nullptr;
-    // Index 0 holds the even band of a pair, index 1 the odd band.
-    uint8_t *LumaBand[2] = {nullptr, nullptr};
-    uint8_t *CbBand[2] = {nullptr, nullptr};
-    uint8_t *CrBand[2] = {nullptr, nullptr};
-
-    // Scaling path only: how many frame columns each source column fills, how
-    // many frame lines each source row fills (rows counted from the top of the
-    // picture), and one source row as stored. The counts reach 720 and 576 for
-    // one-pixel images, hence 16 bits.
-    uint16_t *ColumnRepeat = nullptr;
-    uint16_t *RowRepeat = nullptr;
-    uint8_t *SourceRow = nullptr;
-    // The source column each frame column shows, from ColumnRepeat, and the
-    // same as byte shuffles.
-    uint16_t ColumnSource[kFrameWidth] = {};
-    ColumnShuffle Shuffle;
+// The scaling path's tables and rows: one block.
+struct ScalingBuffers {
+    uint8_t *block = nullptr;
+    // How many frame columns each picture column fills, how many frame lines
+    // each picture row fills (rows counted from the top). The counts reach
+    // 720 and 576 for one-pixel images, hence 16 bits.
+    uint16_t *columnRepeat = nullptr;
+    uint16_t *rowRepeat = nullptr;
+    // One source row as stored and the frame line widened from it, each with
+    // spare bytes for the widening's whole-register moves.
+    uint8_t *sourceRow = nullptr;
+    uint8_t *line = nullptr;
+    // The stored column each frame column shows, and the same as shuffles.
+    uint16_t columnSource[kFrameWidth] = {};
+    ColumnShuffle shuffle;
     // Sources wider than the frame: the kept columns as two-window shuffles.
-    ColumnGather Gather;
+    ColumnGather gather;
     // Sources at most half as wide as the frame, converted at their own width:
     // the luma and chroma bytes each frame line and chroma row takes.
-    ByteWidening LumaWidening;
-    ByteWidening ChromaWidening;
-    int32_t SourceColumns = 0;
-    int32_t SourceRows = 0;
+    ByteWidening lumaWidening;
+    ByteWidening chromaWidening;
 };
 
 struct StillState {
-    MemStream *SourceStream = nullptr;
-    MemStream *LumaStream = nullptr;
-    MemStream *ChromaStream = nullptr;
-    int16_t TargetHeight = 0;  // 576 or 480
-    int16_t BandCount = 0;     // TargetHeight / 16, always even
-    int16_t BytesPerPixel = 0;
-    WorkBuffers Buffers;
-    TgaHeader Header;
-    int32_t PixelDataOffset = 0;
-    int16_t BottomUp = 0;
-    // The caller's frame, when the conversion tiles straight into it; null
-    // while the band pairs go to the luma and chroma streams.
-    uint8_t *Frame = nullptr;
+    TgaImage image;
+    int targetHeight;  // 576 or 480
+    BandBuffers bands;
+    ScalingBuffers scaling;
+    uint8_t *scratchFrame = nullptr;  // the frame, when the output overlaps the image
+
+    StillState(const TgaImage &checked, int height) : image(checked), targetHeight(height) {}
+    StillState(const StillState &) = delete;
+    StillState &operator=(const StillState &) = delete;
+    ~StillState();
 };
 
-// Allocates the band buffers. When BandPixels fails, "Error allocating TGAbuff"
-// and nothing else is tried; when any other fails (all are tried), "Error
-// allocating buffer". The message becomes the last-error text; what was
-// obtained stays recorded for ReleaseWorkBuffers. 0 or -1.
-UtilStatus AllocateWorkBuffers(StillState &state);
+// The band buffers; kNoBandBuffers when memory runs out.
+Failure AllocateBandBuffers(StillState &state);
 
-// Releases the streams and every buffer present, setting each to null; safe
-// at any point and when called again.
-void ReleaseWorkBuffers(StillState &state);
+// The scaling tables and rows for the image's width and height;
+// kNoScalingTables when memory runs out.
+Failure AllocateScalingBuffers(StillState &state);
+
+// A frame of outputSize bytes to tile into; kNoFrame when memory runs out.
+Failure AllocateScratchFrame(StillState &state, int32_t outputSize);
 
 }  // namespace nuv
 

@@ -27,12 +27,10 @@ private:
 extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tgaFileName, const char *ybrFileName,
                                                                 int32_t videoFormat, int32_t) {
     if (tgaFileName == nullptr || tgaFileName[0] == '\0') {
-        nuv::SetLastErrorText("Invalid TGA File Name");
-        return -5;
+        return nuv::Fail(nuv::Failure::kInvalidTgaFileName);
     }
     if (ybrFileName == nullptr || ybrFileName[0] == '\0') {
-        nuv::SetLastErrorText("Invalid YBR File Name");
-        return -5;
+        return nuv::Fail(nuv::Failure::kInvalidYbrFileName);
     }
     int32_t outputSize;
     if (videoFormat == NUVUTILS_VIDEO_PAL) {
@@ -40,37 +38,31 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tga
     } else if (videoFormat == NUVUTILS_VIDEO_NTSC) {
         outputSize = NUVUTILS_STILL_NTSC_SIZE;
     } else {
-        nuv::SetLastErrorText("Wrong Video format");
-        return -5;
+        return nuv::Fail(nuv::Failure::kWrongVideoFormat);
     }
     int32_t imageLength = nuvUtilsFileLen(tgaFileName);
     if (imageLength < 0) {
-        nuv::ComposeAndStoreErrorText("Can't Read file\n");
-        return -1;
+        return nuv::Fail(nuv::Failure::kCantReadFile);
     }
     // An empty file gives an empty image (a block of its own), which the
     // header step refuses.
     HeapBlock image(imageLength);
     if (image.get() == nullptr) {
-        nuv::ComposeAndStoreErrorText("Memory error\n");
-        return -1;
+        return nuv::Fail(nuv::Failure::kMemoryError);
     }
     if (nuvUtilsFileToBuff(tgaFileName, image.get(), imageLength) != 0) {
-        nuv::ComposeAndStoreErrorText("Can't Read file\n");
-        return -1;
+        return nuv::Fail(nuv::Failure::kCantReadFile);
     }
     HeapBlock output(outputSize);
     if (output.get() == nullptr) {
-        nuv::ComposeAndStoreErrorText("Memory error\n");
-        return -1;
+        return nuv::Fail(nuv::Failure::kMemoryError);
     }
     UtilStatus status = nuvUtilsTga2YbrBuff(image.get(), imageLength, output.get(), outputSize, 0);
     if (status != 0) {
         return status;
     }
     if (nuvUtilsBuffToFile(ybrFileName, output.get(), static_cast<uint32_t>(outputSize)) != 0) {
-        nuv::ComposeAndStoreErrorText("Can't save file\n");
-        return -1;
+        return nuv::Fail(nuv::Failure::kCantSaveFile);
     }
     return 0;
 }

@@ -1,28 +1,16 @@
 // The still-picture entry point from memory to memory.
 #include <cstdint>
 
-#include "frame/allocation.h"
 #include "frame/error_text.h"
 #include "nuvUtils.h"
 #include "still/anti_flicker.h"
 #include "still/band_conversion.h"
-#include "still/mem_stream.h"
 #include "still/still_state.h"
-#include "still/tga_header.h"
+#include "still/tga_image.h"
 
 namespace {
 
-// Releases the conversion's working state on every return.
-class StateRelease {
-public:
-    explicit StateRelease(nuv::StillState &state) : state_(state) {}
-    ~StateRelease() { nuv::ReleaseWorkBuffers(state_); }
-    StateRelease(const StateRelease &) = delete;
-    StateRelease &operator=(const StateRelease &) = delete;
-
-private:
-    nuv::StillState &state_;
-};
+using nuv::Failure;
 
 // Whether two byte ranges share a byte.
 bool Overlap(const unsigned char *a, int32_t aLength, const unsigned char *b, int32_t bLength) {
@@ -32,64 +20,41 @@ bool Overlap(const unsigned char *a, int32_t aLength, const unsigned char *b, in
            bStart < aStart + static_cast<std::uintptr_t>(aLength);
 }
 
-UtilStatus ConvertImage(nuv::StillState &state, unsigned char *image, int32_t imageLength, unsigned char *output,
-                        int32_t outputSize, int32_t antiFlicker) {
-    // All three are attempted, whatever happens to the first.
-    state.SourceStream = nuv::CreateObject<nuv::MemStream>(image, imageLength);
-    state.LumaStream = nuv::CreateObject<nuv::MemStream>();
-    state.ChromaStream = nuv::CreateObject<nuv::MemStream>();
-    if (state.SourceStream == nullptr || state.LumaStream == nullptr || state.ChromaStream == nullptr) {
-        nuv::ComposeAndStoreErrorText("Memory error\n");
-        return -1;
+Failure ConvertImage(unsigned char *image, int32_t imageLength, unsigned char *output, int32_t outputSize,
+                     int32_t antiFlicker) {
+    if (image == nullptr) {
+        return Failure::kInvalidImagePointer;
     }
+    if (imageLength < 0) {
+        return Failure::kInvalidImageLength;
+    }
+    if (output == nullptr) {
+        return Failure::kInvalidOutputPointer;
+    }
+    int targetHeight = 0;
     if (outputSize == NUVUTILS_STILL_NTSC_SIZE) {
-        state.TargetHeight = 480;
+        targetHeight = 480;
     } else if (outputSize == NUVUTILS_STILL_PAL_SIZE) {
-        state.TargetHeight = 576;
+        targetHeight = 576;
     } else {
-        nuv::SetLastErrorText("Wrong Video format");
-        return -5;
+        return Failure::kWrongVideoFormat;
     }
-    state.BandCount = static_cast<int16_t>(state.TargetHeight / nuv::kBandLines);
-
-    nuv::TgaLayout layout;
-    if (nuv::ReadTgaHeader(*state.SourceStream, state.Header, layout) != 0) {
-        nuv::SetLastErrorText("Error reading image file header");
-        return -1;
+    nuv::TgaImage checked;
+    Failure failure = nuv::ReadTgaImage(image, imageLength, &checked);
+    if (failure != Failure::kNone) {
+        return failure;
     }
-    state.PixelDataOffset = layout.PixelDataOffset;
-    state.BottomUp = layout.BottomUp;
-    state.BytesPerPixel = static_cast<int16_t>(state.Header.pixelDepth / 8);
-    if (state.BytesPerPixel < 2 || state.BytesPerPixel > 4) {
-        nuv::SetLastErrorText("Error: BytesPerPixel < 2 or > 4 not supported");
-        return -2;
+    nuv::StillState state(checked, targetHeight);
+    failure = nuv::AllocateBandBuffers(state);
+    if (failure == Failure::kNone && antiFlicker != 0) {
+        failure = nuv::AntiFlickerFilter(state.image);
     }
-    if (nuv::AllocateWorkBuffers(state) != 0) {
-        return -1;
+    if (failure != Failure::kNone) {
+        return failure;
     }
-    if (antiFlicker != 0) {
-        UtilStatus status =
-            nuv::AntiFlickerFilter(*state.SourceStream, state.PixelDataOffset, state.Header, state.BytesPerPixel);
-        if (status != 0) {
-            return status;
-        }
-    }
-    // The caller's buffer may only change once success is certain, and must
-    // not be the image that is being read.
-    unsigned char *frame = Overlap(image, imageLength, output, outputSize) ? nullptr : output;
-    UtilStatus status = nuv::ConvertTGA(state, frame);
-    if (status != 0) {
-        nuv::StoreConvertFailure(status);
-        return -1;
-    }
-    if (state.Frame != nullptr) {
-        return 0;
-    }
-    state.LumaStream->Seek(0, 0);
-    int32_t copied = state.LumaStream->Read(output, outputSize);
-    state.ChromaStream->Seek(0, 0);
-    state.ChromaStream->Read(output + copied, outputSize - copied);
-    return 0;
+    // An output that overlaps the image would be written while the image is
+    // still being read.
+    return nuv::ConvertTGA(state, output, outputSize, Overlap(image, imageLength, output, outputSize));
 }
 
 }  // namespace
@@ -97,19 +62,5 @@ UtilStatus ConvertImage(nuv::StillState &state, unsigned char *image, int32_t im
 extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2YbrBuff(unsigned char *image, int32_t imageLength,
                                                                     unsigned char *output, int32_t outputSize,
                                                                     int32_t antiFlicker) {
-    if (image == nullptr) {
-        nuv::SetLastErrorText("Invalid image pointer");
-        return -5;
-    }
-    if (imageLength < 0) {
-        nuv::SetLastErrorText("Invalid image length");
-        return -5;
-    }
-    if (output == nullptr) {
-        nuv::SetLastErrorText("Invalid output pointer");
-        return -5;
-    }
-    nuv::StillState state;
-    StateRelease release(state);
-    return ConvertImage(state, image, imageLength, output, outputSize, antiFlicker);
+    return nuv::Fail(ConvertImage(image, imageLength, output, outputSize, antiFlicker));
 }

@@ -2,6 +2,7 @@
 // shows what came out. Exit status 0 on success, 1 when a conversion or a file
 // failed, 2 for a usage error.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@
 #include "nuvUtils.h"
 #include "preview_command.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv) try {
     CLI::App app{"Prepares pictures for the decoder: still frames, OSD overlays and previews of both.", "nuvutils"};
     app.set_version_flag("--version", std::string("nuvutils ") + NUVUTILS_VERSION_TEXT);
     bool quiet = false;
@@ -52,11 +53,33 @@ int main(int argc, char **argv) {
     osdCommand->add_flag("--quantize", osd.quantize, "Reduce a picture of more than 16 colours to 16");
     osdCommand->add_option("--preview", osd.preview, "Also write an RGBA PNG preview of the buffer");
 
-    std::string previewInput;
-    std::string previewOutput;
-    CLI::App *previewCommand = app.add_subcommand("preview", "A still frame or an OSD buffer to a PNG picture");
-    previewCommand->add_option("file", previewInput, "Still frame or OSD buffer")->required();
-    previewCommand->add_option("-o,--output", previewOutput, "PNG file")->required();
+    tool::PreviewRequest preview;
+    CLI::App *previewCommand =
+        app.add_subcommand("preview", "A still frame as the screen shows it, or an OSD buffer, to a PNG picture");
+    previewCommand->add_option("file", preview.input, "Still frame or OSD buffer")->required();
+    previewCommand->add_option("-o,--output", preview.output, "PNG file")->required();
+    CLI::Option *aspect = previewCommand->add_option(
+        "--aspect", preview.aspect,
+        "Display aspect of the frame, 4:3 (default) or 16:9: square pixels, 768 or 1024 x 576 for PAL, 640 or "
+        "853 x 480 for NTSC, the whole 720 columns shown");
+    aspect->check(CLI::IsMember({"4:3", "16:9"}));
+    previewCommand->add_flag("--raw-pixels", preview.rawPixels, "The frame's stored 720 columns, not resampled")
+        ->excludes(aspect);
+    previewCommand->add_flag("--safe-area", preview.safeAreas,
+                             "Draw the action-safe (90 %, cyan) and title-safe (80 %, yellow) frames");
+    CLI::Option *overlay = previewCommand->add_option(
+        "--osd", preview.overlay, "OSD buffer shown over the frame with its blend levels (0 opaque to 4 invisible)");
+    previewCommand
+        ->add_option("--osd-at", preview.overlayAt,
+                     "Top-left corner X,Y of the overlay in stored frame pixels, both even (default 0,0); the "
+                     "overlay must fit inside the frame, it is not clipped")
+        ->delimiter(',')
+        ->expected(2)
+        ->check(CLI::NonNegativeNumber)
+        ->needs(overlay);
+    previewCommand->footer(
+        "An OSD buffer alone is shown at its stored pixels, full width, with alpha from its blend levels: it belongs "
+        "to no video format, so --aspect, --safe-area and --osd apply to still frames only.");
 
     std::vector<std::string> infoFiles;
     CLI::App *infoCommand =
@@ -86,7 +109,13 @@ int main(int argc, char **argv) {
         return tool::RunOsd(osd);
     }
     if (previewCommand->parsed()) {
-        return tool::RunPreview(previewInput, previewOutput, quiet);
+        preview.quiet = quiet;
+        return tool::RunPreview(preview);
     }
     return tool::RunInfo(infoFiles);
+} catch (const std::exception &e) {
+    // A failure no command foresaw (out of memory, no thread to start) ends
+    // with a message and a failed status, not an abort.
+    std::fprintf(stderr, "nuvutils: out of memory or internal failure: %s\n", e.what());
+    return tool::kExitFailed;
 }

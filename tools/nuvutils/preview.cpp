@@ -14,7 +14,6 @@ namespace tool {
 
 namespace {
 
-constexpr size_t kOsdHeaderSize = 20;
 constexpr size_t kOsdPaletteOffset = 20;
 constexpr size_t kOsdFieldsOffset = 84;
 constexpr int32_t kFrameWidth = 720;
@@ -166,51 +165,80 @@ RgbaImage RenderStillFrame(const std::vector<uint8_t> &frame) {
     return image;
 }
 
-RgbaImage RenderOsdBuffer(const std::vector<uint8_t> &osd) {
+OsdOverlay DecodeOsdBuffer(const std::vector<uint8_t> &osd) {
     const InverseMapping &inverse = Inverse();
     OsdBufferFacts facts;
     ReadOsdBufferFacts(osd, &facts);
-    std::array<Rgba, 16> colors{};
-    for (size_t i = 0; i < colors.size(); ++i) {
+    OsdOverlay overlay;
+    overlay.image.palette.resize(16);
+    for (size_t i = 0; i < 16; ++i) {
         const uint8_t *entry = osd.data() + kOsdPaletteOffset + 4 * i;
         if (entry[0] == 0 && entry[1] == 0 && entry[2] == 0 && entry[3] == 0) {
-            colors[i] = Rgba{0, 0, 0, AlphaForBlendLevel(4)};
+            overlay.image.palette[i] = Rgba{0, 0, 0, 255};
+            overlay.levels[i] = 4;
             continue;
         }
         // Blend codes 11, 10, 01, 00 in bits 7-6 are levels 0 to 3.
-        int32_t level = 3 - (entry[2] >> 6);
-        colors[i] = inverse.ToRgb(inverse.paletteLuma[entry[2] & 0x3F], inverse.paletteChroma[entry[1] & 0x3F],
-                                  inverse.paletteChroma[entry[0] & 0x3F], AlphaForBlendLevel(level));
+        overlay.levels[i] = 3 - (entry[2] >> 6);
+        overlay.image.palette[i] = inverse.ToRgb(inverse.paletteLuma[entry[2] & 0x3F],
+                                                 inverse.paletteChroma[entry[1] & 0x3F],
+                                                 inverse.paletteChroma[entry[0] & 0x3F], 255);
     }
-    RgbaImage image;
-    image.width = facts.width;
-    image.height = facts.height;
-    image.pixels.resize(static_cast<size_t>(facts.width) * static_cast<size_t>(facts.height) * 4);
+    overlay.image.width = facts.width;
+    overlay.image.height = facts.height;
+    overlay.image.indices.resize(static_cast<size_t>(facts.width) * static_cast<size_t>(facts.height));
     size_t rowBytes = static_cast<size_t>(facts.width) / 4;
+    uint8_t *index = overlay.image.indices.data();
     for (int32_t y = 0; y < facts.height; ++y) {
-        const uint8_t *row = osd.data() + kOsdFieldsOffset + static_cast<size_t>(y % 2) * static_cast<size_t>(facts.fieldSize) +
+        const uint8_t *row = osd.data() + kOsdFieldsOffset +
+                             static_cast<size_t>(y % 2) * static_cast<size_t>(facts.fieldSize) +
                              static_cast<size_t>(y / 2) * rowBytes;
         for (int32_t x = 0; x < facts.width; ++x) {
             int32_t pixel = x / 2;
             uint8_t packed = row[pixel / 2];
-            uint8_t index = pixel % 2 == 0 ? static_cast<uint8_t>(packed >> 4) : static_cast<uint8_t>(packed & 0x0F);
-            PutPixel(image, x, y, colors[index]);
+            *index++ = pixel % 2 == 0 ? static_cast<uint8_t>(packed >> 4) : static_cast<uint8_t>(packed & 0x0F);
         }
+    }
+    return overlay;
+}
+
+RgbaImage RenderOsdBuffer(const std::vector<uint8_t> &osd) {
+    OsdOverlay overlay = DecodeOsdBuffer(osd);
+    std::array<Rgba, 16> colors{};
+    for (size_t i = 0; i < colors.size(); ++i) {
+        colors[i] = overlay.image.palette[i];
+        colors[i].a = AlphaForBlendLevel(overlay.levels[i]);
+    }
+    RgbaImage image;
+    image.width = overlay.image.width;
+    image.height = overlay.image.height;
+    image.pixels.resize(overlay.image.indices.size() * 4);
+    uint8_t *pixel = image.pixels.data();
+    for (uint8_t index : overlay.image.indices) {
+        std::memcpy(pixel, &colors[index], 4);
+        pixel += 4;
     }
     return image;
 }
 
-bool WritePreview(const std::vector<uint8_t> &converted, const std::string &path, std::string *error) {
+bool WritePreview(const std::vector<uint8_t> &converted, const std::string &path, const StillView &view,
+                  std::string *error) {
     switch (IdentifyConverted(converted)) {
-    case ConvertedKind::StillFrame:
-        return WritePng(path, RenderStillFrame(converted), false, error);
+    case ConvertedKind::StillFrame: {
+        RgbaImage shown;
+        return ShowStill(RenderStillFrame(converted), view, &shown, error) && WritePng(path, shown, false, error);
+    }
     case ConvertedKind::OsdBuffer:
         return WritePng(path, RenderOsdBuffer(converted), true, error);
     case ConvertedKind::None:
         break;
     }
-    *error = "neither a still frame (622080 or 518400 bytes) nor an OSD buffer";
+    *error = kNotConvertedText;
     return false;
+}
+
+bool WritePreview(const std::vector<uint8_t> &converted, const std::string &path, std::string *error) {
+    return WritePreview(converted, path, StillView{}, error);
 }
 
 }  // namespace tool

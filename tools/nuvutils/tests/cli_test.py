@@ -304,26 +304,207 @@ class OsdTest(ToolTest):
                 self.assertFalse(os.path.exists(self.path("bad.osd")))
 
 
+def bitmap4(width, height, palette, index_at):
+    """A 4-bit Windows bitmap; palette holds up to 16 (r, g, b), index_at(x, y)
+    gives the index of each pixel, top row first."""
+    colours = b"".join(bytes((b, g, r, 0)) for r, g, b in palette).ljust(64, b"\0")
+    rows = b""
+    for y in reversed(range(height)):
+        rows += bytes((index_at(x, y) << 4) | index_at(x + 1, y) for x in range(0, width, 2))
+    offset = 14 + 40 + 64
+    header = b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0, len(rows), 2835, 2835, 16, 0)
+    return header + info + colours + rows
+
+
+def pixel_at(png, x, y):
+    width, _, channels, pixels = png
+    start = (y * width + x) * channels
+    return tuple(pixels[start:start + 3])
+
+
 class PreviewTest(ToolTest):
+    GREY = (112, 112, 112)
+
+    def frame(self, name, video_format="pal", pixel_at_column=None):
+        """A still frame made by the tool from a Targa whose columns are all
+        grey, or pixel_at_column(x) as (r, g, b)."""
+        height = 576 if video_format == "pal" else 480
+        colour = pixel_at_column or (lambda x: self.GREY)
+        row = b"".join(bytes(reversed(colour(x))) for x in range(720))
+        tga = self.write(name + ".tga", targa(720, height, 24, row * height))
+        self.check(run("still", tga, "-o", self.path(name + ".ybr"), "--format", video_format), 0)
+        return self.path(name + ".ybr")
+
+    def preview(self, source, *options):
+        out = self.path("preview.png")
+        self.check(run("preview", source, "-o", out, *options), 0)
+        return read_png(out)
+
     def test_still_preview_looks_like_the_card(self):
         frame = self.path("card.ybr")
         preview = self.path("card.png")
         self.check(run("still", sample("testcard_pal.tga"), "-o", frame, "--preview", preview), 0)
-        width, height, channels, shown = read_png(preview)
+        self.assertEqual(read_png(preview), self.preview(frame))
+        shown = self.preview(frame, "--raw-pixels")
         _, _, _, original = read_png(sample("testcard_pal.png"))
-        self.assertEqual((width, height, channels), (720, 576, 3))
-        error = sum(abs(a - b) for a, b in zip(shown, original)) / len(original)
+        self.assertEqual(shown[:3], (720, 576, 3))
+        error = sum(abs(a - b) for a, b in zip(shown[3], original)) / len(original)
         self.assertLess(error, 6.0)
         # Inside a colour bar, away from edges, the colour comes back closely.
         for x, y, colour in [(80, 100, (191, 191, 191)), (560, 100, (0, 0, 191)), (400, 100, (191, 0, 191))]:
-            pixel = shown[(y * 720 + x) * 3:(y * 720 + x) * 3 + 3]
-            for got, want in zip(pixel, colour):
-                self.assertLessEqual(abs(got - want), 8, (x, y, tuple(pixel)))
+            for got, want in zip(pixel_at(shown, x, y), colour):
+                self.assertLessEqual(abs(got - want), 8, (x, y, pixel_at(shown, x, y)))
+
+    def test_raw_pixels_are_the_stored_columns_as_before(self):
+        # The fixture is the tool's preview of the card from before previews
+        # took the display aspect.
+        frame = self.path("card.ybr")
+        self.check(run("still", sample("testcard_pal.tga"), "-o", frame), 0)
+        self.assertEqual(self.preview(frame, "--raw-pixels"), read_png(fixture("testcard_pal_stored.png")))
+
+    def test_display_aspect_sizes_and_resampling(self):
+        # One-pixel lines at several phases against the output grid: a
+        # resampler keeps each line's weight (its width in stored pixels times
+        # the stretch) and its place; dropping or doubling columns does not.
+        lines = [100, 161, 222, 283, 344, 405, 466]
+        line_grey = (212, 212, 212)
+        cases = [("pal", [], 768), ("pal", ["--aspect", "4:3"], 768), ("pal", ["--aspect", "16:9"], 1024),
+                 ("ntsc", [], 640), ("ntsc", ["--aspect", "16:9"], 853),
+                 ("pal", ["--raw-pixels"], 720), ("ntsc", ["--raw-pixels"], 720)]
+        frames = {f: self.frame(f, f, lambda x: line_grey if x in lines else self.GREY) for f in ("pal", "ntsc")}
+        stored = self.preview(frames["pal"], "--raw-pixels")
+        background = pixel_at(stored, 0, 0)[1]
+        line = pixel_at(stored, lines[0], 0)[1]
+        for video_format, options, width in cases:
+            with self.subTest(format=video_format, options=options):
+                height = 576 if video_format == "pal" else 480
+                shown = self.preview(frames[video_format], *options)
+                self.assertEqual(shown[:3], (width, height, 3))
+                stretch = width / 720
+                row = [pixel_at(shown, x, height // 2)[1] - background for x in range(width)]
+                for x in lines:
+                    centre = (x + 0.5) * stretch - 0.5
+                    near = range(int(centre) - 4, int(centre) + 6)
+                    weight = sum(row[i] for i in near) / (line - background)
+                    place = sum(i * row[i] for i in near) / sum(row[i] for i in near)
+                    self.assertAlmostEqual(weight, stretch, delta=0.1, msg=(x, [row[i] for i in near]))
+                    self.assertAlmostEqual(place, centre, delta=0.5, msg=(x, [row[i] for i in near]))
+                # Away from the lines, the grey is untouched.
+                self.assertEqual(row[0], 0)
+                self.assertEqual(row[width - 1], 0)
+
+    def test_safe_areas_outline_90_and_80_percent(self):
+        cyan, yellow = (0, 255, 255), (255, 255, 0)
+        # format, options: width, height, action-safe margins (x, y), title-safe margins (x, y)
+        cases = [("pal", [], (768, 576), (38, 29), (77, 58)),
+                 ("pal", ["--aspect", "16:9"], (1024, 576), (51, 29), (102, 58)),
+                 ("ntsc", [], (640, 480), (32, 24), (64, 48)),
+                 ("ntsc", ["--aspect", "16:9"], (853, 480), (43, 24), (85, 48)),
+                 ("pal", ["--raw-pixels"], (720, 576), (36, 29), (72, 58))]
+        frames = {f: self.frame(f, f) for f in ("pal", "ntsc")}
+        for video_format, options, (width, height), action, title in cases:
+            with self.subTest(format=video_format, options=options):
+                shown = self.preview(frames[video_format], "--safe-area", *options)
+                self.assertEqual(shown[:2], (width, height))
+                grey = pixel_at(shown, 0, 0)
+                self.assertEqual(pixel_at(shown, width // 2, height // 2), grey)
+
+                def marks(colour, along_row):
+                    if along_row:
+                        return [x for x in range(width) if pixel_at(shown, x, height // 2) == colour]
+                    return [y for y in range(height) if pixel_at(shown, width // 2, y) == colour]
+
+                self.assertEqual(marks(cyan, True), [action[0], width - 1 - action[0]])
+                self.assertEqual(marks(yellow, True), [title[0], width - 1 - title[0]])
+                self.assertEqual(marks(cyan, False), [action[1], height - 1 - action[1]])
+                self.assertEqual(marks(yellow, False), [title[1], height - 1 - title[1]])
+                # The outline's top edge runs from its left edge to its right one.
+                top = [pixel_at(shown, x, action[1]) for x in range(action[0] - 1, width - action[0] + 1)]
+                self.assertEqual(top, [grey] + [cyan] * (width - 2 * action[0]) + [grey])
+
+    def overlay(self):
+        """An 80 x 16 OSD buffer: on its even rows five bands of 16 columns in
+        palette colours 0 to 4 at blend levels 0 to 4, on its odd rows colour 5
+        (opaque)."""
+        palette = [(250, 250, 250), (220, 30, 30), (30, 200, 40), (40, 40, 230), (240, 220, 20), (200, 0, 200)]
+        bmp = self.write("bands.bmp", bitmap4(80, 16, palette, lambda x, y: x // 16 if y % 2 == 0 else 5))
+        osd = self.path("bands.osd")
+        self.check(run("osd", bmp, "-o", osd, "--levels", "0,1,2,3,4" + ",0" * 11), 0)
+        shown = self.preview(osd)
+        colours = [pixel_at(shown, 16 * i + 8, 0) for i in range(5)] + [pixel_at(shown, 8, 1)]
+        return osd, colours
+
+    def test_osd_over_a_still_mixes_by_blend_level(self):
+        osd, colours = self.overlay()
+        frame = self.frame("grey")
+        still = pixel_at(self.preview(frame, "--raw-pixels"), 0, 0)
+        shown = self.preview(frame, "--osd", osd, "--raw-pixels")
+        for level in range(5):
+            want = tuple((o * (4 - level) + s * level + 2) // 4 for o, s in zip(colours[level], still))
+            for x in (16 * level, 16 * level + 15):
+                with self.subTest(level=level, x=x):
+                    self.assertEqual(pixel_at(shown, x, 0), want)
+                    self.assertEqual(pixel_at(shown, x, 14), want)
+        self.assertEqual(pixel_at(shown, 4, 1), colours[5])
+        self.assertEqual(pixel_at(shown, 4, 15), colours[5])
+        self.assertEqual(pixel_at(shown, 80, 0), still)
+        self.assertEqual(pixel_at(shown, 4, 16), still)
+        self.assertEqual(colours[4], (0, 0, 0))  # an invisible colour keeps nothing but its level
+
+    def test_osd_at_places_the_overlay_and_keeps_its_fields(self):
+        osd, colours = self.overlay()
+        frame = self.frame("grey")
+        still = pixel_at(self.preview(frame, "--raw-pixels"), 0, 0)
+        for x, y in [(0, 0), (100, 50), (640, 560)]:
+            with self.subTest(x=x, y=y):
+                shown = self.preview(frame, "--osd", osd, "--osd-at", "%d,%d" % (x, y), "--raw-pixels")
+                self.assertEqual(pixel_at(shown, x, y), colours[0])      # field 1 on the frame's first field
+                self.assertEqual(pixel_at(shown, x, y + 1), colours[5])  # field 2 on its second
+                self.assertEqual(pixel_at(shown, x + 79, y + 15), colours[5])
+                for outside in [(x - 1, y), (x, y - 1), (x + 80, y + 1), (x, y + 16)]:
+                    if 0 <= outside[0] < 720 and 0 <= outside[1] < 576:
+                        self.assertEqual(pixel_at(shown, *outside), still, outside)
+        # At display aspect the overlay is mixed in first and stretched with the frame.
+        shown = self.preview(frame, "--osd", osd, "--osd-at", "100,50")
+        self.assertEqual(shown[:2], (768, 576))
+        self.assertEqual(pixel_at(shown, 110, 51), colours[5])
+        self.assertEqual(pixel_at(shown, 110, 49), still)
+
+    def test_refused_requests(self):
+        osd, _ = self.overlay()
+        frame = self.frame("grey")
+        ntsc = self.frame("ntsc", "ntsc")
+        card = self.write("card.osd", read(self.path("bands.osd")))
+        cases = [
+            (["--osd", osd, "--osd-at", "1,0"], 2, "even"),
+            (["--osd", osd, "--osd-at", "0,3"], 2, "even"),
+            (["--osd", osd, "--osd-at", "-2,0"], 2, "--osd-at"),
+            (["--osd", osd, "--osd-at", "2"], 2, "--osd-at"),
+            (["--osd-at", "2,2"], 2, "--osd"),
+            (["--raw-pixels", "--aspect", "4:3"], 2, "excludes"),
+            (["--aspect", "3:2"], 2, "--aspect"),
+            (["--osd", osd, "--osd-at", "642,0"], 1, "does not fit the 720 x 576 frame"),
+            (["--osd", osd, "--osd-at", "0,562"], 1, "does not fit"),
+            (["--osd", frame], 1, "not an OSD buffer"),
+            (["--osd", self.path("missing.osd")], 1, "missing.osd"),
+        ]
+        for options, status, text in cases:
+            with self.subTest(options=options):
+                self.check(run("preview", frame, "-o", self.path("x.png"), *options), status, text)
+        self.check(run("preview", ntsc, "-o", self.path("x.png"), "--osd", osd, "--osd-at", "0,466"), 1,
+                   "720 x 480 frame")
+        # An OSD buffer belongs to no video format: it is shown as stored.
+        for options in (["--aspect", "4:3"], ["--safe-area"], ["--osd", card]):
+            with self.subTest(options=options):
+                self.check(run("preview", osd, "-o", self.path("x.png"), *options), 1, "stored pixels")
+        self.assertFalse(os.path.exists(self.path("x.png")))
+        self.assertEqual(self.preview(osd, "--raw-pixels"), self.preview(osd))
 
     def test_still_round_trip_through_preview(self):
         frame = self.path("card.ybr")
         self.check(run("still", sample("testcard_ntsc.tga"), "-o", frame, "--format", "ntsc"), 0)
-        self.check(run("preview", frame, "-o", self.path("card.png")), 0, "still frame")
+        self.check(run("preview", frame, "-o", self.path("card.png"), "--raw-pixels"), 0, "still frame")
         self.assertEqual(read_png(self.path("card.png"))[:3], (720, 480, 3))
         self.check(run("still", self.path("card.png"), "-o", self.path("again.ybr"), "--format", "ntsc"), 0)
         first, again = read(frame), read(self.path("again.ybr"))

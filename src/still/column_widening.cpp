@@ -1,8 +1,9 @@
-#include "still/row_conversion.h"
+#include "still/column_widening.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "still/still_state.h"
+#include "still/frame_geometry.h"
 
 namespace nuv {
 
@@ -22,11 +23,12 @@ void ExpandPixels(const uint8_t *sourceRow, const uint16_t *columnSource, uint8_
 
 }  // namespace
 
-void BuildColumnSources(const uint16_t *columnRepeat, int32_t columns, uint16_t *columnSource) {
+void BuildColumnSources(const uint16_t *columnRepeat, int32_t columns, bool rightToLeft, uint16_t *columnSource) {
     int32_t x = 0;
     for (int32_t c = 0; c < columns && x < kFrameWidth; ++c) {
+        const auto stored = static_cast<uint16_t>(rightToLeft ? columns - 1 - c : c);
         for (uint16_t copy = 0; copy < columnRepeat[c] && x < kFrameWidth; ++copy) {
-            columnSource[x++] = static_cast<uint16_t>(c);
+            columnSource[x++] = stored;
         }
     }
 }
@@ -37,11 +39,14 @@ void BuildColumnShuffle(const uint16_t *columnSource, int32_t bytesPerPixel, Col
     shuffle.usable = false;
     for (int32_t chunk = 0; chunk < shuffle.chunks; ++chunk) {
         const uint16_t *sources = columnSource + chunk * shuffle.chunkPixels;
+        // The window starts at the chunk's lowest column, so that a row read
+        // right to left, whose columns fall within the chunk, is shuffled too.
+        const uint16_t first = *std::min_element(sources, sources + shuffle.chunkPixels);
         uint8_t *pattern = shuffle.pattern[chunk];
         // Bytes past the chunk's pixels are zero; the next chunk overwrites them.
         std::memset(pattern, 0x80, 16);
         for (int32_t i = 0; i < shuffle.chunkPixels; ++i) {
-            const int32_t offset = (sources[i] - sources[0]) * bytesPerPixel;
+            const int32_t offset = (sources[i] - first) * bytesPerPixel;
             if (offset + bytesPerPixel > 16) {
                 return;
             }
@@ -49,7 +54,7 @@ void BuildColumnShuffle(const uint16_t *columnSource, int32_t bytesPerPixel, Col
                 pattern[i * bytesPerPixel + b] = static_cast<uint8_t>(offset + b);
             }
         }
-        shuffle.firstSource[chunk] = sources[0];
+        shuffle.firstSource[chunk] = first;
     }
     shuffle.usable = true;
 }
