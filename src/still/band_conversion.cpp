@@ -110,11 +110,12 @@ void PrepareScaling(StillState &state) {
     ScalingBuffers &scaling = state.scaling;
     BuildRepeatTable(scaling.columnRepeat, image.width, kFrameWidth);
     BuildColumnSources(scaling.columnRepeat, image.width, image.rightToLeft, scaling.columnSource);
-    BuildColumnShuffle(scaling.columnSource, image.bytesPerPixel, scaling.shuffle);
+    // The tables of the one way this image's rows reach the kernels.
     if (image.width > kFrameWidth) {
         BuildColumnGather(scaling.columnSource, image.bytesPerPixel, scaling.gather);
-    }
-    if (ConvertsAtSourceWidth(image)) {
+    } else if (!ConvertsAtSourceWidth(image)) {
+        BuildColumnShuffle(scaling.columnSource, image.bytesPerPixel, scaling.shuffle);
+    } else {
         // Each chroma sample of the frame is that of the pixel at its even column.
         uint16_t chromaSource[kChromaWidth];
         for (int32_t j = 0; j < kChromaWidth; ++j) {
