@@ -53,7 +53,8 @@ int main(void) {
         free(frame);
         return 1;
     }
-    printf("still frame of %d bytes, first luma %d, progress ended at %d%%\n", NUVUTILS_STILL_PAL_SIZE, frame[0],
+    printf("nuvUtils %d.%d.%d: still frame of %d bytes, first luma %d, progress ended at %d%%\n",
+           NUVUTILS_VERSION_MAJOR, NUVUTILS_VERSION_MINOR, NUVUTILS_VERSION_PATCH, NUVUTILS_STILL_PAL_SIZE, frame[0],
            lastPercent);
 
     /* A frame size that is neither PAL nor NTSC is refused with a message. */

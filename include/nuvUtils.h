@@ -71,6 +71,11 @@ typedef struct TransparencyTable {
     int32_t levels[16];
 } TransparencyTable;
 
+/* Version of this header and of the library built with it. */
+#define NUVUTILS_VERSION_MAJOR 1
+#define NUVUTILS_VERSION_MINOR 0
+#define NUVUTILS_VERSION_PATCH 0
+
 /* Status codes. */
 #define NUVUTILS_OK                        0
 #define NUVUTILS_FAILED                  (-1) /* see the export for its meaning */
@@ -86,6 +91,15 @@ typedef struct TransparencyTable {
 /* Sizes of a still frame: 720 x 576 (PAL) and 720 x 480 (NTSC), 4:2:0. */
 #define NUVUTILS_STILL_PAL_SIZE   622080
 #define NUVUTILS_STILL_NTSC_SIZE  518400
+
+/*
+ * Size in bytes of the OSD buffer that nuvUtilsBmp2OsdBuff writes for a bitmap
+ * of width x height pixels: the 20-byte header, the 64-byte palette and two
+ * fields of width x height / 8 bytes. For the sizes the conversion takes (width
+ * a multiple of 16, even height); the product width x height is computed in the
+ * arguments' type and must fit it.
+ */
+#define NUVUTILS_OSD_BUFFER_SIZE(width, height) (84 + (width) * (height) / 4)
 
 /* Video formats of nuvUtilsTga2Ybr. */
 #define NUVUTILS_VIDEO_PAL   1
@@ -125,8 +139,9 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *fileName, v
 
 /*
  * Writes length bytes of buffer as the whole content of fileName (created or
- * truncated). 0 on success; -1 when the file cannot be written, or buffer is
- * null with a non-zero length. No message.
+ * truncated). 0 on success; -1 when the file cannot be written (a FIFO or
+ * device that no one reads included: it is refused, not waited for), or buffer
+ * is null with a non-zero length. No message.
  */
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, const void *buffer,
                                                         uint32_t length);

@@ -1,12 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "frame/error_text.h"
 #include "nuvUtils.h"
+#include "support/pictures.h"
 #include "support/temp_dir.h"
 #include "support/last_error.h"
 
@@ -95,7 +107,105 @@ TEST(FileServices, FailuresLeaveTheErrorTextAlone) {
     EXPECT_EQ(LastError(), "earlier text");
 }
 
+#if !defined(_WIN32)
+// Runs call on a thread of its own. A call still running after a few seconds
+// fails the test instead of hanging the suite: the FIFO is then opened from
+// this side for reading and writing and drained, which lets it return.
+int ReturnsAtOnce(const std::string &fifo, const std::function<int()> &call, bool *returned) {
+    std::packaged_task<int()> task(call);
+    std::future<int> result = task.get_future();
+    std::thread thread(std::move(task));
+    *returned = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!*returned) {
+        const int unblock = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        char sink[4096];
+        while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            while (read(unblock, sink, sizeof sink) > 0) {
+            }
+        }
+        close(unblock);
+    }
+    thread.join();
+    return result.get();
+}
+
+TEST(FileServices, AFifoWithNoOtherEndIsRefusedAtOnceByEveryService) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string picture = dir.File("picture.ybr");
+    const std::string tga = dir.File("small.tga");
+    const std::vector<uint8_t> image =
+        pictures::MakeTga(32, 8, 24, 0x20, [](int x, int y) { return pictures::PatternPixel(x, y, 3); });
+    WriteBytes(tga, std::string(image.begin(), image.end()));
+    char buffer[16];
+    struct Case {
+        const char *service;
+        std::function<int()> call;
+        const char *message;  // the error text afterwards, or null when it is left alone
+    };
+    const Case cases[] = {
+        {"nuvUtilsFileLen", [&] { return int(nuvUtilsFileLen(fifo.c_str())); }, nullptr},
+        {"nuvUtilsFileToBuff", [&] { return int(nuvUtilsFileToBuff(fifo.c_str(), buffer, sizeof buffer)); }, nullptr},
+        {"nuvUtilsBuffToFile", [&] { return int(nuvUtilsBuffToFile(fifo.c_str(), "bytes", 5)); }, nullptr},
+        {"nuvUtilsTga2Ybr reading",
+         [&] { return int(nuvUtilsTga2Ybr(fifo.c_str(), picture.c_str(), NUVUTILS_VIDEO_PAL, 0)); },
+         "Can't Read file\n"},
+        {"nuvUtilsTga2Ybr writing",
+         [&] { return int(nuvUtilsTga2Ybr(tga.c_str(), fifo.c_str(), NUVUTILS_VIDEO_PAL, 0)); }, "Can't save file\n"},
+    };
+    for (const Case &c : cases) {
+        nuv::SetLastErrorText("earlier text");
+        bool returned = false;
+        EXPECT_EQ(ReturnsAtOnce(fifo, c.call, &returned), -1) << c.service;
+        EXPECT_TRUE(returned) << c.service << " waited for the other end of the FIFO";
+        EXPECT_EQ(LastError(), c.message != nullptr ? c.message : "earlier text") << c.service;
+    }
+    EXPECT_FALSE(std::filesystem::exists(picture));
+}
+
+TEST(FileServices, AFifoWithAReaderIsWrittenWhole) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Open for both, the reader never sees the end of the data before it has
+    // it all. Far more than a pipe holds, so the writer must wait for it.
+    const int reader = open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(reader, 0);
+    std::vector<char> sent(300000);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        sent[i] = static_cast<char>(i * 7 + i / 251);
+    }
+    std::vector<char> received(sent.size());
+    std::thread drain([&] {
+        std::size_t got = 0;
+        while (got < received.size()) {
+            const ssize_t n = read(reader, received.data() + got, received.size() - got);
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+    });
+    bool returned = false;
+    const int status = ReturnsAtOnce(
+        fifo, [&] { return int(nuvUtilsBuffToFile(fifo.c_str(), sent.data(), uint32_t(sent.size()))); }, &returned);
+    drain.join();
+    close(reader);
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(received == sent);
+}
+#endif
+
 #if defined(__linux__)
+TEST(FileServices, DevicesAreNoFilesToReadAndTakeWritesAsBefore) {
+    char buffer[16];
+    EXPECT_EQ(nuvUtilsFileLen("/dev/null"), -1);
+    EXPECT_EQ(nuvUtilsFileToBuff("/dev/zero", buffer, sizeof buffer), -1);
+    EXPECT_EQ(nuvUtilsBuffToFile("/dev/null", "bytes", 5), 0);
+}
+
 TEST(FileServices, AFullDeviceIsAFailedWrite) {
     std::vector<char> block(1 << 16, 'x');
     EXPECT_EQ(nuvUtilsBuffToFile("/dev/full", block.data(), static_cast<uint32_t>(block.size())), -1);

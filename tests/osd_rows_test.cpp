@@ -42,7 +42,7 @@ struct PixelWriter {
     }
 };
 
-void ReferenceSplit(const nuv::OsdBitmap &bitmap, uint8_t *field2, uint8_t *field1, const TransparencyTable &levels) {
+void ReferenceSplit(const nuv::OsdBitmap &bitmap, uint8_t *field1, uint8_t *field2, const TransparencyTable &levels) {
     PixelWriter writer{field1, field2};
     const std::size_t pixelBytes = static_cast<std::size_t>(bitmap.width) * bitmap.bitsPerPixel / 8;
     for (uint32_t rowsLeft = static_cast<uint32_t>(bitmap.height); rowsLeft != 0; --rowsLeft) {
@@ -104,11 +104,11 @@ TEST(OsdRows, SplitMatchesThePerPixelWalkOnRandomBitmaps) {
         const TransparencyTable levels = RandomLevels(random);
 
         Bytes expected1(bitmap.fieldBytes + 1, 0xA5), expected2(bitmap.fieldBytes + 1, 0xA5);
-        ReferenceSplit(bitmap, expected2.data(), expected1.data(), levels);
+        ReferenceSplit(bitmap, expected1.data(), expected2.data(), levels);
         expected1 = TopRowFirst(expected1, bitmap);
         expected2 = TopRowFirst(expected2, bitmap);
         Bytes field1(bitmap.fieldBytes + 1, 0x5A), field2(bitmap.fieldBytes + 1, 0x5A);
-        nuv::SplitOsdFields(bitmap, field2.data(), field1.data(), levels);
+        nuv::SplitOsdFields(bitmap, field1.data(), field2.data(), levels);
         ASSERT_TRUE(std::equal(expected1.begin(), expected1.end() - 1, field1.begin()))
             << width << " x " << height << " at " << bits;
         ASSERT_TRUE(std::equal(expected2.begin(), expected2.end() - 1, field2.begin()))
@@ -126,17 +126,15 @@ TEST(OsdRows, SplitMatchesThePerPixelWalkOnRandomBitmaps) {
 }
 
 TEST(OsdRows, EveryFourBitKernelGivesTheSameBytesAndStaysInItsRow) {
-    std::vector<std::pair<const char *, nuv::FourBitRowKernel>> kernels = {{"scalar", nuv::SplitFourBitRowScalar}};
-#if defined(NUVUTILS_OSD_SSSE3)
-    if (nuv::DetectedSimdLevel() >= nuv::SimdLevel::Sse41) {
-        kernels.emplace_back("ssse3", nuv::SplitFourBitRowSsse3);
+    // Each level this machine and build have, the scalar reference first.
+    std::vector<const nuv::OsdRowKernels *> kernels;
+    for (nuv::SimdLevel level : {nuv::SimdLevel::Scalar, nuv::SimdLevel::Sse41, nuv::SimdLevel::Avx2}) {
+        const nuv::OsdRowKernels &set = nuv::OsdRowKernelsFor(level);
+        if (set.level == level && level <= nuv::DetectedSimdLevel()) {
+            kernels.push_back(&set);
+        }
     }
-#endif
-#if defined(NUVUTILS_OSD_AVX2)
-    if (nuv::DetectedSimdLevel() >= nuv::SimdLevel::Avx2) {
-        kernels.emplace_back("avx2", nuv::SplitFourBitRowAvx2);
-    }
-#endif
+    ASSERT_EQ(kernels.front()->level, nuv::SimdLevel::Scalar);
     std::mt19937 random(7);
     for (int round = 0; round < 2000; ++round) {
         const TransparencyTable levels = RandomLevels(random);
@@ -151,16 +149,17 @@ TEST(OsdRows, EveryFourBitKernelGivesTheSameBytesAndStaysInItsRow) {
             expected[k] = static_cast<uint8_t>(ChooseOne(levels, first >> 4, first & 15) << 4 |
                                                ChooseOne(levels, second >> 4, second & 15));
         }
-        for (const auto &kernel : kernels) {
+        for (const nuv::OsdRowKernels *kernel : kernels) {
+            const char *name = nuv::SimdLevelName(kernel->level);
             // Only the row is handed over, so a sanitizer build sees any access past it.
             Bytes in(input.begin(), input.end());
             Bytes out(outOffset + outBytes + 4, 0xA5);
-            kernel.second(tables, in.data() + inOffset, out.data() + outOffset, outBytes);
+            kernel->fourBitRow(tables, in.data() + inOffset, out.data() + outOffset, outBytes);
             ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + outOffset))
-                << kernel.first << ", " << outBytes << " bytes";
-            ASSERT_TRUE(osdtest::UntouchedFrom(out, outOffset + outBytes)) << kernel.first;
+                << name << ", " << outBytes << " bytes";
+            ASSERT_TRUE(osdtest::UntouchedFrom(out, outOffset + outBytes)) << name;
             for (std::size_t i = 0; i < outOffset; ++i) {
-                ASSERT_EQ(out[i], 0xA5) << kernel.first;
+                ASSERT_EQ(out[i], 0xA5) << name;
             }
         }
     }

@@ -39,6 +39,7 @@ Bytes With(Bytes bitmap, std::size_t offset, uint32_t value, int width = 4) {
 
 using osdtest::kBitsAt;
 using osdtest::kColorsUsedAt;
+using osdtest::kCompressionAt;
 using osdtest::kHeaderSizeAt;
 using osdtest::kHeightAt;
 using osdtest::kPlanesAt;
@@ -69,6 +70,11 @@ TEST(OsdValidation, EveryBadInputHasItsCodeAndMessageAndWritesNothing) {
         {"height 481", [] { return With(GoodBitmap(), kHeightAt, 481); }, -14},
         {"height 3, width 0", [] { return With(With(GoodBitmap(), kHeightAt, 3), kWidthAt, 0); }, -14},
         // What passes the four checks but cannot be converted.
+        {"8-bit run lengths (compression 1)", [] { return With(GoodBitmap(), kCompressionAt, 1); }, -12},
+        {"4-bit run lengths (compression 2)", [] { return With(GoodBitmap(), kCompressionAt, 2); }, -12},
+        {"bit fields (compression 3)", [] { return With(GoodBitmap(), kCompressionAt, 3); }, -12},
+        {"4-bit run lengths and width 24",
+         [] { return With(With(GoodBitmap(), kCompressionAt, 2), kWidthAt, 24); }, -13},
         {"0 bits per pixel", [] { return With(GoodBitmap(), kBitsAt, 0, 2); }, -12},
         {"2 bits per pixel", [] { return With(GoodBitmap(), kBitsAt, 2, 2); }, -12},
         {"3 bits per pixel", [] { return With(GoodBitmap(), kBitsAt, 3, 2); }, -12},

@@ -2,7 +2,8 @@
 # The Windows DLL, 64- and 32-bit, cross-built with mingw-w64. Each DLL must
 # export exactly the eight plain names and import nothing but system DLLs, and
 # the host programs must pass every comparison under Wine: one loads the DLL by
-# name, the other is linked against its import library.
+# name, the other is linked against its import library. The static archive
+# carries no exports, and the example, a C program linked against it, runs.
 # Wine runs headless on a private X server, in a fresh prefix, and every run
 # has a time limit, so nothing can wait for a user.
 set -euo pipefail
@@ -60,14 +61,27 @@ build_dll() {
     local toolchain=$1 build=$2
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$toolchain.cmake" \
-        -DNUVUTILS_BUILD_TESTS=OFF -DNUVUTILS_WARNINGS_AS_ERRORS=ON
+        -DNUVUTILS_BUILD_TESTS=OFF -DNUVUTILS_WARNINGS_AS_ERRORS=ON -DNUVUTILS_BUILD_STATIC=ON
     cmake --build "$build" -j "$(nproc)"
+}
+
+# check_static_archive OBJDUMP ARCHIVE: a program linking the archive must not
+# export the library's entry points, so no object may carry export directives.
+check_static_archive() {
+    local objdump=$1 archive=$2
+    if "$objdump" -s -j .drectve "$archive" 2>/dev/null | grep -qi 'export'; then
+        echo "$archive: carries export directives"
+        return 1
+    fi
+    echo "$archive: no export directives"
 }
 
 build_dll mingw-w64-x86_64 build/windows-x64
 build_dll mingw-w64-i686 build/windows-x86
 check_dll x86_64-w64-mingw32-objdump build/windows-x64/nuvUtils.dll
 check_dll i686-w64-mingw32-objdump build/windows-x86/nuvUtils.dll
+check_static_archive x86_64-w64-mingw32-objdump build/windows-x64/libnuvUtils_static.a
+check_static_archive i686-w64-mingw32-objdump build/windows-x86/libnuvUtils_static.a
 
 wine_dir=$root/build/wine
 rm -rf "$wine_dir"
@@ -116,3 +130,22 @@ run_hosts() {
 }
 run_hosts build/windows-x64
 run_hosts build/windows-x86
+
+# run_static_example BUILD TOOLCHAIN TRIPLET: the example, a C program, linked
+# against the installed static archive through the CMake package, which brings
+# the C++ runtime and user32 along; run with the compiler's runtime DLLs found.
+run_static_example() {
+    local build=$root/$1 toolchain=$2 triplet=$3 prefix runtime
+    prefix=$build/static-install
+    rm -rf "$prefix"
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+    cmake -S examples -B "$build/static-example" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$toolchain.cmake" \
+        -DnuvUtils_DIR="$prefix/lib/cmake/nuvUtils" -DNUVUTILS_EXAMPLE_STATIC=ON >/dev/null
+    cmake --build "$build/static-example"
+    runtime=$(dirname "$("$triplet-g++-win32" -print-file-name=libstdc++-6.dll)")
+    echo "static example under Wine: $1"
+    WINEPATH=$(winepath -w "$runtime") timeout --kill-after=10 60 wine "$build/static-example/still_from_memory.exe"
+}
+run_static_example build/windows-x64 mingw-w64-x86_64 x86_64-w64-mingw32
+run_static_example build/windows-x86 mingw-w64-i686 i686-w64-mingw32

@@ -123,9 +123,15 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsPrintErr(char *destinat
     if (destination == nullptr || length <= 0) {
         return 0;
     }
-    nuv::LibraryStateGuard guard;
+    // The lock is held only to copy the text; the padding of a large
+    // destination must not hold up every other thread.
+    char text[nuv::kLastErrorTextSize];
+    {
+        nuv::LibraryStateGuard guard;
+        std::memcpy(text, nuv::LastErrorText, sizeof text);
+    }
     // Bounded string copy: pad a shorter text with NULs, cut a longer one
     // without a terminator.
-    std::strncpy(destination, nuv::LastErrorText, static_cast<std::size_t>(length));
+    std::strncpy(destination, text, static_cast<std::size_t>(length));
     return 0;
 }

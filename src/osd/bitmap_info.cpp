@@ -39,6 +39,7 @@ void ReadBitmapInfoHeader(const uint8_t *bitmap, BitmapInfoHeader *infoHeader) {
     infoHeader->height = static_cast<int32_t>(ReadU32(info + 8));
     infoHeader->planes = ReadU16(info + 12);
     infoHeader->bitsPerPixel = ReadU16(info + 14);
+    infoHeader->compression = ReadU32(info + 16);
     infoHeader->colorsUsed = ReadU32(info + 32);
 }
 
@@ -63,10 +64,11 @@ UtilStatus ValidateOsdBitmap(const uint8_t *bitmap, int32_t length, OsdBitmap *c
         return Fail(Failure::kOsdBadHeight);
     }
 
-    // What passes them but cannot be converted: other depths, top-down or empty
-    // bitmaps, sizes beyond the 16-bit fields, colour tables beyond 16 entries,
-    // and bitmaps that end before their last pixel row.
-    if (info.bitsPerPixel != 1 && info.bitsPerPixel != 4) {
+    // What passes them but cannot be converted: compressed pixels (run
+    // lengths or bit fields, which would be read as garbage), other depths,
+    // top-down or empty bitmaps, sizes beyond the 16-bit fields, colour tables
+    // beyond 16 entries, and bitmaps that end before their last pixel row.
+    if (info.compression != 0 || (info.bitsPerPixel != 1 && info.bitsPerPixel != 4)) {
         return Fail(Failure::kOsdBadFormat);
     }
     const int64_t width = info.width;

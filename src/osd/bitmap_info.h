@@ -35,6 +35,7 @@ struct BitmapInfoHeader {
     int32_t height;
     uint16_t planes;
     uint16_t bitsPerPixel;
+    uint32_t compression;
     uint32_t colorsUsed;
 };
 
@@ -60,8 +61,9 @@ void ReadBitmapInfoHeader(const uint8_t *bitmap, BitmapInfoHeader *infoHeader);
 // 0 and the checked record when the conversion can take the bitmap; otherwise
 // the code of the first failed check, its message stored: -11 more than 4 bits
 // per pixel, -12 header size not 40, -13 width not a multiple of 16, -14 height
-// odd, then -12 for anything the conversion cannot handle (depth other than 1
-// or 4, sizes outside the limits, more than 16 colours, bitmap too short).
+// odd, then -12 for anything the conversion cannot handle (compressed pixels,
+// depth other than 1 or 4, sizes outside the limits, more than 16 colours,
+// bitmap too short).
 UtilStatus ValidateOsdBitmap(const uint8_t *bitmap, int32_t length, OsdBitmap *checked);
 
 // The 16-entry working colour table (64 bytes): the bitmap's entries byte for

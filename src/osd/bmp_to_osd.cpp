@@ -52,7 +52,7 @@ UtilStatus ConvertBitmapToOsd(const uint8_t *bmpData, int32_t bmpLength, uint8_t
     if (status != NUVUTILS_OK) {
         return status;
     }
-    SplitOsdFields(bitmap, fields.field2, fields.field1, levels);
+    SplitOsdFields(bitmap, fields.field1, fields.field2, levels);
     OsdHeader header;
     BuildOsdHeader(&header, bitmap);
     return AssembleOsdBuffer(header, palette, fields.field1, fields.field2, bitmap.fieldBytes, osdBuffer,

@@ -16,7 +16,7 @@ namespace nuv {
 // top row first, as the OSD buffer holds them. Each output pixel stands for a
 // pair of bitmap pixels: the left one, unless its level is 4 and the right
 // one's is not. transparency holds levels 0 to 4 only.
-void SplitOsdFields(const OsdBitmap &bitmap, uint8_t *field2, uint8_t *field1, const TransparencyTable &transparency);
+void SplitOsdFields(const OsdBitmap &bitmap, uint8_t *field1, uint8_t *field2, const TransparencyTable &transparency);
 
 }  // namespace nuv
 

@@ -3,6 +3,7 @@
 
 #include "frame/allocation.h"
 #include "frame/error_text.h"
+#include "frame/file_access.h"
 #include "nuvUtils.h"
 
 namespace {
@@ -40,17 +41,23 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tga
     } else {
         return nuv::Fail(nuv::Failure::kWrongVideoFormat);
     }
-    int32_t imageLength = nuvUtilsFileLen(tgaFileName);
-    if (imageLength < 0) {
+    // One open measures and reads the file, and exactly the bytes that arrived
+    // are converted: a file that shrinks meanwhile gives a shorter image, which
+    // fails as any short image does, never a buffer partly left unread.
+    nuv::FileReader file(tgaFileName);
+    const int32_t fileLength = file.length();
+    if (fileLength < 0) {
         return nuv::Fail(nuv::Failure::kCantReadFile);
     }
     // An empty file gives an empty image (a block of its own), which the
     // header step refuses.
-    HeapBlock image(imageLength);
+    HeapBlock image(fileLength);
     if (image.get() == nullptr) {
         return nuv::Fail(nuv::Failure::kMemoryError);
     }
-    if (nuvUtilsFileToBuff(tgaFileName, image.get(), imageLength) != 0) {
+    const int32_t imageLength = file.Read(image.get(), fileLength);
+    file.Close();
+    if (imageLength < 0) {
         return nuv::Fail(nuv::Failure::kCantReadFile);
     }
     HeapBlock output(outputSize);

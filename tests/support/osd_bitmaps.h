@@ -33,7 +33,7 @@ inline uint32_t GetU32(const Bytes &bytes, std::size_t offset) {
 
 // Info-header offsets in the file.
 constexpr std::size_t kHeaderSizeAt = 14, kWidthAt = 18, kHeightAt = 22, kPlanesAt = 26, kBitsAt = 28,
-                      kColorsUsedAt = 46;
+                      kCompressionAt = 30, kColorsUsedAt = 46;
 
 // A bitmap file: file header, 40-byte info header, the colour table as given
 // (blue, green, red, reserved per entry) and the pixel bytes as given, in

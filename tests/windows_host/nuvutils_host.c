@@ -346,6 +346,17 @@ static void CheckFileServices(void) {
     Check(g_lib.fileToBuff(missing, readBack, sizeof readBack) == -1, "nuvUtilsFileToBuff of a missing file");
     Check(g_lib.buffToFile(missing, content, sizeof content) == -1,
           "nuvUtilsBuffToFile into a missing folder did not fail");
+
+    /* A device is no file to read, and takes what is written to it. */
+#if defined(_WIN32)
+    const char *nullDevice = "NUL";
+#else
+    const char *nullDevice = "/dev/null";
+#endif
+    Check(g_lib.fileLen(nullDevice) == -1, "nuvUtilsFileLen of the null device is not -1");
+    Check(g_lib.fileToBuff(nullDevice, readBack, sizeof readBack) == -1, "nuvUtilsFileToBuff of the null device");
+    Check(g_lib.buffToFile(nullDevice, content, sizeof content) == 0, "nuvUtilsBuffToFile to the null device failed");
+    Check(g_lib.fileLen(g_workDir) == -1, "nuvUtilsFileLen of a folder is not -1");
     free(missing);
     free(path);
 }
@@ -359,6 +370,7 @@ typedef struct OsdCase {
 static void CheckOsd(void) {
     static const OsdCase cases[] = {
         {"osd_4bit_64x8.bmp", "osd_4bit_64x8.osd", 1},
+        {"osd_4bit_208x6.bmp", "osd_4bit_208x6.osd", 1},
         {"osd_1bit_32x4.bmp", "osd_1bit_32x4.osd", 0},
     };
     /* Every level once, the fully transparent one on several indexes. */

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "exit_codes.h"
+#include "failure_text.h"
 #include "file_io.h"
 #include "library_calls.h"
+#include "output_paths.h"
 #include "preview.h"
 #include "progress_bar.h"
 #include "still_source.h"
@@ -52,7 +54,7 @@ JobOutcome RunJob(const StillJob &job, const StillRequest &request) {
         bytes.shrink_to_fit();
         LibraryResult result = ConvertStill(&tga, request.frameSize, request.antiFlicker, &frame);
         if (result.status != 0) {
-            outcome.message = "status " + std::to_string(result.status) + ": " + result.message;
+            outcome.message = StillFailureText(tga, result);
             return outcome;
         }
         if (!WriteWholeFile(job.output, frame, &outcome.message)) {
@@ -82,19 +84,33 @@ bool PlanJobs(const StillRequest &request, std::vector<StillJob> *jobs) {
         return false;
     }
     std::map<std::string, std::string> claimed;
+    std::vector<OutputFile> outputs;
     for (const std::string &input : request.inputs) {
         StillJob job{input, request.output};
         if (job.output.empty()) {
-            std::filesystem::path stem = std::filesystem::path(input).stem();
-            job.output = (std::filesystem::path(request.outputDir) / stem).string() + ".ybr";
+            if (IsStandardStream(input)) {
+                std::fprintf(stderr, "nuvutils still: standard input (-) has no name for -O; give -o OUT\n");
+                return false;
+            }
+            job.output = OutputPathInFolder(input, request.outputDir, ".ybr", request.keepExtension);
             auto [where, fresh] = claimed.emplace(job.output, input);
             if (!fresh) {
-                std::fprintf(stderr, "nuvutils still: %s and %s would both be written to %s\n", where->second.c_str(),
-                             input.c_str(), job.output.c_str());
+                std::fprintf(stderr, "nuvutils still: %s and %s would both be written to %s%s\n",
+                             where->second.c_str(), input.c_str(), job.output.c_str(),
+                             request.keepExtension ? "" : " (--keep-extension names it NAME.EXT.ybr)");
                 return false;
             }
         }
+        outputs.push_back({request.output.empty() ? "-O" : "-o", job.output});
         jobs->push_back(job);
+    }
+    if (!request.preview.empty()) {
+        outputs.push_back({"--preview", request.preview});
+    }
+    std::string error;
+    if (!CheckOutputs(request.inputs, outputs, &error)) {
+        std::fprintf(stderr, "nuvutils still: %s\n", error.c_str());
+        return false;
     }
     return true;
 }
@@ -163,7 +179,7 @@ int RunStill(const StillRequest &request) {
         return kExitSuccess;
     }
     if (jobs.size() == 1) {
-        std::fprintf(stderr, "nuvutils still: %s: %s\n", jobs[0].input.c_str(), outcomes[0].message.c_str());
+        std::fprintf(stderr, "nuvutils still: %s: %s\n", InputName(jobs[0].input).c_str(), outcomes[0].message.c_str());
     } else {
         std::fprintf(stderr, "nuvutils still: %zu of %zu pictures failed:\n", failed, jobs.size());
         for (size_t i = 0; i < jobs.size(); ++i) {

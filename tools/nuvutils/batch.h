@@ -14,6 +14,7 @@ struct StillRequest {
     std::vector<std::string> inputs;
     std::string output;     // -o, one input only
     std::string outputDir;  // -O, NAME.ybr for each input NAME.*
+    bool keepExtension = false;  // -O names NAME.EXT.ybr instead
     int32_t frameSize = 0;
     bool antiFlicker = false;
     unsigned jobs = 0;  // 0: one per core

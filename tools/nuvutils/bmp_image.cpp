@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "frame/checked_size.h"
+#include "nuvUtils.h"
 
 namespace tool {
 
@@ -11,7 +12,6 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
 constexpr size_t kColorTableOffset = kFileHeaderSize + kInfoHeaderSize;
-constexpr int32_t kOsdHeaderAndPalette = 84;
 
 uint32_t Le32(const std::vector<uint8_t> &bytes, size_t offset) {
     return static_cast<uint32_t>(bytes[offset]) | (static_cast<uint32_t>(bytes[offset + 1]) << 8) |
@@ -53,8 +53,11 @@ bool ReadBmpFacts(const std::vector<uint8_t> &bytes, BmpFacts *facts) {
     }
     entries = entries > 256 ? 256 : entries;
     facts->palette.clear();
+    // The colour table follows the info header, whatever its size (40 bytes,
+    // or 108 and 124 with colour masks and colour space).
+    const size_t tableOffset = kFileHeaderSize + facts->infoHeaderSize;
     for (uint32_t i = 0; i < entries; ++i) {
-        size_t at = kColorTableOffset + 4 * static_cast<size_t>(i);
+        size_t at = tableOffset + 4 * static_cast<size_t>(i);
         if (at + 4 > bytes.size()) {
             break;
         }
@@ -109,12 +112,11 @@ bool BuildBitmap4(const IndexedImage &image, std::vector<uint8_t> *bmp, std::str
 
 int32_t OsdBufferSizeFor(const BmpFacts &facts) {
     int64_t area = 0;
-    int64_t size = 0;
-    if (facts.width <= 0 || facts.height <= 0 || !nuv::CheckedMultiply(facts.width, facts.height, INT32_MAX, &area) ||
-        !nuv::CheckedAdd(area / 8 * 2, kOsdHeaderAndPalette, INT32_MAX, &size)) {
+    if (facts.width <= 0 || facts.height <= 0 || !nuv::CheckedMultiply(facts.width, facts.height, INT32_MAX, &area)) {
         return 0;
     }
-    return static_cast<int32_t>(size);
+    int64_t size = NUVUTILS_OSD_BUFFER_SIZE(int64_t{facts.width}, int64_t{facts.height});
+    return size <= INT32_MAX ? static_cast<int32_t>(size) : 0;
 }
 
 }  // namespace tool

@@ -1,4 +1,9 @@
-// Whole-file reading and writing through the library's file services.
+// Whole-file reading and writing for every subcommand. "-" stands for standard
+// input when read and for standard output when written, so that the tool works
+// in a pipe. A file is never left half written: its new content goes into a
+// temporary file in the same folder, which then takes the file's place, so a
+// failed or interrupted write leaves an existing file as it was. Failures name
+// the file and the system's reason.
 #ifndef NUVUTILS_TOOL_FILE_IO_H
 #define NUVUTILS_TOOL_FILE_IO_H
 
@@ -8,10 +13,27 @@
 
 namespace tool {
 
-// The whole file into *bytes; false with *error set when it cannot be read.
+// The name for standard input or output on the command line.
+constexpr const char *kStandardStream = "-";
+
+bool IsStandardStream(const std::string &path);
+
+// The name of an input for messages: the path, or "standard input".
+std::string InputName(const std::string &path);
+
+// The whole file (or standard input) into *bytes; false with *error set, as
+// "cannot read NAME: REASON", when it cannot be read.
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::string *error);
 
-// bytes as the whole content of path; false with *error set on failure.
+// The first count bytes of a file (fewer when it is shorter) and its length,
+// for a look at its kind before it is read whole; not for standard input.
+bool ReadFileStart(const std::string &path, size_t count, std::vector<uint8_t> *bytes, int64_t *length,
+                   std::string *error);
+
+// bytes as the whole content of path (or standard output); false with *error
+// set, as "cannot write NAME: REASON", on failure. A new file gets the
+// permissions that the umask allows, a replaced one keeps its own; a device or
+// pipe (/dev/null, a named pipe) is written in place.
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error);
 
 }  // namespace tool

@@ -9,6 +9,7 @@
 
 #include "frame/checked_size.h"
 #include "preview.h"
+#include "targa_check.h"
 #include "tga_image.h"
 
 namespace tool {
@@ -211,6 +212,9 @@ FileKind DetectFileKind(const std::vector<uint8_t> &bytes) {
     }
     if (StartsWith(bytes, kBitmap, sizeof kBitmap)) {
         return FileKind::Bitmap;
+    }
+    if (HasTargaHeader(bytes)) {
+        return FileKind::Targa;
     }
     switch (IdentifyConverted(bytes)) {
     case ConvertedKind::OsdBuffer:

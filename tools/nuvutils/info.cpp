@@ -6,10 +6,12 @@
 
 #include "bmp_image.h"
 #include "exit_codes.h"
+#include "failure_text.h"
 #include "file_io.h"
 #include "frame/checked_size.h"
 #include "library_calls.h"
 #include "osd_source.h"
+#include "picture_header.h"
 #include "preview.h"
 #include "still_source.h"
 #include "tga_image.h"
@@ -17,6 +19,9 @@
 namespace tool {
 
 namespace {
+
+constexpr uint8_t kTgaTopRowFirstBit = 0x20;
+constexpr uint8_t kTgaRightColumnFirstBit = 0x10;
 
 void Line(const char *field, const std::string &value) { std::printf("  %-12s %s\n", field, value.c_str()); }
 
@@ -43,6 +48,12 @@ void PrintPalette(const std::vector<Rgba> &palette, bool withLevels) {
     Line("palette:", std::to_string(palette.size()) + " entries\n               " + entries);
 }
 
+void PrintObstacles(const std::vector<std::string> &obstacles) {
+    for (const std::string &obstacle : obstacles) {
+        Line("", "- " + obstacle);
+    }
+}
+
 void PrintStillVerdict(const std::vector<uint8_t> &bytes, int32_t width, int32_t height) {
     std::vector<uint8_t> tga;
     std::string error;
@@ -54,6 +65,10 @@ void PrintStillVerdict(const std::vector<uint8_t> &bytes, int32_t width, int32_t
     LibraryResult result = ConvertStill(&tga, kPalFrameSize, false, &frame);
     if (result.status != 0) {
         Line("still:", "status " + std::to_string(result.status) + ": " + result.message);
+        TgaFacts facts;
+        if (ReadTgaFacts(tga, &facts)) {
+            PrintObstacles(StillObstacles(facts));
+        }
         return;
     }
     std::string how = width == 720 && height == 576 ? "taken as it is"
@@ -67,6 +82,10 @@ void PrintOsdVerdict(const std::vector<uint8_t> &bmp, const TransparencyTable *l
     LibraryResult result = ConvertOsd(bmp, levels, &osd);
     if (result.status != 0) {
         Line("osd:", "status " + std::to_string(result.status) + ": " + result.message);
+        BmpFacts facts;
+        if (ReadBmpFacts(bmp, &facts)) {
+            PrintObstacles(OsdObstacles(facts));
+        }
     } else {
         Line("osd:", "status 0: converts to an OSD buffer of " + std::to_string(osd.size()) + " bytes");
     }
@@ -109,13 +128,11 @@ void DescribeTarga(const std::vector<uint8_t> &bytes) {
     Line("depth:", std::to_string(facts.pixelDepth) + " bits per pixel");
     char descriptor[8];
     std::snprintf(descriptor, sizeof descriptor, "0x%02X", facts.descriptor);
-    bool topDown = (facts.descriptor & 0x20) != 0;
-    std::string orientation = topDown ? "top row first" : "bottom row first";
-    // The converter reads a picture top row first only for the descriptor 0x20 itself.
-    if (topDown && facts.descriptor != 0x20) {
-        orientation += ", but read bottom row first by the converter";
-    }
-    Line("orientation:", orientation + " (descriptor " + descriptor + ")");
+    // The bits that the converter reads; the low four count alpha bits.
+    std::string rows = (facts.descriptor & kTgaTopRowFirstBit) != 0 ? "top row first" : "bottom row first";
+    std::string columns =
+        (facts.descriptor & kTgaRightColumnFirstBit) != 0 ? "right column first" : "left column first";
+    Line("orientation:", rows + ", " + columns + " (descriptor " + descriptor + ")");
     int64_t colors = CountTargaColors(bytes, facts);
     Line("colours:", colors < 0 ? std::string("not counted") : std::to_string(colors));
     Line("palette:", facts.colorMapLength == 0 ? "none" : std::to_string(facts.colorMapLength) + " entries");
@@ -162,7 +179,8 @@ void DescribePicture(const std::vector<uint8_t> &bytes, FileKind kind) {
         Line("depth:", "8 bits per sample");
     }
     Line("orientation:", "top row first");
-    Line("colours:", std::to_string(CountColors(image)));
+    size_t colors = CountColors(image);
+    Line("colours:", std::to_string(colors));
     if (png.palette) {
         IndexedImage indexed;
         if (DecodePalettePng(bytes, &indexed, &error)) {
@@ -172,6 +190,16 @@ void DescribePicture(const std::vector<uint8_t> &bytes, FileKind kind) {
         Line("palette:", "none");
     }
     PrintStillVerdict(bytes, image.width, image.height);
+    std::vector<std::string> obstacles = GeometryObstacles(image.width, image.height);
+    if (colors > 16) {
+        obstacles.insert(obstacles.begin(),
+                         std::to_string(colors) + " colours; an OSD has at most 16 (--quantize reduces them)");
+    }
+    if (!obstacles.empty()) {
+        Line("osd:", "not converted:");
+        PrintObstacles(obstacles);
+        return;
+    }
     OsdPicture picture;
     std::vector<uint8_t> bmp;
     if (!PrepareOsdPicture(bytes, kind, false, &picture, &error) || !BuildBitmap4(picture.image, &bmp, &error)) {
@@ -217,6 +245,57 @@ void DescribeStillFrame(const std::vector<uint8_t> &bytes) {
     Line("converted:", "yes; `nuvutils preview` renders it");
 }
 
+// A picture of more pixels is described from its header alone: counting its
+// colours and converting it would take seconds and gigabytes.
+constexpr int64_t kMaxPixelsLookedAt = 4000000;
+
+bool IsPicture(FileKind kind) { return kind == FileKind::Png || kind == FileKind::Jpeg; }
+
+bool IsLarge(const PictureHeader &header) { return header.width * header.height > kMaxPixelsLookedAt; }
+
+void DescribeLargePicture(FileKind kind, const PictureHeader &header) {
+    Line("kind:", FileKindName(kind));
+    Line("size:", Size(header.width, header.height));
+    Line("depth:", std::to_string(header.bitsPerSample) + " bits per sample, " + std::to_string(header.bands) +
+                       (header.bands == 1 ? " channel" : " channels"));
+    std::string orientation = "top row first";
+    if (header.exifOrientation > 1) {
+        orientation += " as stored; EXIF orientation " + std::to_string(header.exifOrientation);
+    }
+    Line("orientation:", orientation);
+    const std::string why = "info reads only the header of a picture above 4 megapixels";
+    Line("colours:", "not counted: " + why);
+    Line("palette:", "not read");
+    Line("still:", "not tried: " + why);
+    std::vector<std::string> obstacles = GeometryObstacles(header.width, header.height);
+    if (obstacles.empty()) {
+        Line("osd:", "not tried: " + why);
+    } else {
+        Line("osd:", "not converted:");
+        PrintObstacles(obstacles);
+    }
+}
+
+// A PNG or JPEG file above the size that info decodes is described from its
+// header, without reading the file whole; true when it was.
+bool DescribedFromHeader(const std::string &file, std::string *error, bool *failed) {
+    std::vector<uint8_t> start;
+    int64_t length = 0;
+    if (!ReadFileStart(file, 16, &start, &length, error)) {
+        *failed = true;
+        return false;
+    }
+    FileKind kind = DetectFileKind(start);
+    PictureHeader header;
+    std::string unreadable;
+    if (!IsPicture(kind) || !ReadPictureHeader(file, &header, &unreadable) || !IsLarge(header)) {
+        return false;  // the whole file tells more, or why it cannot be read
+    }
+    std::printf("%s: %lld bytes\n", file.c_str(), static_cast<long long>(length));
+    DescribeLargePicture(kind, header);
+    return true;
+}
+
 }  // namespace
 
 int RunInfo(const std::vector<std::string> &files) {
@@ -225,13 +304,23 @@ int RunInfo(const std::vector<std::string> &files) {
         try {
             std::vector<uint8_t> bytes;
             std::string error;
-            if (!ReadWholeFile(file, &bytes, &error)) {
+            bool failed = false;
+            if (!IsStandardStream(file) && DescribedFromHeader(file, &error, &failed)) {
+                continue;
+            }
+            if (failed || !ReadWholeFile(file, &bytes, &error)) {
                 std::fprintf(stderr, "nuvutils info: %s\n", error.c_str());
                 status = kExitFailed;
                 continue;
             }
-            std::printf("%s: %zu bytes\n", file.c_str(), bytes.size());
-            switch (FileKind kind = DetectFileKind(bytes)) {
+            std::printf("%s: %zu bytes\n", InputName(file).c_str(), bytes.size());
+            FileKind kind = DetectFileKind(bytes);
+            PictureHeader header;
+            if (IsPicture(kind) && ReadPictureHeader(bytes, &header, &error) && IsLarge(header)) {
+                DescribeLargePicture(kind, header);
+                continue;
+            }
+            switch (kind) {
             case FileKind::Targa:
                 DescribeTarga(bytes);
                 break;

@@ -14,6 +14,11 @@ namespace {
 // its text.
 std::shared_mutex g_libraryLock;
 
+// What the anti-flicker filter says when it refuses a 16-bit image.
+constexpr const char *kSixteenBitFilterText =
+    "the anti-flicker filter refuses 16-bit pictures: Anti Flickering Filter, support only three byte per pixel(24 "
+    "bit color)";
+
 // The last-error text holds up to 1000 characters.
 constexpr int32_t kErrorTextSize = 1000;
 
@@ -44,25 +49,31 @@ LibraryResult ConvertStill(std::vector<uint8_t> *tga, int32_t frameSize, bool an
                            std::vector<uint8_t> *frame) {
     TgaFacts facts;
     bool sixteenBit = ReadTgaFacts(*tga, &facts) && facts.pixelDepth / 8 == 2;
+    LibraryResult result;
+    // The filter refuses a 16-bit image with an error box, which here is a
+    // line on standard error that names no file. The tool does not ask it and
+    // says the same on the line of its own that names the file.
+    if (antiFlicker && sixteenBit) {
+        result.status = NUVUTILS_FAILED;
+        result.message = kSixteenBitFilterText;
+        return result;
+    }
     std::vector<uint8_t> output(static_cast<size_t>(frameSize));
     // An empty image still needs a valid pointer.
     if (tga->empty()) {
         tga->reserve(1);
     }
     // The filter rewrites the image, so a repeat starts from the original.
-    const std::vector<uint8_t> original = antiFlicker && !sixteenBit ? *tga : std::vector<uint8_t>();
+    const std::vector<uint8_t> original = antiFlicker ? *tga : std::vector<uint8_t>();
     auto convert = [&] {
         return nuvUtilsTga2YbrBuff(tga->data(), static_cast<int32_t>(tga->size()), output.data(), frameSize,
                                    antiFlicker ? 1 : 0);
     };
-    LibraryResult result;
     {
         std::shared_lock<std::shared_mutex> lock(g_libraryLock);
         result.status = convert();
     }
-    // The filter's refusal of a 16-bit image leaves no text to read, only its
-    // message box, which is not shown twice.
-    if (result.status != 0 && !(antiFlicker && sixteenBit)) {
+    if (result.status != 0) {
         std::unique_lock<std::shared_mutex> lock(g_libraryLock);
         if (antiFlicker) {
             *tga = original;
@@ -75,8 +86,7 @@ LibraryResult ConvertStill(std::vector<uint8_t> *tga, int32_t frameSize, bool an
     if (result.status == 0) {
         *frame = std::move(output);
     } else if (result.message.empty()) {
-        result.message = antiFlicker && sixteenBit ? "the anti-flicker filter takes 24- and 32-bit images only"
-                                                   : "the conversion failed without a message";
+        result.message = "the conversion failed without a message";
     }
     return result;
 }

@@ -10,10 +10,12 @@
 
 #include "batch.h"
 #include "exit_codes.h"
+#include "file_io.h"
 #include "info.h"
 #include "osd_command.h"
 #include "nuvUtils.h"
 #include "preview_command.h"
+#include "usage_errors.h"
 
 int main(int argc, char **argv) try {
     CLI::App app{"Prepares pictures for the decoder: still frames, OSD overlays and previews of both.", "nuvutils"};
@@ -22,6 +24,7 @@ int main(int argc, char **argv) try {
     app.add_flag("-q,--quiet", quiet, "No progress bar and no messages but errors");
     app.require_subcommand(1);
     app.fallthrough();
+    app.failure_message(tool::DescribeUsageError);
 
     tool::StillRequest still;
     std::string format = "pal";
@@ -29,10 +32,13 @@ int main(int argc, char **argv) try {
         "still", "Targa, PNG or JPEG pictures to still frames (720 x 576 PAL or 720 x 480 NTSC)");
     stillCommand->add_option("inputs", still.inputs, "Pictures to convert")->required();
     CLI::Option *output = stillCommand->add_option("-o,--output", still.output, "Still frame file, for one input");
-    stillCommand->add_option("-O,--output-dir", still.outputDir, "Folder for NAME.ybr of each input NAME.*")
-        ->excludes(output);
+    CLI::Option *outputDir =
+        stillCommand->add_option("-O,--output-dir", still.outputDir, "Folder for NAME.ybr of each input NAME.*")
+            ->excludes(output);
+    stillCommand->add_flag("--keep-extension", still.keepExtension, "Name each frame NAME.EXT.ybr in the -O folder")
+        ->needs(outputDir);
     stillCommand->add_option("--format", format, "Video format of the frame")
-        ->check(CLI::IsMember({"pal", "ntsc"}))
+        ->transform(CLI::IsMember({"pal", "ntsc"}, CLI::ignore_case))
         ->capture_default_str();
     stillCommand->add_flag("--anti-flicker", still.antiFlicker, "Filter the picture against interlace flicker first");
     stillCommand->add_option("--jobs", still.jobs, "Pictures read and written at once (default: one per core)")
@@ -99,17 +105,18 @@ int main(int argc, char **argv) try {
         return tool::kExitUsage;
     }
 
+    // A converted file on standard output leaves no room for messages there.
     if (stillCommand->parsed()) {
-        still.quiet = quiet;
+        still.quiet = quiet || tool::IsStandardStream(still.output) || tool::IsStandardStream(still.preview);
         still.frameSize = format == "ntsc" ? NUVUTILS_STILL_NTSC_SIZE : NUVUTILS_STILL_PAL_SIZE;
         return tool::RunStill(still);
     }
     if (osdCommand->parsed()) {
-        osd.quiet = quiet;
+        osd.quiet = quiet || tool::IsStandardStream(osd.output) || tool::IsStandardStream(osd.preview);
         return tool::RunOsd(osd);
     }
     if (previewCommand->parsed()) {
-        preview.quiet = quiet;
+        preview.quiet = quiet || tool::IsStandardStream(preview.output);
         return tool::RunPreview(preview);
     }
     return tool::RunInfo(infoFiles);

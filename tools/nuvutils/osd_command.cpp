@@ -6,9 +6,11 @@
 
 #include "bmp_image.h"
 #include "exit_codes.h"
+#include "failure_text.h"
 #include "file_io.h"
 #include "library_calls.h"
 #include "osd_source.h"
+#include "output_paths.h"
 #include "preview.h"
 
 namespace tool {
@@ -16,7 +18,7 @@ namespace tool {
 namespace {
 
 int Fail(const OsdRequest &request, const std::string &message) {
-    std::fprintf(stderr, "nuvutils osd: %s: %s\n", request.input.c_str(), message.c_str());
+    std::fprintf(stderr, "nuvutils osd: %s: %s\n", InputName(request.input).c_str(), message.c_str());
     return kExitFailed;
 }
 
@@ -26,6 +28,10 @@ int RunOsd(const OsdRequest &request) {
     try {
         std::vector<uint8_t> bytes;
         std::string error;
+        if (!CheckOutputs({request.input}, {{"-o", request.output}, {"--preview", request.preview}}, &error)) {
+            std::fprintf(stderr, "nuvutils osd: %s\n", error.c_str());
+            return kExitUsage;
+        }
         if (!ReadWholeFile(request.input, &bytes, &error)) {
             return Fail(request, error);
         }
@@ -65,7 +71,10 @@ int RunOsd(const OsdRequest &request) {
         std::vector<uint8_t> osd;
         LibraryResult result = ConvertOsd(bmp, haveTable ? &table : nullptr, &osd);
         if (result.status != 0) {
-            return Fail(request, "status " + std::to_string(result.status) + ": " + result.message);
+            BmpFacts facts;
+            ReadBmpFacts(bmp, &facts);
+            std::fprintf(stderr, "nuvutils osd: %s\n", OsdFailureText(InputName(request.input), facts, result).c_str());
+            return kExitFailed;
         }
         if (!WriteWholeFile(request.output, osd, &error)) {
             return Fail(request, error);

@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include "file_io.h"
+
 namespace tool {
 
 bool WritePng(const std::string &path, const RgbaImage &image, bool withAlpha, std::string *error) {
@@ -24,12 +26,23 @@ bool WritePng(const std::string &path, const RgbaImage &image, bool withAlpha, s
         png.format = PNG_FORMAT_RGB;
         pixels = rgb.data();
     }
-    if (png_image_write_to_file(&png, path.c_str(), 0, pixels, 0, nullptr) == 0) {
-        *error = "cannot write " + path + ": " + png.message;
+    // Encoded in memory first, so that the file is written like every other
+    // output of the tool.
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> encoded;
+    if (png_image_write_get_memory_size(png, size, 0, pixels, 0, nullptr) != 0) {
+        encoded.resize(size);
+        if (png_image_write_to_memory(&png, encoded.data(), &size, 0, pixels, 0, nullptr) == 0) {
+            size = 0;
+        }
+    }
+    if (size == 0) {
+        *error = "cannot encode the PNG picture for " + path + ": " + png.message;
         png_image_free(&png);
         return false;
     }
-    return true;
+    encoded.resize(size);
+    return WriteWholeFile(path, encoded, error);
 }
 
 }  // namespace tool

@@ -9,6 +9,7 @@
 #include "library_calls.h"
 #include "osd_source.h"
 #include "png_write.h"
+#include "targa_check.h"
 
 namespace tool {
 
@@ -138,7 +139,8 @@ ConvertedKind IdentifyConverted(const std::vector<uint8_t> &bytes) {
     if (ReadOsdBufferFacts(bytes, &osd)) {
         return ConvertedKind::OsdBuffer;
     }
-    if (bytes.size() == static_cast<size_t>(kPalFrameSize) || bytes.size() == static_cast<size_t>(kNtscFrameSize)) {
+    if ((bytes.size() == static_cast<size_t>(kPalFrameSize) || bytes.size() == static_cast<size_t>(kNtscFrameSize)) &&
+        !HasTargaHeader(bytes)) {
         return ConvertedKind::StillFrame;
     }
     return ConvertedKind::None;

@@ -21,7 +21,8 @@ enum class ConvertedKind { StillFrame, OsdBuffer, None };
 constexpr const char *kNotConvertedText = "neither a still frame (622080 or 518400 bytes) nor an OSD buffer";
 
 // An OSD buffer is recognised by its header and its exact length; a still
-// frame by its length alone (622080 bytes: 576 lines, 518400: 480 lines).
+// frame by its length (622080 bytes: 576 lines, 518400: 480 lines) unless the
+// file is a Targa image of that length.
 ConvertedKind IdentifyConverted(const std::vector<uint8_t> &bytes);
 
 struct OsdBufferFacts {

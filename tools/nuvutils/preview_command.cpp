@@ -5,10 +5,12 @@
 
 #include "exit_codes.h"
 #include "file_io.h"
+#include "output_paths.h"
 #include "png_write.h"
 #include "preview.h"
 #include "preview_display.h"
 #include "preview_overlay.h"
+#include "targa_check.h"
 
 namespace tool {
 
@@ -91,8 +93,12 @@ int RunPreview(const PreviewRequest &request) {
     try {
         std::vector<uint8_t> bytes;
         std::string error;
+        if (!CheckOutputs({request.input, request.overlay}, {{"-o", request.output}}, &error)) {
+            std::fprintf(stderr, "nuvutils preview: %s\n", error.c_str());
+            return kExitUsage;
+        }
         if (!ReadWholeFile(request.input, &bytes, &error)) {
-            return Fail(request.input, error);
+            return Fail(InputName(request.input), error);
         }
         switch (IdentifyConverted(bytes)) {
         case ConvertedKind::StillFrame:
@@ -102,7 +108,10 @@ int RunPreview(const PreviewRequest &request) {
         case ConvertedKind::None:
             break;
         }
-        return Fail(request.input, kNotConvertedText);
+        // A Targa image can have a frame's length; it is not one.
+        return Fail(request.input, HasTargaHeader(bytes) ? "a Targa image, not a still frame or an OSD buffer "
+                                                           "(nuvutils still converts it)"
+                                                         : kNotConvertedText);
     } catch (const std::exception &e) {
         return Fail(request.input, std::string("out of memory or internal failure: ") + e.what());
     }

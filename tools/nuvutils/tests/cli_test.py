@@ -157,7 +157,8 @@ class CommandLineTest(ToolTest):
         text = self.write("notes.txt", b"not a picture at all\n")
         truncated = self.write("cut.png", read(fixture("gradient.png"))[:600])
         cases = [
-            (["still", self.path("missing.png"), "-o", self.path("x.ybr")], ["missing.png", "cannot open"]),
+            (["still", self.path("missing.png"), "-o", self.path("x.ybr")],
+             ["cannot read " + self.path("missing.png") + ": No such file or directory"]),
             (["still", truncated, "-o", self.path("x.ybr")], ["cut.png", "PNG"]),
             (["osd", text, "-o", self.path("x.osd")], ["notes.txt", "not for the OSD conversion"]),
             (["osd", truncated, "-o", self.path("x.osd")], ["cut.png", "PNG"]),
@@ -209,7 +210,7 @@ class StillTest(ToolTest):
             (targa(32, 32, 8), [], "-2", "BytesPerPixel < 2 or > 4"),
             (targa(32, 32, 24, image_type=10), [], "-1", "Error reading image file header"),
             (targa(32, 32, 24)[:100], [], "-1", "Still image error"),
-            (targa(32, 32, 16), ["--anti-flicker"], "-1", "anti-flicker filter takes 24- and 32-bit images only"),
+            (targa(32, 32, 16), ["--anti-flicker"], "-1", "anti-flicker filter refuses 16-bit pictures"),
         ]
         for data, options, status, text in cases:
             with self.subTest(text=text):
@@ -285,7 +286,7 @@ class OsdTest(ToolTest):
         # gradient.png is 200 pixels wide; the OSD needs a multiple of 16, so
         # the library refuses the quantised picture with its own message.
         self.check(run("osd", fixture("gradient.png"), "-o", self.path("g.osd"), "--quantize"), 1,
-                   "-13", "Width must be a multiple of 16")
+                   "is 200 x 150; an OSD needs a width that is a multiple of 16")
         card = self.convert(sample("testcard_pal.png"), "--quantize")
         self.assertEqual(len(card), 84 + 720 * 576 // 4)
         self.check(run("preview", self.path("out.osd"), "-o", self.path("card.png")), 0)
@@ -298,7 +299,8 @@ class OsdTest(ToolTest):
         struct.pack_into("<i", wide, 18, 712)
         deep = bytearray(bmp)
         struct.pack_into("<H", deep, 28, 8)
-        for data, text in [(wide, "Width must be a multiple of 16"), (deep, "Maximum colors  - 16(4bpp)")]:
+        for data, text in [(wide, "is 712 x 576; an OSD needs a width that is a multiple of 16"),
+                           (deep, "Maximum colors  - 16(4bpp)")]:
             with self.subTest(text=text):
                 self.check(run("osd", self.write("bad.bmp", bytes(data)), "-o", self.path("bad.osd")), 1, text)
                 self.assertFalse(os.path.exists(self.path("bad.osd")))
@@ -529,6 +531,278 @@ class PreviewTest(ToolTest):
         self.assertEqual(read_png(self.path("again.png")), (width, height, channels, pixels))
 
 
+class OutputSafetyTest(ToolTest):
+    """No run destroys a file: an output that is an input or another output is
+    refused before anything is written, and a file is replaced whole."""
+
+    def test_outputs_onto_inputs_or_each_other_are_refused(self):
+        card = self.write("card.png", read(sample("testcard_pal.png")))
+        bmp = self.write("menu.bmp", read(sample("menu.bmp")))
+        frame = self.write("frame.ybr", b"\x10" * PAL_SIZE)
+        overlay = self.path("menu.osd")
+        self.check(run("osd", bmp, "-o", overlay), 0)
+        os.link(card, self.path("card_link.png"))
+        os.symlink(card, self.path("card_symlink.png"))
+        before = {name: read(self.path(name)) for name in os.listdir(self.dir)}
+        cases = [
+            (["still", card, "-o", card], "-o %s is the input %s" % (card, card)),
+            (["still", card, "-o", self.path("card_link.png")], "is the input " + card),
+            (["still", card, "-o", self.path("card_symlink.png")], "is the input " + card),
+            (["still", card, "-o", self.path("new.ybr"), "--preview", self.path("new.ybr")], "are one file"),
+            (["still", card, "-o", self.path("x.ybr"), "--preview", card], "--preview %s is the input" % card),
+            (["still", card, "-o", os.path.join(self.dir, ".", "card.png")], "is the input"),
+            (["osd", bmp, "-o", bmp], "is the input"),
+            (["osd", bmp, "-o", self.path("m.osd"), "--preview", self.path("m.osd")], "are one file"),
+            (["preview", frame, "-o", frame], "is the input"),
+            (["preview", frame, "--osd", overlay, "-o", overlay], "-o %s is the input %s" % (overlay, overlay)),
+            (["still", card, "-o", "-", "--preview", "-"], "both name standard output"),
+        ]
+        for arguments, text in cases:
+            with self.subTest(arguments=arguments[1:]):
+                self.check(run(*arguments), 2, text, "nothing was written")
+                self.assertEqual({name: read(self.path(name)) for name in os.listdir(self.dir)}, before)
+
+    def test_batch_output_onto_an_input_is_refused(self):
+        # card.tga and card.ybr converted into their own folder: card.tga's
+        # frame would land on the input card.ybr.
+        card = self.write("card.tga", read(sample("testcard_pal.tga")))
+        frame = self.write("card.ybr", b"\x10" * PAL_SIZE)
+        self.check(run("still", card, "-O", self.dir), 0)
+        self.assertNotEqual(read(frame), b"\x10" * PAL_SIZE)  # an output only, so replaced
+        kept = read(frame)
+        self.check(run("still", card, frame, "-O", self.dir), 2)
+        self.assertEqual(read(frame), kept)
+
+    def test_keep_extension_names_outputs_after_the_whole_input_name(self):
+        png = self.write("a.png", read(sample("testcard_pal.png")))
+        tga = self.write("a.tga", read(sample("testcard_pal.tga")))
+        out = self.path("frames")
+        self.check(run("still", png, tga, "-O", out), 2, "would both be written to", "--keep-extension")
+        self.assertFalse(os.path.exists(out))
+        self.check(run("still", png, tga, "-O", out, "--keep-extension"), 0)
+        self.assertEqual(sorted(os.listdir(out)), ["a.png.ybr", "a.tga.ybr"])
+        self.assertEqual(read(os.path.join(out, "a.tga.ybr")), self.convert_single(tga))
+        self.check(run("still", png, "-o", self.path("x.ybr"), "--keep-extension"), 2, "--output-dir")
+
+    def convert_single(self, source):
+        out = self.path("single.ybr")
+        self.check(run("still", source, "-o", out), 0)
+        return read(out)
+
+    def test_a_file_is_replaced_whole_and_keeps_its_permissions(self):
+        elsewhere = tempfile.mkdtemp(dir=self.dir)
+        frame = os.path.join(elsewhere, "card.ybr")
+        self.check(run("still", sample("testcard_pal.png"), "-o", frame), 0)
+        out = self.write("out.ybr", b"old content")
+        os.chmod(out, 0o640)
+        os.link(out, self.path("old_link.ybr"))
+        for arguments in (["still", sample("testcard_pal.png"), "-o", out],
+                          ["osd", sample("menu.bmp"), "-o", out],
+                          ["preview", frame, "-o", out]):
+            with self.subTest(command=arguments[0]):
+                self.check(run(*arguments), 0)
+                self.assertEqual(os.stat(out).st_mode & 0o777, 0o640)
+                # The old content lives on under the other name: the output
+                # took the file's place rather than being written into it.
+                self.assertEqual(read(self.path("old_link.ybr")), b"old content")
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted([os.path.basename(elsewhere), "old_link.ybr", "out.ybr"]))
+
+    def test_a_failed_conversion_leaves_the_existing_output(self):
+        out = self.write("out.ybr", b"old content")
+        bad = self.write("bad.tga", targa(32, 32, 8))
+        self.check(run("still", bad, "-o", out), 1)
+        self.assertEqual(read(out), b"old content")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["bad.tga", "out.ybr"])
+
+
+class StreamsTest(ToolTest):
+    """- reads standard input and -o - writes standard output, with nothing
+    else on it."""
+
+    def pipe(self, arguments, data):
+        return subprocess.run([ARGS.tool, *arguments], input=data, capture_output=True, timeout=120)
+
+    def test_still_osd_and_preview_in_a_pipe(self):
+        card = read(sample("testcard_pal.png"))
+        self.check(run("still", sample("testcard_pal.png"), "-o", self.path("card.ybr")), 0)
+        self.check(run("osd", sample("menu.bmp"), "-o", self.path("menu.osd")), 0)
+        self.check(run("preview", self.path("card.ybr"), "-o", self.path("card_preview.png")), 0)
+        cases = [
+            (["still", "-", "-o", "-"], card, read(self.path("card.ybr"))),
+            (["still", "-", "-o", "-", "--format", "NTSC"], read(sample("testcard_ntsc.tga")), None),
+            (["osd", "-", "-o", "-"], read(sample("menu.bmp")), read(self.path("menu.osd"))),
+            (["preview", "-", "-o", "-"], read(self.path("card.ybr")), read(self.path("card_preview.png"))),
+        ]
+        for arguments, data, expected in cases:
+            with self.subTest(arguments=arguments):
+                result = self.pipe(arguments, data)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                if expected is None:
+                    self.assertEqual(len(result.stdout), NTSC_SIZE)
+                else:
+                    self.assertEqual(result.stdout, expected)
+        result = self.pipe(["still", "-", "-o", self.path("from_stdin.ybr")], card)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(read(self.path("from_stdin.ybr")), read(self.path("card.ybr")))
+
+    def test_standard_input_errors(self):
+        result = self.pipe(["still", "-", "-o", "-"], b"not a picture")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        result = self.pipe(["still", "-", "-", "-O", self.dir], b"")
+        self.assertEqual(result.returncode, 2)
+        result = self.pipe(["still", "-", sample("menu.png"), "-O", self.dir], b"")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"standard input", result.stderr)
+
+
+def can_mount_read_only():
+    if shutil.which("unshare") is None:
+        return False
+    probe = subprocess.run(["unshare", "-m", "sh", "-c", 'mount -t tmpfs -o ro none "$(mktemp -d)"'],
+                           capture_output=True, timeout=30)
+    return probe.returncode == 0
+
+
+class MessagesTest(ToolTest):
+    """What went wrong, in words: file errors with the file and the system's
+    reason, the OSD's geometry with the way out, the kinds of file the library
+    takes, and plain usage texts."""
+
+    def test_file_errors_name_the_file_and_the_reason(self):
+        card = sample("testcard_pal.png")
+        folder = self.path("folder")
+        os.mkdir(folder)
+        frame = self.path("card.ybr")
+        self.check(run("still", card, "-o", frame), 0)
+        missing = self.path("missing.png")
+        nowhere = os.path.join(self.dir, "no_such_folder", "x")
+        cases = [
+            (["still", missing, "-o", self.path("x.ybr")], "cannot read %s: No such file or directory" % missing),
+            (["osd", missing, "-o", self.path("x.osd")], "cannot read %s: No such file or directory" % missing),
+            (["preview", missing, "-o", self.path("x.png")], "cannot read %s: No such file or directory" % missing),
+            (["info", missing], "cannot read %s: No such file or directory" % missing),
+            (["still", folder, "-o", self.path("x.ybr")], "cannot read %s: Is a directory" % folder),
+            (["info", folder], "cannot read %s: Is a directory" % folder),
+            (["still", card, "-o", folder], "cannot write %s: Is a directory" % folder),
+            (["still", card, "-o", nowhere + ".ybr"], "cannot write %s.ybr: No such file or directory" % nowhere),
+            (["osd", sample("menu.bmp"), "-o", nowhere + ".osd"],
+             "cannot write %s.osd: No such file or directory" % nowhere),
+            (["preview", frame, "-o", nowhere + ".png"], "cannot write %s.png: No such file or directory" % nowhere),
+            (["still", card, "-o", self.path("x.ybr"), "--preview", nowhere + ".png"],
+             "cannot write %s.png: No such file or directory" % nowhere),
+        ]
+        for arguments, text in cases:
+            with self.subTest(arguments=arguments):
+                self.check(run(*arguments), 1, text)
+
+    def test_permission_denied_for_reading_and_writing(self):
+        os.chmod(self.dir, 0o755)
+        secret = self.write("secret.png", read(sample("testcard_pal.png")))
+        os.chmod(secret, 0o600)
+        locked = self.path("locked")
+        os.mkdir(locked, 0o755)
+        if os.geteuid() == 0:
+            # Root reads and writes anything; another user does not.
+            as_other = {"user": 65534}
+            try:
+                runs = subprocess.run([ARGS.tool, "--version"], capture_output=True, timeout=60, **as_other)
+            except OSError:
+                runs = None
+            if runs is None or runs.returncode != 0:
+                self.skipTest("the tool cannot run as another user from where it was built")
+        else:
+            os.chmod(secret, 0)
+            os.chmod(locked, 0o555)
+            as_other = {}
+        try:
+            for arguments, text in [
+                    (["still", secret, "-o", "-"], "cannot read %s: Permission denied" % secret),
+                    (["still", sample("testcard_pal.png"), "-o", os.path.join(locked, "x.ybr")],
+                     "cannot write %s: Permission denied" % os.path.join(locked, "x.ybr"))]:
+                with self.subTest(arguments=arguments):
+                    result = subprocess.run([ARGS.tool, *arguments], capture_output=True, text=True, timeout=120,
+                                            **as_other)
+                    self.check(result, 1, text)
+            self.assertEqual(os.listdir(locked), [])
+        finally:
+            os.chmod(locked, 0o755)
+
+    @unittest.skipUnless(can_mount_read_only(), "no private mount of a read-only file system here")
+    def test_read_only_file_system(self):
+        mount = self.path("read_only")
+        os.mkdir(mount)
+        script = 'mount -t tmpfs -o ro none "$1" && shift && exec "$@"'
+        result = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", mount, ARGS.tool, "still",
+                                 sample("testcard_pal.png"), "-o", os.path.join(mount, "x.ybr")],
+                                capture_output=True, text=True, timeout=120)
+        self.check(result, 1, "cannot write %s: Read-only file system" % os.path.join(mount, "x.ybr"))
+
+    def test_osd_geometry_gives_the_size_and_the_way_out(self):
+        bmp = bytearray(read(sample("menu.bmp")))
+        struct.pack_into("<ii", bmp, 18, 712, 575)
+        odd = self.write("odd.bmp", bytes(bmp))
+        self.check(run("osd", odd, "-o", self.path("x.osd")), 1,
+                   "nuvutils osd: %s is 712 x 575; an OSD needs a width that is a multiple of 16 and an even "
+                   "height (try --pad)" % odd)
+        self.assertFalse(os.path.exists(self.path("x.osd")))
+
+    def test_refused_kinds_say_which_kinds_the_library_takes(self):
+        bmp = bytearray(read(sample("menu.bmp")))
+        struct.pack_into("<H", bmp, 28, 8)
+        header = bytearray(read(sample("menu.bmp")))
+        struct.pack_into("<I", header, 14, 108)
+        bitmap_kinds = "the OSD conversion takes a 1- or 4-bit uncompressed bitmap with a 40-byte header; "
+        targa_kinds = "the still conversion takes an uncompressed true-colour Targa of 16, 24 or 32 bits per pixel; "
+        cases = [
+            (["osd", self.write("deep.bmp", bytes(bmp)), "-o", self.path("x.osd")],
+             bitmap_kinds + "status -11: Maximum colors  - 16(4bpp)"),
+            (["osd", self.write("v4.bmp", bytes(header)), "-o", self.path("x.osd")],
+             bitmap_kinds + "status -12: Invalid Bitmap Format"),
+            (["still", self.write("deep.tga", targa(16, 16, 8)), "-o", self.path("x.ybr")],
+             targa_kinds + "status -2: Error: BytesPerPixel < 2 or > 4 not supported"),
+            (["still", self.write("rle.tga", targa(16, 16, 24, image_type=10)), "-o", self.path("x.ybr")],
+             targa_kinds + "status -1: Error reading image file header"),
+        ]
+        for arguments, text in cases:
+            with self.subTest(arguments=arguments):
+                self.check(run(*arguments), 1, text)
+
+    def test_sixteen_bit_anti_flicker_refusal_is_one_line(self):
+        source = self.write("s16.tga", targa(32, 32, 16))
+        result = run("still", source, "-o", self.path("x.ybr"), "--anti-flicker")
+        self.check(result, 1)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(result.stderr.splitlines(), [
+            "nuvutils still: %s: status -1: the anti-flicker filter refuses 16-bit pictures: Anti Flickering "
+            "Filter, support only three byte per pixel(24 bit color)" % source])
+
+    def test_option_values_in_any_case(self):
+        for spelling in ("NTSC", "Ntsc", "ntsc"):
+            with self.subTest(spelling=spelling):
+                out = self.path(spelling + ".ybr")
+                self.check(run("still", sample("testcard_pal.png"), "-o", out, "--format", spelling), 0)
+                self.assertEqual(os.path.getsize(out), NTSC_SIZE)
+
+    def test_usage_texts_read_plainly(self):
+        cases = [
+            (["info"], "nuvutils info: no file to look at"),
+            (["still", "-o", self.path("x.ybr")], "nuvutils still: no picture to convert"),
+            (["osd", sample("menu.bmp")], "nuvutils osd: the option --output is needed"),
+            (["osd", sample("menu.bmp"), "-o", self.path("x.osd"), "--levels", ",".join(["0"] * 17)],
+             "nuvutils osd: --levels takes at most 16 values; 17 given"),
+            (["osd", sample("menu.bmp"), "-o", self.path("x.osd"), "--levels", "0,1,2"],
+             "nuvutils osd: --levels needs at least 16 values"),
+            ([], "nuvutils: give a subcommand: still, osd, preview or info"),
+        ]
+        for arguments, text in cases:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments)
+                self.check(result, 2, text, "--help")
+                for odd in ("is required", "At Most", "At least", "Run with"):
+                    self.assertNotIn(odd, result.stderr)
+
+
 class InfoTest(ToolTest):
     def test_describes_each_kind(self):
         frame = self.path("card.ybr")
@@ -554,6 +828,98 @@ class InfoTest(ToolTest):
         result = run("info", deep, sample("testcard_ntsc.tga"))
         self.check(result, 0, "status -2: Error: BytesPerPixel < 2 or > 4 not supported", "resized from 720 x 480")
         self.assertEqual(read(deep), targa(16, 16, 8))
+
+
+def bitmap(width, height, bits, palette, info_size=40, pixels=None):
+    """A bitmap with an info header of info_size bytes (40, 108 or 124; the
+    larger ones carry the colour masks) and its colour table after it."""
+    info = struct.pack("<IiiHHIIiiII", info_size, width, height, 1, bits, 0, 0, 2835, 2835, len(palette), 0)
+    if info_size > 40:
+        info += struct.pack("<IIII", 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
+        info += b"\0" * (info_size - len(info))
+    table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
+    stride = (width * bits + 31) // 32 * 4
+    if pixels is None:
+        pixels = b"\x01" * (stride * abs(height))
+    offset = 14 + len(info) + len(table)
+    return struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset) + info + table + pixels
+
+
+class InfoTruthTest(ToolTest):
+    """info says what the converter will read, and every obstacle at once."""
+
+    def info(self, name, data):
+        result = run("info", self.write(name, data))
+        self.check(result, 0)
+        return result.stdout
+
+    def test_targa_row_and_column_order_from_the_descriptor_bits(self):
+        cases = [(0x00, "bottom row first, left column first"), (0x08, "bottom row first, left column first"),
+                 (0x20, "top row first, left column first"), (0x28, "top row first, left column first"),
+                 (0x10, "bottom row first, right column first"), (0x38, "top row first, right column first")]
+        for descriptor, order in cases:
+            with self.subTest(descriptor=hex(descriptor)):
+                text = self.info("order.tga", targa(16, 4, 32, descriptor=descriptor))
+                self.assertIn("orientation: %s (descriptor 0x%02X)" % (order, descriptor), text)
+                self.assertNotIn("but read", text)
+
+    def test_targa_of_a_still_frames_length_is_a_targa(self):
+        # 18 + 62 + 500 x 622 x 2 = 622080 bytes, the length of a PAL frame.
+        header = struct.pack("<BBBHHBHHHHBB", 62, 0, 2, 0, 0, 0, 0, 0, 500, 622, 16, 0x20)
+        data = header + b"i" * 62 + bytes(500 * 622 * 2)
+        self.assertEqual(len(data), PAL_SIZE)
+        text = self.info("odd.tga", data)
+        self.assertIn("Targa image, true-colour", text)
+        self.assertIn("500 x 622", text)
+        self.assertNotIn("still frame", text)
+        self.check(run("preview", self.path("odd.tga"), "-o", self.path("odd.png")), 1,
+                   "a Targa image, not a still frame")
+        self.assertFalse(os.path.exists(self.path("odd.png")))
+        # A frame of that length is still a frame.
+        self.check(run("still", sample("testcard_pal.png"), "-o", self.path("card.ybr")), 0)
+        self.assertIn("still frame, PAL", self.info("card2.ybr", read(self.path("card.ybr"))))
+
+    def test_palette_of_a_bitmap_with_a_larger_header(self):
+        colours = [(255, 0, 0), (0, 0, 255)]
+        for info_size in (40, 108, 124):
+            with self.subTest(info_size=info_size):
+                text = self.info("v%d.bmp" % info_size, bitmap(16, 2, 4, colours, info_size))
+                self.assertIn("0 #FF0000", text)
+                self.assertIn("1 #0000FF", text)
+
+    def test_a_large_picture_is_described_from_its_header(self):
+        # 8000 x 8001, 1-bit grey: small on disk, 64 megapixels decoded.
+        width, height = 8000, 8001
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+        rows = (b"\0" + b"\xAA" * (width // 8)) * height
+        png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 1, 0, 0, 0, 0)) +
+               chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+        for name, source in [("large.png", None), ("-", png)]:
+            with self.subTest(name=name):
+                if source is None:
+                    result = run("info", self.write(name, png))
+                else:
+                    result = subprocess.run([ARGS.tool, "info", "-"], input=source, capture_output=True,
+                                            timeout=120)
+                    result = subprocess.CompletedProcess(result.args, result.returncode,
+                                                         result.stdout.decode(), result.stderr.decode())
+                self.check(result, 0, "%d bytes" % len(png), "PNG picture", "8000 x 8001",
+                           "colours:     not counted", "an odd height of 8001")
+
+    def test_every_obstacle_is_listed(self):
+        text = self.info("deep.bmp", bitmap(24, 3, 8, [(0, 0, 0)] * 4))
+        for obstacle in ("8 bits per pixel, more than 4", "a width of 24, not a multiple of 16",
+                         "an odd height of 3"):
+            self.assertIn(obstacle, text)
+        text = self.info("gradient.png", read(fixture("gradient.png")))
+        self.assertIn("colours; an OSD has at most 16 (--quantize reduces them)", text)
+        self.assertIn("a width of 200, not a multiple of 16 (try --pad)", text)
+        self.assertNotIn("odd height", text)
+        text = self.info("grey_rle.tga", targa(16, 16, 8, image_type=11, pixels=b""))
+        for obstacle in ("run-length compressed pixels", "image type 11, not true colour",
+                         "8 bits per pixel, not 16, 24 or 32"):
+            self.assertIn(obstacle, text)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,48 @@
+// Whole files opened by name for the file services and the still-picture file
+// entry point. An open never waits for the other end of a pipe or for a
+// device: a FIFO or a device is opened without blocking and then refused, or
+// written only when a reader is already there.
+#ifndef NUVUTILS_FRAME_FILE_ACCESS_H
+#define NUVUTILS_FRAME_FILE_ACCESS_H
+
+#include <cstdint>
+
+namespace nuv {
+
+// A regular file opened for reading. Its length is measured through the same
+// open that reads it, so a file rewritten meanwhile cannot give bytes of one
+// state counted by the length of another. Closed on every path out.
+class FileReader {
+public:
+    explicit FileReader(const char *name);
+    ~FileReader();
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+
+    // The length when the file was opened; -1 when the name could not be
+    // opened, is not a regular file, or the file is longer than INT32_MAX.
+    int32_t length() const { return length_; }
+
+    // Reads from where the last read ended until size bytes have arrived or
+    // the file ends, which comes early for a file that has shrunk since it was
+    // opened. The number of bytes that arrived, or -1 when reading failed or
+    // no regular file is open.
+    int32_t Read(void *buffer, int32_t size);
+
+    // Closes the file now; reading afterwards fails.
+    void Close();
+
+private:
+    int descriptor_;
+    int32_t length_;
+};
+
+// Writes length bytes of buffer as the whole content of the file name,
+// created or truncated. A FIFO or a device that no one has open for reading
+// is refused, not waited for; one with a reader is written as a file is.
+// True when every byte was written and the file closed cleanly.
+bool WriteWholeFile(const char *name, const void *buffer, uint32_t length);
+
+}  // namespace nuv
+
+#endif

@@ -1,0 +1,34 @@
+// The 4-bit row kernel on 128-bit registers: 16 pairs per step. Built for
+// SSE4.1, the level whose CPUs all have the SSSE3 shuffles it uses.
+#include "osd/osd_rows.h"
+
+#if defined(__SSE4_1__)
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace nuv {
+namespace sse41 {
+namespace {
+
+#include "osd/osd_rows_ops128.inl"
+
+const OsdRowKernels kKernels = {SimdLevel::Sse41, SplitFourBitRow128};
+
+}  // namespace
+}  // namespace sse41
+
+const OsdRowKernels *Sse41OsdRowKernels() { return &sse41::kKernels; }
+
+}  // namespace nuv
+
+#else
+
+namespace nuv {
+
+const OsdRowKernels *Sse41OsdRowKernels() { return nullptr; }
+
+}  // namespace nuv
+
+#endif
