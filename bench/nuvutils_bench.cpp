@@ -210,6 +210,100 @@ Contender SwscaleContender(const Bytes &image, int width, int height, int depth,
 }
 #endif
 
+#if defined(NUVUTILS_BENCH_LIBYUV)
+// The frame line that shows each output line, as our row table picks it:
+// line y shows source row floor(y * height / frameHeight) when the source
+// has at least as many rows.
+int KeptRow(int y, int height, int frameHeight) { return int(int64_t(y) * height / frameHeight); }
+
+// Sources taller than the frame: only the rows the frame keeps are converted.
+void AddKeptRowRoutes(Scenario &scenario, Rows rows, Planes out, LibyuvConvert convert, int depth, int width,
+                      int height) {
+    // Each pair of kept rows at full width, then each plane narrowed to 720.
+    Planes pair = MakePlanes(width, 2);
+    scenario.contenders.push_back(
+        {"libyuv kept rows: " + std::string(LibyuvName(depth) + 7) + "+ScalePlane", Role::Peer,
+         [rows, out, pair, convert, width, height] {
+             int status = 0;
+             for (int y = 0; y < out.height; y += 2) {
+                 int first = KeptRow(y, height, out.height);
+                 int second = KeptRow(y + 1, height, out.height);
+                 const uint8_t *top = rows.top + int64_t(first) * rows.stride;
+                 int step = (second - first) * rows.stride;
+                 status |= convert(top, step, pair.y->data(), width, pair.u->data(), width / 2, pair.v->data(),
+                                   width / 2, width, 2);
+                 libyuv::ScalePlane(pair.y->data(), width, width, 2, out.y->data() + size_t(y) * 720, 720, 720, 2,
+                                    libyuv::kFilterNone);
+                 libyuv::ScalePlane(pair.u->data(), width / 2, width / 2, 1, out.u->data() + size_t(y / 2) * 360,
+                                    360, 360, 1, libyuv::kFilterNone);
+                 libyuv::ScalePlane(pair.v->data(), width / 2, width / 2, 1, out.v->data() + size_t(y / 2) * 360,
+                                    360, 360, 1, libyuv::kFilterNone);
+             }
+             return status == 0;
+         }});
+    if (depth != 24) {
+        return;
+    }
+    // Each kept row to ARGB, narrowed to 720 pixels on its own, then the
+    // pair of narrowed rows converted: 720 pixels per kept row.
+    Bytes &sourceArgb = Keep(size_t(width) * 4);
+    Bytes &narrowed = Keep(size_t(720) * 2 * 4);
+    scenario.contenders.push_back(
+        {"libyuv row-wise: RGB24ToARGB+ARGBScale+ARGBToI420", Role::Peer,
+         [&sourceArgb, &narrowed, rows, out, width, height] {
+             int status = 0;
+             for (int y = 0; y < out.height; y += 2) {
+                 for (int k = 0; k < 2; ++k) {
+                     const uint8_t *row = rows.top + int64_t(KeptRow(y + k, height, out.height)) * rows.stride;
+                     status |= libyuv::RGB24ToARGB(row, width * 3, sourceArgb.data(), width * 4, width, 1);
+                     status |= libyuv::ARGBScale(sourceArgb.data(), width * 4, width, 1,
+                                                 narrowed.data() + size_t(k) * 720 * 4, 720 * 4, 720, 1,
+                                                 libyuv::kFilterNone);
+                 }
+                 status |= libyuv::ARGBToI420(narrowed.data(), 720 * 4, out.y->data() + size_t(y) * 720, 720,
+                                              out.u->data() + size_t(y / 2) * 360, 360,
+                                              out.v->data() + size_t(y / 2) * 360, 360, 720, 2);
+             }
+             return status == 0;
+         }});
+}
+
+// Sources smaller than the frame: converted at their own size, then enlarged.
+void AddSourceSizeRoutes(Scenario &scenario, Rows rows, Planes out, LibyuvConvert convert, int depth, int width,
+                         int height) {
+    Planes small = MakePlanes(width, height);
+    scenario.contenders.push_back(
+        {"libyuv " + std::string(LibyuvName(depth) + 7) + "+ScalePlane", Role::Peer,
+         [rows, out, small, convert, width, height] {
+             int status = convert(rows.top, rows.stride, small.y->data(), width, small.u->data(), width / 2,
+                                  small.v->data(), width / 2, width, height);
+             libyuv::ScalePlane(small.y->data(), width, width, height, out.y->data(), 720, 720, out.height,
+                                libyuv::kFilterNone);
+             libyuv::ScalePlane(small.u->data(), width / 2, width / 2, height / 2, out.u->data(), 360, 360,
+                                out.height / 2, libyuv::kFilterNone);
+             libyuv::ScalePlane(small.v->data(), width / 2, width / 2, height / 2, out.v->data(), 360, 360,
+                                out.height / 2, libyuv::kFilterNone);
+             return status == 0;
+         }});
+    if (depth != 24 || 2 * width != 720 || 2 * height != out.height) {
+        return;
+    }
+    // Every pixel doubled: the source's full-resolution chroma is the
+    // frame's 4:2:0 chroma, so only the luma is enlarged.
+    Bytes &argb = Keep(size_t(width) * height * 4);
+    Bytes &luma = Keep(size_t(width) * height);
+    scenario.contenders.push_back(
+        {"libyuv RGB24ToARGB+ARGBToI444+ScalePlane", Role::Peer, [&argb, &luma, rows, out, width, height] {
+             int status = libyuv::RGB24ToARGB(rows.top, rows.stride, argb.data(), width * 4, width, height);
+             status |= libyuv::ARGBToI444(argb.data(), width * 4, luma.data(), width, out.u->data(), 360,
+                                          out.v->data(), 360, width, height);
+             libyuv::ScalePlane(luma.data(), width, width, height, out.y->data(), 720, 720, out.height,
+                                libyuv::kFilterNone);
+             return status == 0;
+         }});
+}
+#endif
+
 Scenario StillScenario(const std::string &name, int width, int height, int depth, bool topDown, int frameHeight) {
     Bytes &image = MakeTga(width, height, depth, topDown);
     const size_t frameSize = size_t(720) * frameHeight * 3 / 2;
@@ -232,6 +326,16 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
                                            return convert(rows.top, rows.stride, out.y->data(), 720, out.u->data(),
                                                           360, out.v->data(), 360, 720, out.height) == 0;
                                        }});
+        // The full-range variant, whose rows are libyuv's cheapest.
+        if (depth != 16) {
+            LibyuvConvert fullRange = depth == 24 ? libyuv::RGB24ToJ420 : libyuv::ARGBToJ420;
+            scenario.contenders.push_back({depth == 24 ? "libyuv RGB24ToJ420" : "libyuv ARGBToJ420", Role::Peer,
+                                           [rows, out, fullRange] {
+                                               return fullRange(rows.top, rows.stride, out.y->data(), 720,
+                                                                out.u->data(), 360, out.v->data(), 360, 720,
+                                                                out.height) == 0;
+                                           }});
+        }
     } else {
         // Whole frame: to ARGB, scale without filtering, convert.
         Bytes &argb = Keep(size_t(width) * height * 4);
@@ -251,45 +355,9 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
                  return status == 0;
              }});
         if (height >= frameHeight) {
-            // Only the kept rows, pair by pair: convert at full width, then
-            // drop columns from each plane.
-            Planes pair = MakePlanes(width, 2);
-            scenario.contenders.push_back(
-                {"libyuv kept rows: " + std::string(LibyuvName(depth) + 7) + "+ScalePlane", Role::Peer,
-                 [rows, out, pair, convert, width, height] {
-                     int status = 0;
-                     for (int y = 0; y < out.height; y += 2) {
-                         int first = int(int64_t(y) * height / out.height);
-                         int second = int(int64_t(y + 1) * height / out.height);
-                         const uint8_t *top = rows.top + int64_t(first) * rows.stride;
-                         int step = (second - first) * rows.stride;
-                         status |= convert(top, step, pair.y->data(), width, pair.u->data(), width / 2,
-                                           pair.v->data(), width / 2, width, 2);
-                         libyuv::ScalePlane(pair.y->data(), width, width, 2, out.y->data() + size_t(y) * 720, 720,
-                                            720, 2, libyuv::kFilterNone);
-                         libyuv::ScalePlane(pair.u->data(), width / 2, width / 2, 1,
-                                            out.u->data() + size_t(y / 2) * 360, 360, 360, 1, libyuv::kFilterNone);
-                         libyuv::ScalePlane(pair.v->data(), width / 2, width / 2, 1,
-                                            out.v->data() + size_t(y / 2) * 360, 360, 360, 1, libyuv::kFilterNone);
-                     }
-                     return status == 0;
-                 }});
+            AddKeptRowRoutes(scenario, rows, out, convert, depth, width, height);
         } else {
-            // Convert at the source size, then enlarge each plane.
-            Planes small = MakePlanes(width, height);
-            scenario.contenders.push_back(
-                {"libyuv " + std::string(LibyuvName(depth) + 7) + "+ScalePlane", Role::Peer,
-                 [rows, out, small, convert, width, height] {
-                     int status = convert(rows.top, rows.stride, small.y->data(), width, small.u->data(), width / 2,
-                                          small.v->data(), width / 2, width, height);
-                     libyuv::ScalePlane(small.y->data(), width, width, height, out.y->data(), 720, 720, out.height,
-                                        libyuv::kFilterNone);
-                     libyuv::ScalePlane(small.u->data(), width / 2, width / 2, height / 2, out.u->data(), 360, 360,
-                                        out.height / 2, libyuv::kFilterNone);
-                     libyuv::ScalePlane(small.v->data(), width / 2, width / 2, height / 2, out.v->data(), 360, 360,
-                                        out.height / 2, libyuv::kFilterNone);
-                     return status == 0;
-                 }});
+            AddSourceSizeRoutes(scenario, rows, out, convert, depth, width, height);
         }
     }
 #endif
@@ -346,7 +414,7 @@ Scenario OsdScenario() {
 struct Options {
     bool quick = false;
     bool check = true;
-    int rounds = 21;
+    int rounds = 150;
     int iterations = 0;  // 0: calibrated
     int memoryCalls = 0;  // --memory: conversions per scenario, no timing
     std::string only;
@@ -478,6 +546,7 @@ int main(int argc, char **argv) {
     all.push_back(StillScenario("720x480 24-bit bottom-up", 720, 480, 24, false, 480));
     all.push_back(StillScenario("1920x1080 24-bit to 720x576", 1920, 1080, 24, false, 576));
     all.push_back(StillScenario("360x288 24-bit to 720x576", 360, 288, 24, false, 576));
+    all.push_back(StillScenario("700x500 24-bit to 720x576", 700, 500, 24, false, 576));
     all.push_back(OsdScenario());
 
     std::vector<Scenario> scenarios;
@@ -576,7 +645,7 @@ int main(int argc, char **argv) {
         for (size_t c = 0; c < scenario.contenders.size(); ++c) {
             double median = Median(times[s][c]) * 1e6;
             const Contender &contender = scenario.contenders[c];
-            std::printf("  %-44s %10.1f\n", contender.name.c_str(), median);
+            std::printf("  %-52s %10.1f\n", contender.name.c_str(), median);
             if (contender.role == Role::Ours) {
                 ours = median;
             } else if (contender.role == Role::Floor) {

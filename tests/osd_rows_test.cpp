@@ -103,16 +103,15 @@ TEST(OsdRows, SplitMatchesThePerPixelWalkOnRandomBitmaps) {
         ASSERT_EQ(nuv::ValidateOsdBitmap(file.data(), static_cast<int32_t>(file.size()), &bitmap), 0);
         const TransparencyTable levels = RandomLevels(random);
 
-        Bytes expected1(bitmap.fieldBytes + 1, 0xA5), expected2(bitmap.fieldBytes + 1, 0xA5);
+        Bytes expected1(bitmap.fieldBytes, 0xA5), expected2(bitmap.fieldBytes, 0xA5);
         ReferenceSplit(bitmap, expected1.data(), expected2.data(), levels);
         expected1 = TopRowFirst(expected1, bitmap);
         expected2 = TopRowFirst(expected2, bitmap);
-        Bytes field1(bitmap.fieldBytes + 1, 0x5A), field2(bitmap.fieldBytes + 1, 0x5A);
+        // Fields of exactly their size, so a sanitizer build sees any write past one.
+        Bytes field1(bitmap.fieldBytes, 0x5A), field2(bitmap.fieldBytes, 0x5A);
         nuv::SplitOsdFields(bitmap, field1.data(), field2.data(), levels);
-        ASSERT_TRUE(std::equal(expected1.begin(), expected1.end() - 1, field1.begin()))
-            << width << " x " << height << " at " << bits;
-        ASSERT_TRUE(std::equal(expected2.begin(), expected2.end() - 1, field2.begin()))
-            << width << " x " << height << " at " << bits;
+        ASSERT_TRUE(field1 == expected1) << width << " x " << height << " at " << bits;
+        ASSERT_TRUE(field2 == expected2) << width << " x " << height << " at " << bits;
 
         // Through the export, against the pixels as a bitmap reader sees them.
         osdtest::IndexImage image;

@@ -47,17 +47,18 @@ class RowKernelLevel : public testing::TestWithParam<SimdLevel> {
     const RowKernels *kernels_ = nullptr;
 };
 
-// Every colour sits once at an even pixel, where it yields luma and chroma;
-// the odd pixels between carry other colours, whose luma is checked as well.
-TEST_P(RowKernelLevel, EveryColourAt3And4BytesPerPixel) {
-    constexpr int kPairs = 2048;
-    constexpr int kWidth = 2 * kPairs;
+// Every colour sits once at an even pixel of rows of the given width, where
+// it yields luma and chroma; the odd pixels between carry other colours,
+// whose luma is checked as well, and whose chroma where every pixel has it.
+void ExpectEveryColourRight(const RowKernels &kernels, int width) {
+    const int pairs = width / 2;
     for (int bytesPerPixel : {3, 4}) {
-        std::vector<uint8_t> row(kWidth * bytesPerPixel);
-        std::vector<uint8_t> y(kWidth), lumaOnly(kWidth), cb(kPairs), cr(kPairs);
+        std::vector<uint8_t> row(size_t(width) * bytesPerPixel);
+        std::vector<uint8_t> y(width), lumaOnly(width), cb(pairs), cr(pairs), fullY(width), fullCb(width),
+            fullCr(width);
         long mismatches = 0;
-        for (uint32_t first = 0; first < (1u << 24); first += kPairs) {
-            for (int x = 0; x < kWidth; ++x) {
+        for (uint32_t first = 0; first < (1u << 24); first += uint32_t(pairs)) {
+            for (int x = 0; x < width; ++x) {
                 uint32_t colour = x % 2 == 0 ? first + x / 2 : (first + x / 2) ^ 0xA5C3F0u;
                 uint8_t *pixel = &row[size_t(x) * bytesPerPixel];
                 pixel[0] = uint8_t(colour);
@@ -67,23 +68,33 @@ TEST_P(RowKernelLevel, EveryColourAt3And4BytesPerPixel) {
                     pixel[3] = uint8_t(x * 37);
                 }
             }
-            kernels_->chromaRow[bytesPerPixel - 2](row.data(), kWidth, y.data(), cb.data(), cr.data());
-            kernels_->lumaRow[bytesPerPixel - 2](row.data(), kWidth, lumaOnly.data());
-            for (int x = 0; x < kWidth; ++x) {
+            kernels.chromaRow[bytesPerPixel - 2](row.data(), width, y.data(), cb.data(), cr.data());
+            kernels.lumaRow[bytesPerPixel - 2](row.data(), width, lumaOnly.data());
+            kernels.fullChromaRow[bytesPerPixel - 2](row.data(), width, fullY.data(), fullCb.data(), fullCr.data());
+            for (int x = 0; x < width; ++x) {
                 uint32_t colour = x % 2 == 0 ? first + x / 2 : (first + x / 2) ^ 0xA5C3F0u;
                 nuv::YCbCr want = Expected(colour);
-                bool wrong = y[x] != want.y || lumaOnly[x] != want.y;
+                bool wrong = y[x] != want.y || lumaOnly[x] != want.y || fullY[x] != want.y ||
+                             fullCb[x] != want.cb || fullCr[x] != want.cr;
                 if (x % 2 == 0) {
                     wrong = wrong || cb[x / 2] != want.cb || cr[x / 2] != want.cr;
                 }
                 if (wrong && ++mismatches < 5) {
-                    ADD_FAILURE() << bytesPerPixel << " bytes, colour " << std::hex << colour;
+                    ADD_FAILURE() << bytesPerPixel << " bytes, width " << width << ", colour " << std::hex
+                                  << colour;
                 }
             }
         }
-        EXPECT_EQ(mismatches, 0) << bytesPerPixel << " bytes per pixel";
+        EXPECT_EQ(mismatches, 0) << bytesPerPixel << " bytes per pixel, width " << width;
     }
 }
+
+// Rows of whole 32-pixel blocks.
+TEST_P(RowKernelLevel, EveryColourAt3And4BytesPerPixel) { ExpectEveryColourRight(*kernels_, 4096); }
+
+// A width of 16 modulo 32, as 720 is: on 256-bit registers the last 16
+// pixels of such a row take the 128-bit step.
+TEST_P(RowKernelLevel, EveryColourInTheLast16PixelsOfARow) { ExpectEveryColourRight(*kernels_, 16); }
 
 // Every 1-5-5-5 word at an even pixel; its neighbour differs in the unused top bit.
 TEST_P(RowKernelLevel, EveryWordAt2BytesPerPixel) {
@@ -94,13 +105,16 @@ TEST_P(RowKernelLevel, EveryWordAt2BytesPerPixel) {
         row[2 * size_t(x)] = uint8_t(word);
         row[2 * size_t(x) + 1] = uint8_t(word >> 8);
     }
-    std::vector<uint8_t> y(kWidth), lumaOnly(kWidth), cb(kWidth / 2), cr(kWidth / 2);
+    std::vector<uint8_t> y(kWidth), lumaOnly(kWidth), cb(kWidth / 2), cr(kWidth / 2), fullY(kWidth),
+        fullCb(kWidth), fullCr(kWidth);
     kernels_->chromaRow[0](row.data(), kWidth, y.data(), cb.data(), cr.data());
     kernels_->lumaRow[0](row.data(), kWidth, lumaOnly.data());
+    kernels_->fullChromaRow[0](row.data(), kWidth, fullY.data(), fullCb.data(), fullCr.data());
     long mismatches = 0;
     for (int x = 0; x < kWidth; ++x) {
         nuv::YCbCr want = ExpectedWord(unsigned(x / 2));
-        bool wrong = y[x] != want.y || lumaOnly[x] != want.y;
+        bool wrong = y[x] != want.y || lumaOnly[x] != want.y || fullY[x] != want.y || fullCb[x] != want.cb ||
+                     fullCr[x] != want.cr;
         if (x % 2 == 0) {
             wrong = wrong || cb[x / 2] != want.cb || cr[x / 2] != want.cr;
         }
@@ -156,6 +170,21 @@ TEST_P(RowKernelLevel, OddWidthsAndUnalignedRowsMatchTheReference) {
                 for (int i = 0; i < chroma + kGuard; ++i) {
                     ASSERT_EQ(cb[offset + i], i < chroma ? wantCb[i] : 0xAA) << "cb " << i;
                     ASSERT_EQ(cr[offset + i], i < chroma ? wantCr[i] : 0xAA) << "cr " << i;
+                }
+                // Chroma of every pixel: the same luma, and its own chroma at each pixel.
+                std::vector<uint8_t> fullY(width + kGuard, 0xAA), fullCb(width + kGuard, 0xAA),
+                    fullCr(width + kGuard, 0xAA), wantFullY(width + kGuard, 0x55),
+                    wantFullCb(width + kGuard, 0x55), wantFullCr(width + kGuard, 0x55);
+                kernels_->fullChromaRow[bytesPerPixel - 2](pixels, width, fullY.data(), fullCb.data(), fullCr.data());
+                reference.fullChromaRow[bytesPerPixel - 2](pixels, width, wantFullY.data(), wantFullCb.data(),
+                                                           wantFullCr.data());
+                for (int i = 0; i < width + kGuard; ++i) {
+                    ASSERT_EQ(fullY[i], i < width ? wantY[i] : 0xAA) << "full luma " << i;
+                    ASSERT_EQ(fullCb[i], i < width ? wantFullCb[i] : 0xAA) << "full cb " << i;
+                    ASSERT_EQ(fullCr[i], i < width ? wantFullCr[i] : 0xAA) << "full cr " << i;
+                    if (i < width && i % 2 == 0) {
+                        ASSERT_EQ(wantFullCb[i], wantCb[i / 2]) << "reference cb " << i;
+                    }
                 }
             }
         }
@@ -216,7 +245,8 @@ TEST_P(RowKernelLevel, TilesLandAtTheDecodersAddresses) {
 TEST_P(RowKernelLevel, WideningMatchesTheReference) {
     const RowKernels &reference = nuv::RowKernelsFor(SimdLevel::Scalar);
     for (int bytesPerPixel : {2, 3, 4}) {
-        for (int width : {3, 5, 17, 100, 359, 360, 361, 500, 700, 719, 720, 721, 800, 1000, 1440, 1920}) {
+        for (int width : {3, 5, 17, 100, 359, 360, 361, 500, 700, 719, 720, 721, 800, 1000, 1440, 1920, 2160, 2880,
+                          3000}) {
             SCOPED_TRACE(testing::Message() << bytesPerPixel << " bytes, width " << width);
             std::vector<uint16_t> repeat(width);
             nuv::BuildRepeatTable(repeat.data(), width, nuv::kFrameWidth);
@@ -235,11 +265,64 @@ TEST_P(RowKernelLevel, WideningMatchesTheReference) {
             kernels_->expandRow(row.data(), sources.data(), shuffle, bytesPerPixel, line.data());
             reference.expandRow(row.data(), sources.data(), shuffle, bytesPerPixel, want.data());
             ASSERT_TRUE(std::equal(want.begin(), want.begin() + lineBytes, line.begin()));
+            // Gathered from two windows a chunk, as sources wider than the frame
+            // take it, in either stored column order.
+            for (bool rightToLeft : {false, true}) {
+                std::vector<uint16_t> stored(nuv::kFrameWidth);
+                nuv::BuildColumnSources(repeat.data(), width, rightToLeft, stored.data());
+                nuv::ColumnGather gather;
+                nuv::BuildColumnGather(stored.data(), bytesPerPixel, gather);
+                if (width <= nuv::kFrameWidth * 2) {
+                    EXPECT_TRUE(gather.usable);
+                }
+                std::vector<uint8_t> gathered(lineBytes + nuv::kRowSpareBytes, 0xAA);
+                std::vector<uint8_t> expanded(lineBytes + nuv::kRowSpareBytes, 0x55);
+                kernels_->gatherRow(row.data(), stored.data(), gather, bytesPerPixel, gathered.data());
+                reference.expandRow(row.data(), stored.data(), shuffle, bytesPerPixel, expanded.data());
+                ASSERT_TRUE(std::equal(expanded.begin(), expanded.begin() + lineBytes, gathered.begin()))
+                    << (rightToLeft ? "right to left" : "left to right");
+            }
             for (int x = 0; x < nuv::kFrameWidth; ++x) {
                 ASSERT_EQ(std::memcmp(&want[size_t(x) * bytesPerPixel], &row[size_t(sources[x]) * bytesPerPixel],
                                       bytesPerPixel),
                           0)
                     << "column " << x;
+            }
+        }
+    }
+}
+
+// Converted rows widened byte by byte: luma lines of 720 and chroma rows of
+// 360 from source rows narrower than the frame, in either column order, and a
+// table whose later chunks span more than 16 source bytes.
+TEST_P(RowKernelLevel, ByteWideningCopiesEachOutputsSource) {
+    for (int width : {1, 3, 17, 100, 359, 360, 361, 500, 700, 719, 720}) {
+        std::vector<uint16_t> repeat(width);
+        nuv::BuildRepeatTable(repeat.data(), width, nuv::kFrameWidth);
+        std::vector<uint16_t> sources(nuv::kFrameWidth);
+        nuv::BuildColumnSources(repeat.data(), width, false, sources.data());
+        std::vector<uint16_t> chromaSources(nuv::kChromaWidth);
+        for (int j = 0; j < nuv::kChromaWidth; ++j) {
+            chromaSources[j] = sources[2 * j];
+        }
+        std::vector<uint16_t> spread(nuv::kFrameWidth);
+        for (int x = 0; x < nuv::kFrameWidth; ++x) {
+            spread[x] = uint16_t(x < 64 ? x / 2 : 32 + (x - 64) * 2);
+        }
+        // A row stored right to left shows its stored columns in falling order.
+        std::vector<uint16_t> falling(nuv::kFrameWidth);
+        nuv::BuildColumnSources(repeat.data(), width, true, falling.data());
+        const std::vector<uint16_t> *tables[] = {&sources, &chromaSources, &spread, &falling};
+        for (const std::vector<uint16_t> *table : tables) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", outputs " << table->size());
+            nuv::ByteWidening widening;
+            nuv::BuildByteWidening(table->data(), int32_t(table->size()), widening);
+            const size_t sourceBytes = size_t(*std::max_element(table->begin(), table->end())) + 1 + nuv::kRowSpareBytes;
+            std::vector<uint8_t> source = RandomBytes(sourceBytes, unsigned(width));
+            std::vector<uint8_t> out(table->size() + 16, 0xAA);
+            kernels_->widenBytes(source.data(), widening, out.data());
+            for (size_t i = 0; i < out.size(); ++i) {
+                ASSERT_EQ(out[i], i < table->size() ? source[(*table)[i]] : 0xAA) << "byte " << i;
             }
         }
     }

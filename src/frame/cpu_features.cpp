@@ -26,7 +26,7 @@ bool ScalarForcedByEnvironment() {
 }
 
 // -1 while no test has forced a level.
-std::atomic<int> forcedLevel{-1};
+std::atomic<int> g_forcedLevel{-1};
 
 }  // namespace
 
@@ -36,7 +36,7 @@ SimdLevel DetectedSimdLevel() {
 }
 
 SimdLevel ActiveSimdLevel() {
-    int forced = forcedLevel.load(std::memory_order_relaxed);
+    int forced = g_forcedLevel.load(std::memory_order_relaxed);
     if (forced >= 0) {
         return static_cast<SimdLevel>(forced);
     }
@@ -48,10 +48,10 @@ void ForceSimdLevel(SimdLevel level) {
     if (static_cast<int>(level) > static_cast<int>(DetectedSimdLevel())) {
         level = DetectedSimdLevel();
     }
-    forcedLevel.store(static_cast<int>(level), std::memory_order_relaxed);
+    g_forcedLevel.store(static_cast<int>(level), std::memory_order_relaxed);
 }
 
-void ClearForcedSimdLevel() { forcedLevel.store(-1, std::memory_order_relaxed); }
+void ClearForcedSimdLevel() { g_forcedLevel.store(-1, std::memory_order_relaxed); }
 
 const char *SimdLevelName(SimdLevel level) {
     switch (level) {

@@ -11,6 +11,19 @@ enum class SimdLevel {
     Sse41,
     Avx2,  // with the fused multiply-add
 };
+constexpr int kSimdLevelCount = 3;
+
+// A subsystem's kernel sets by level, indexed by SimdLevel: the scalar set,
+// then each vector set, null where the build has none. Picks the set of
+// level, or of the highest level below it that the build has.
+template <typename Kernels>
+const Kernels &PickKernels(const Kernels *const (&byLevel)[kSimdLevelCount], SimdLevel level) {
+    int at = static_cast<int>(level);
+    while (at > 0 && byLevel[at] == nullptr) {
+        --at;
+    }
+    return *byLevel[at];
+}
 
 // The highest level this CPU and this build support, ignoring the environment.
 SimdLevel DetectedSimdLevel();

@@ -121,7 +121,7 @@ void CopyLastErrorText(char *destination, std::size_t size) {
 
 extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsPrintErr(char *destination, int32_t length) {
     if (destination == nullptr || length <= 0) {
-        return 0;
+        return NUVUTILS_OK;
     }
     // The lock is held only to copy the text; the padding of a large
     // destination must not hold up every other thread.
@@ -133,5 +133,5 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsPrintErr(char *destinat
     // Bounded string copy: pad a shorter text with NULs, cut a longer one
     // without a terminator.
     std::strncpy(destination, text, static_cast<std::size_t>(length));
-    return 0;
+    return NUVUTILS_OK;
 }

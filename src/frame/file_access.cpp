@@ -113,7 +113,8 @@ int32_t NextTransfer(uint64_t left) {
 
 }  // namespace
 
-FileReader::FileReader(const char *name) : descriptor_(name != nullptr ? OpenForReading(name) : -1), length_(-1) {
+FileReader::FileReader(const char *name)
+    : descriptor_(name != nullptr ? OpenForReading(name) : -1), length_(kNoLength) {
     if (descriptor_ < 0) {
         return;
     }
@@ -134,7 +135,7 @@ void FileReader::Close() {
 
 int32_t FileReader::Read(void *buffer, int32_t size) {
     if (descriptor_ < 0 || length_ < 0 || size < 0 || (buffer == nullptr && size != 0)) {
-        return -1;
+        return kNoLength;
     }
     unsigned char *at = static_cast<unsigned char *>(buffer);
     int32_t received = 0;
@@ -144,7 +145,7 @@ int32_t FileReader::Read(void *buffer, int32_t size) {
             continue;
         }
         if (got < 0) {
-            return -1;
+            return kNoLength;
         }
         if (got == 0) {
             break;  // the end of the file, early when it has shrunk

@@ -9,6 +9,9 @@
 
 namespace nuv {
 
+// The length of what could not be measured or read: nuvUtilsFileLen's -1.
+constexpr int32_t kNoLength = -1;
+
 // A regular file opened for reading. Its length is measured through the same
 // open that reads it, so a file rewritten meanwhile cannot give bytes of one
 // state counted by the length of another. Closed on every path out.
@@ -19,14 +22,14 @@ public:
     FileReader(const FileReader &) = delete;
     FileReader &operator=(const FileReader &) = delete;
 
-    // The length when the file was opened; -1 when the name could not be
-    // opened, is not a regular file, or the file is longer than INT32_MAX.
+    // The length when the file was opened; kNoLength when the name could not
+    // be opened, is not a regular file, or the file is longer than INT32_MAX.
     int32_t length() const { return length_; }
 
     // Reads from where the last read ended until size bytes have arrived or
     // the file ends, which comes early for a file that has shrunk since it was
-    // opened. The number of bytes that arrived, or -1 when reading failed or
-    // no regular file is open.
+    // opened. The number of bytes that arrived, or kNoLength when reading
+    // failed or no regular file is open.
     int32_t Read(void *buffer, int32_t size);
 
     // Closes the file now; reading afterwards fails.

@@ -22,9 +22,10 @@ constexpr int32_t kColorEntrySize = 4;
 constexpr int32_t kOsdColorCount = 16;
 constexpr int32_t kTransparentLevel = 4;
 
-// Field sizes, byte counters and the header's width are 16-bit in the OSD
-// data model: a field buffer of F + 1 bytes must fit 65535, so W x H stays
-// below 8 x 65536, and W fits 16 bits.
+// Field sizes and byte counters are 16-bit in the OSD data model: a field of
+// F = W x H / 8 bytes is taken only while F + 1 fits 65535, the limit hosts
+// rely on. W x H is a multiple of 32, so that holds exactly when W x H stays
+// below 8 x 65536. The header's width is 16-bit too.
 constexpr int64_t kMaxOsdWidth = 65535;
 constexpr int64_t kOsdPixelLimit = 524288;
 

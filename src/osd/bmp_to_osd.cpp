@@ -36,11 +36,9 @@ UtilStatus ConvertBitmapToOsd(const uint8_t *bmpData, int32_t bmpLength, uint8_t
         return Fail(Failure::kOsdBufferTooSmall);
     }
 
-    // One spare byte per buffer, never copied out.
-    const std::size_t bufferSize = bitmap.fieldBytes + 1;
     FieldBuffers fields;
-    fields.field2 = static_cast<uint8_t *>(AllocateBytes(bufferSize));
-    fields.field1 = static_cast<uint8_t *>(AllocateBytes(bufferSize));
+    fields.field2 = static_cast<uint8_t *>(AllocateBytes(bitmap.fieldBytes));
+    fields.field1 = static_cast<uint8_t *>(AllocateBytes(bitmap.fieldBytes));
     if (fields.field2 == nullptr || fields.field1 == nullptr) {
         return NUVUTILS_FAILED;  // running out of memory has no message
     }

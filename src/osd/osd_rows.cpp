@@ -50,13 +50,7 @@ void SplitOneBitRow(const OsdRowTables &tables, const uint8_t *in, uint8_t *out,
 }
 
 const OsdRowKernels &OsdRowKernelsFor(SimdLevel level) {
-    if (level == SimdLevel::Avx2 && Avx2OsdRowKernels() != nullptr) {
-        return *Avx2OsdRowKernels();
-    }
-    if (level != SimdLevel::Scalar && Sse41OsdRowKernels() != nullptr) {
-        return *Sse41OsdRowKernels();
-    }
-    return kScalarKernels;
+    return PickKernels({&kScalarKernels, Sse41OsdRowKernels(), Avx2OsdRowKernels()}, level);
 }
 
 const OsdRowKernels &ActiveOsdRowKernels() { return OsdRowKernelsFor(ActiveSimdLevel()); }

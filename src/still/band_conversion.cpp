@@ -84,35 +84,83 @@ void ConvertBandDirect(const StillState &state, const RowKernels &kernels, BandC
     cursor.line += kBandLines;
 }
 
+// A source at most half as wide as the frame shows each of its pixels in at
+// least two frame columns: converted at its own width, luma and chroma for
+// every pixel, it needs no more chroma samples than a frame line and half the
+// luma, and its frame lines then take bytes, not pixels.
+bool ConvertsAtSourceWidth(const TgaImage &image) { return 2 * image.width <= kFrameWidth; }
+
+// Where a source row converted at its own width keeps its luma, Cb and Cr
+// bytes: in the widened line's buffer, which that path leaves unused, each
+// with the spare bytes that the widening's whole-register reads take.
+struct ConvertedRow {
+    uint8_t *y;
+    uint8_t *cb;
+    uint8_t *cr;
+};
+
+ConvertedRow ConvertedRowIn(const ScalingBuffers &scaling) {
+    constexpr int32_t kPlaneBytes = kChromaWidth + kRowSpareBytes;
+    static_assert(3 * kPlaneBytes <= kFrameWidth * kMaxBytesPerPixel, "a converted row fits the line's buffer");
+    return ConvertedRow{scaling.line, scaling.line + kPlaneBytes, scaling.line + 2 * kPlaneBytes};
+}
+
 void PrepareScaling(StillState &state) {
     const TgaImage &image = state.image;
     ScalingBuffers &scaling = state.scaling;
     BuildRepeatTable(scaling.columnRepeat, image.width, kFrameWidth);
     BuildColumnSources(scaling.columnRepeat, image.width, image.rightToLeft, scaling.columnSource);
-    BuildColumnShuffle(scaling.columnSource, image.bytesPerPixel, scaling.shuffle);
+    // The tables of the one way this image's rows reach the kernels.
+    if (image.width > kFrameWidth) {
+        BuildColumnGather(scaling.columnSource, image.bytesPerPixel, scaling.gather);
+    } else if (!ConvertsAtSourceWidth(image)) {
+        BuildColumnShuffle(scaling.columnSource, image.bytesPerPixel, scaling.shuffle);
+    } else {
+        // Each chroma sample of the frame is that of the pixel at its even column.
+        uint16_t chromaSource[kChromaWidth];
+        for (int32_t j = 0; j < kChromaWidth; ++j) {
+            chromaSource[j] = scaling.columnSource[2 * j];
+        }
+        BuildByteWidening(scaling.columnSource, kFrameWidth, scaling.lumaWidening);
+        BuildByteWidening(chromaSource, kChromaWidth, scaling.chromaWidening);
+    }
     BuildRepeatTable(scaling.rowRepeat, image.height, state.targetHeight);
 }
 
 // Picture row y as the kernels take it: as stored when it is 720 pixels
-// left to right, else widened to a frame line through a copy with spare
-// bytes, so that the widening's whole-register reads stay in the buffer.
+// left to right or converted at its own width, else widened or gathered to
+// a frame line. The widening and the gathering read whole registers up to
+// kRowSpareBytes past the row's end, so a row that ends nearer the image's
+// end goes through a copy that has them.
 const uint8_t *LoadSourceRow(const StillState &state, const RowKernels &kernels, int32_t y) {
     const TgaImage &image = state.image;
     const ScalingBuffers &scaling = state.scaling;
     const uint8_t *stored = PictureRow(image, y);
-    if (image.width == kFrameWidth && !image.rightToLeft) {
+    if ((image.width == kFrameWidth && !image.rightToLeft) || ConvertsAtSourceWidth(image)) {
         return stored;
     }
-    std::memcpy(scaling.sourceRow, stored, static_cast<std::size_t>(image.rowBytes));
-    kernels.expandRow(scaling.sourceRow, scaling.columnSource, scaling.shuffle, image.bytesPerPixel, scaling.line);
+    const int64_t rowEnd = stored - image.pixels + static_cast<int64_t>(image.pixelOffset) + image.rowBytes;
+    if (rowEnd + kRowSpareBytes > image.length) {
+        std::memcpy(scaling.sourceRow, stored, static_cast<std::size_t>(image.rowBytes));
+        stored = scaling.sourceRow;
+    }
+    if (image.width > kFrameWidth) {
+        kernels.gatherRow(stored, scaling.columnSource, scaling.gather, image.bytesPerPixel, scaling.line);
+    } else {
+        kernels.expandRow(stored, scaling.columnSource, scaling.shuffle, image.bytesPerPixel, scaling.line);
+    }
     return scaling.line;
 }
 
 // Each used source row is read once, also when its copies straddle two bands;
 // dropped rows are neither read nor reported. A line that repeats the one
-// above it without needing chroma takes that line's luma as it is.
+// above it without needing chroma takes that line's luma as it is. A source
+// converted at its own width is converted once a row, and each of its frame
+// lines and chroma rows takes its bytes.
 void ConvertBandScaled(const StillState &state, const RowKernels &kernels, BandCursor &cursor, int32_t index) {
     const ScalingBuffers &scaling = state.scaling;
+    const bool atSourceWidth = ConvertsAtSourceWidth(state.image);
+    const ConvertedRow converted = ConvertedRowIn(scaling);
     int32_t previousSource = -1;
     int32_t line = 0;
     while (line < kBandLines) {
@@ -120,12 +168,23 @@ void ConvertBandScaled(const StillState &state, const RowKernels &kernels, BandC
         if (scaling.rowRepeat[y] != 0) {
             if (cursor.repeatsLeft == 0) {
                 cursor.row = LoadSourceRow(state, kernels, y);
+                if (atSourceWidth) {
+                    kernels.fullChromaRow[state.image.bytesPerPixel - 2](cursor.row, state.image.width, converted.y,
+                                                                         converted.cb, converted.cr);
+                }
                 ReportRowRead(state.image, cursor);
                 cursor.repeatsLeft = scaling.rowRepeat[y];
             }
+            uint8_t *luma = state.bands.luma[index] + line * kFrameWidth;
             if (line % 2 == 1 && previousSource == y) {
-                uint8_t *luma = state.bands.luma[index] + line * kFrameWidth;
                 std::memcpy(luma, luma - kFrameWidth, kFrameWidth);
+            } else if (atSourceWidth) {
+                kernels.widenBytes(converted.y, scaling.lumaWidening, luma);
+                if (line % 2 == 0) {
+                    const int32_t row = line / 2 * kChromaWidth;
+                    kernels.widenBytes(converted.cb, scaling.chromaWidening, state.bands.cb[index] + row);
+                    kernels.widenBytes(converted.cr, scaling.chromaWidening, state.bands.cr[index] + row);
+                }
             } else {
                 ConvertLine(state, kernels, index, line, cursor.row);
             }

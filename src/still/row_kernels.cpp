@@ -27,6 +27,16 @@ void ScalarChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, 
 }
 
 template <int BytesPerPixel>
+void ScalarFullChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    for (int x = 0; x < width; ++x) {
+        YCbCr value = ConvertPixel<BytesPerPixel>(pixels + x * BytesPerPixel);
+        y[x] = value.y;
+        cb[x] = value.cb;
+        cr[x] = value.cr;
+    }
+}
+
+template <int BytesPerPixel>
 void ScalarLumaRow(const uint8_t *pixels, int width, uint8_t *y) {
     for (int x = 0; x < width; ++x) {
         y[x] = ConvertPixel<BytesPerPixel>(pixels + x * BytesPerPixel).y;
@@ -65,6 +75,17 @@ void ScalarExpandRow(const uint8_t *sourceRow, const uint16_t *columnSource, con
     ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
 }
 
+void ScalarGatherRow(const uint8_t *sourceRow, const uint16_t *columnSource, const ColumnGather &,
+                     int32_t bytesPerPixel, uint8_t *line) {
+    ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
+}
+
+void ScalarWidenBytes(const uint8_t *source, const ByteWidening &widening, uint8_t *out) {
+    for (int32_t i = 0; i < widening.count; ++i) {
+        out[i] = source[widening.sources[i]];
+    }
+}
+
 const RowKernels kScalarKernels = {
     SimdLevel::Scalar,
     {ScalarChromaRow<2>, ScalarChromaRow<3>, ScalarChromaRow<4>},
@@ -72,18 +93,15 @@ const RowKernels kScalarKernels = {
     ScalarTileLuma,
     ScalarTileChroma,
     ScalarExpandRow,
+    {ScalarFullChromaRow<2>, ScalarFullChromaRow<3>, ScalarFullChromaRow<4>},
+    ScalarWidenBytes,
+    ScalarGatherRow,
 };
 
 }  // namespace
 
 const RowKernels &RowKernelsFor(SimdLevel level) {
-    if (level == SimdLevel::Avx2 && Avx2RowKernels() != nullptr) {
-        return *Avx2RowKernels();
-    }
-    if (level != SimdLevel::Scalar && Sse41RowKernels() != nullptr) {
-        return *Sse41RowKernels();
-    }
-    return kScalarKernels;
+    return PickKernels({&kScalarKernels, Sse41RowKernels(), Avx2RowKernels()}, level);
 }
 
 const RowKernels &ActiveRowKernels() { return RowKernelsFor(ActiveSimdLevel()); }

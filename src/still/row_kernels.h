@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frame/cpu_features.h"
+#include "still/column_maps.h"
 #include "still/column_widening.h"
 #include "still/frame_geometry.h"
 
@@ -27,9 +28,28 @@ using TileLumaFunction = void (*)(const uint8_t *band, uint8_t *tiles);
 using TileChromaFunction = void (*)(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd,
                                     const uint8_t *crOdd, uint8_t *tiles);
 
+// Pixels of a row to the colour mapping with chroma for every pixel: y[i],
+// cb[i] and cr[i] for each pixel i. A row that the frame widens is converted
+// once at its own width; each frame column pair then takes the chroma of the
+// source pixel it shows.
+using FullChromaRowFunction = void (*)(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
+
+// out[i] = source[widening.sources[i]] for i below widening.count. The source
+// may be read up to 16 bytes past the last byte that a shuffled chunk uses
+// (a row with kRowSpareBytes behind it).
+using WidenBytesFunction = void (*)(const uint8_t *source, const ByteWidening &widening, uint8_t *out);
+
+// A frame line of 720 stored pixels gathered from a source row, as ExpandRow
+// gives it; the row and the line have kRowSpareBytes behind them.
+using GatherRowFunction = void (*)(const uint8_t *sourceRow, const uint16_t *columnSource,
+                                   const ColumnGather &gather, int32_t bytesPerPixel, uint8_t *line);
+
 // A source row to a frame line of 720 stored pixels (column_widening.h).
 using ExpandRowFunction = void (*)(const uint8_t *sourceRow, const uint16_t *columnSource,
                                    const ColumnShuffle &shuffle, int32_t bytesPerPixel, uint8_t *line);
+
+// Which chroma samples a vector row conversion stores.
+enum class ChromaSamples { None, EvenPixels, EveryPixel };
 
 struct RowKernels {
     SimdLevel level;
@@ -38,6 +58,9 @@ struct RowKernels {
     TileLumaFunction tileLuma;
     TileChromaFunction tileChroma;
     ExpandRowFunction expandRow;
+    FullChromaRowFunction fullChromaRow[3];
+    WidenBytesFunction widenBytes;
+    GatherRowFunction gatherRow;
 };
 
 // The kernels of level, or of the highest level below it that this build has.

@@ -19,14 +19,14 @@ namespace narrow {
 
 #include "still/row_kernels_ops128.inl"
 
-template <int BytesPerPixel, bool kWithChroma>
+template <int BytesPerPixel, ChromaSamples kChroma>
 void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
 
 #include "still/row_kernels_simd.inl"
 
-template <int BytesPerPixel, bool kWithChroma>
+template <int BytesPerPixel, ChromaSamples kChroma>
 void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    ConvertPadded<BytesPerPixel, kWithChroma>(pixels, width, y, cb, cr);
+    ConvertPadded<BytesPerPixel, kChroma>(pixels, width, y, cb, cr);
 }
 
 }  // namespace narrow
@@ -48,6 +48,13 @@ inline Vec Pattern(const int8_t (&pattern)[16]) {
 inline Vec Shuffle(Vec v, Vec pattern) { return _mm256_shuffle_epi8(v, pattern); }
 inline Vec UnpackLow64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
 inline Vec UnpackHigh64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
+inline Vec UnpackLow8(Vec a, Vec b) { return _mm256_unpacklo_epi8(a, b); }
+inline Vec UnpackHigh8(Vec a, Vec b) { return _mm256_unpackhi_epi8(a, b); }
+inline Vec UnpackLow16(Vec a, Vec b) { return _mm256_unpacklo_epi16(a, b); }
+inline Vec UnpackHigh16(Vec a, Vec b) { return _mm256_unpackhi_epi16(a, b); }
+inline Vec UnpackLow32(Vec a, Vec b) { return _mm256_unpacklo_epi32(a, b); }
+inline Vec UnpackHigh32(Vec a, Vec b) { return _mm256_unpackhi_epi32(a, b); }
+inline Vec Pack32(Vec a, Vec b) { return _mm256_packs_epi32(a, b); }
 inline Vec Set16(int value) { return _mm256_set1_epi16(static_cast<short>(value)); }
 inline Vec Set16Bytes(int low, int high) { return Set16((high << 8) | (low & 0xFF)); }
 inline Vec Set32(int value) { return _mm256_set1_epi32(value); }
@@ -82,12 +89,15 @@ inline Vec Slli32(Vec v) {
     return _mm256_slli_epi32(v, N);
 }
 
-// a holds the luma of pixels 0..7 | 16..23 and b of 8..15 | 24..31, so the
-// pack leaves them in order.
-inline void StoreLuma(Vec a, Vec b, uint8_t *y) {
+// a holds the 16-bit values of pixels 0..7 | 16..23 and b of 8..15 | 24..31,
+// so the pack leaves them in order; each is stored less bias.
+inline void StorePacked(Vec a, Vec b, int bias, uint8_t *out) {
     Vec bytes = _mm256_packus_epi16(a, b);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(y), _mm256_add_epi8(bytes, _mm256_set1_epi8(16)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                        _mm256_add_epi8(bytes, _mm256_set1_epi8(static_cast<char>(bias))));
 }
+
+inline void StoreLuma(Vec a, Vec b, uint8_t *y) { StorePacked(a, b, 16, y); }
 
 // After the packs each lane holds 8 Cb then 8 Cr samples in order, lane 1
 // the later ones; the quadword permutation gathers the 16 Cb samples into the
@@ -99,9 +109,9 @@ inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t
     _mm_storeu_si128(reinterpret_cast<__m128i *>(cr), _mm256_extracti128_si256(bytes, 1));
 }
 
-template <int BytesPerPixel, bool kWithChroma>
+template <int BytesPerPixel, ChromaSamples kChroma>
 void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    narrow::ConvertRow<BytesPerPixel, kWithChroma>(pixels, width, y, cb, cr);
+    narrow::ConvertRow<BytesPerPixel, kChroma>(pixels, width, y, cb, cr);
 }
 
 #include "still/row_kernels_simd.inl"
@@ -171,6 +181,9 @@ const RowKernels kKernels = {
     TileLumaWide,
     TileChromaWide,
     ExpandRowShuffled,
+    {FullChromaRow<2>, FullChromaRow<3>, FullChromaRow<4>},
+    WidenBytes,
+    GatherRowShuffled,
 };
 
 }  // namespace

@@ -9,6 +9,13 @@ inline Vec Pattern(const int8_t (&pattern)[16]) { return _mm_load_si128(reinterp
 inline Vec Shuffle(Vec v, Vec pattern) { return _mm_shuffle_epi8(v, pattern); }
 inline Vec UnpackLow64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
 inline Vec UnpackHigh64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
+inline Vec UnpackLow8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
+inline Vec UnpackHigh8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
+inline Vec UnpackLow16(Vec a, Vec b) { return _mm_unpacklo_epi16(a, b); }
+inline Vec UnpackHigh16(Vec a, Vec b) { return _mm_unpackhi_epi16(a, b); }
+inline Vec UnpackLow32(Vec a, Vec b) { return _mm_unpacklo_epi32(a, b); }
+inline Vec UnpackHigh32(Vec a, Vec b) { return _mm_unpackhi_epi32(a, b); }
+inline Vec Pack32(Vec a, Vec b) { return _mm_packs_epi32(a, b); }
 inline Vec Set16(int value) { return _mm_set1_epi16(static_cast<short>(value)); }
 inline Vec Set16Bytes(int low, int high) { return Set16((high << 8) | (low & 0xFF)); }
 inline Vec Set32(int value) { return _mm_set1_epi32(value); }
@@ -52,10 +59,14 @@ inline Vec Srli64(Vec v) {
     return _mm_srli_epi64(v, N);
 }
 
-// Luma of pixels 0..7 and 8..15, less 16, to 16 bytes.
-inline void StoreLuma(Vec a, Vec b, uint8_t *y) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(y), _mm_add_epi8(_mm_packus_epi16(a, b), _mm_set1_epi8(16)));
+// 16-bit values of pixels 0..7 and 8..15, less bias, to 16 bytes.
+inline void StorePacked(Vec a, Vec b, int bias, uint8_t *out) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                     _mm_add_epi8(_mm_packus_epi16(a, b), _mm_set1_epi8(static_cast<char>(bias))));
 }
+
+// Luma of pixels 0..7 and 8..15, less 16, to 16 bytes.
+inline void StoreLuma(Vec a, Vec b, uint8_t *y) { StorePacked(a, b, 16, y); }
 
 // Chroma less 44 of the even pixels of both groups to 8 bytes of each plane.
 inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {

@@ -155,82 +155,138 @@ inline ChromaLanes WordChroma(Vec words) {
     return ChromaFromSums<8>(cb, cr);
 }
 
-template <int BytesPerPixel, bool kWithChroma>
+// The chroma of every pixel of a group from B, G word pairs and R words per
+// 32-bit lane, pixels 0..3 and 4..7 of each lane.
+struct FullChromaLanes {
+    ChromaLanes low;
+    ChromaLanes high;
+};
+
+inline ChromaLanes ChromaOfWords(Vec blueGreen, Vec red) {
+    Vec cb = Add32(MulAdd16(blueGreen, Set32Pair(5000, -3316)), MulAdd16(red, Set32Pair(-1690, 0)));
+    Vec cr = Add32(MulAdd16(blueGreen, Set32Pair(-813, -4186)), MulAdd16(red, Set32Pair(5000, 0)));
+    return ChromaFromSums<1>(cb, cr);
+}
+
+inline FullChromaLanes PairFullChroma(const PixelPairs &pairs) {
+    const Vec zero = Set16(0);
+    return FullChromaLanes{ChromaOfWords(UnpackLow8(pairs.bg, zero), UnpackLow16(pairs.rx, zero)),
+                           ChromaOfWords(UnpackHigh8(pairs.bg, zero), UnpackHigh16(pairs.rx, zero))};
+}
+
+// 1-5-5-5 words: the even pixels' chroma and the odd pixels', shifted into
+// the low halves, interleaved back into pixel order.
+inline FullChromaLanes WordFullChroma(Vec words) {
+    ChromaLanes even = WordChroma(words);
+    ChromaLanes odd = WordChroma(Srli32<16>(words));
+    return FullChromaLanes{{UnpackLow32(even.cb, odd.cb), UnpackLow32(even.cr, odd.cr)},
+                           {UnpackHigh32(even.cb, odd.cb), UnpackHigh32(even.cr, odd.cr)}};
+}
+
+inline void StoreFullChroma(const FullChromaLanes &a, const FullChromaLanes &b, uint8_t *cb, uint8_t *cr) {
+    StorePacked(Pack32(a.low.cb, a.high.cb), Pack32(b.low.cb, b.high.cb), 44, cb);
+    StorePacked(Pack32(a.low.cr, a.high.cr), Pack32(b.low.cr, b.high.cr), 44, cr);
+}
+
+template <int BytesPerPixel, ChromaSamples kChroma>
 inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     constexpr int kSecondGroup = kGroupPixels * BytesPerPixel;
     Vec lumaA;
     Vec lumaB;
     ChromaLanes chromaA{};
     ChromaLanes chromaB{};
+    FullChromaLanes fullA{};
+    FullChromaLanes fullB{};
     if constexpr (BytesPerPixel == 2) {
         Vec wordsA = LoadLanes(pixels, kLaneStride<2>);
         Vec wordsB = LoadLanes(pixels + kSecondGroup, kLaneStride<2>);
         lumaA = WordLuma(wordsA);
         lumaB = WordLuma(wordsB);
-        if constexpr (kWithChroma) {
+        if constexpr (kChroma == ChromaSamples::EvenPixels) {
             chromaA = WordChroma(wordsA);
             chromaB = WordChroma(wordsB);
+        } else if constexpr (kChroma == ChromaSamples::EveryPixel) {
+            fullA = WordFullChroma(wordsA);
+            fullB = WordFullChroma(wordsB);
         }
     } else {
         PixelPairs pairsA = LoadPairs<BytesPerPixel>(pixels);
         PixelPairs pairsB = LoadPairs<BytesPerPixel>(pixels + kSecondGroup);
         lumaA = PairLuma(pairsA);
         lumaB = PairLuma(pairsB);
-        if constexpr (kWithChroma) {
+        if constexpr (kChroma == ChromaSamples::EvenPixels) {
             chromaA = PairChroma(pairsA);
             chromaB = PairChroma(pairsB);
+        } else if constexpr (kChroma == ChromaSamples::EveryPixel) {
+            fullA = PairFullChroma(pairsA);
+            fullB = PairFullChroma(pairsB);
         }
     }
     StoreLuma(lumaA, lumaB, y);
-    if constexpr (kWithChroma) {
+    if constexpr (kChroma == ChromaSamples::EvenPixels) {
         StoreChroma(chromaA.cb, chromaB.cb, chromaA.cr, chromaB.cr, cb, cr);
+    } else if constexpr (kChroma == ChromaSamples::EveryPixel) {
+        StoreFullChroma(fullA, fullB, cb, cr);
     }
+}
+
+// Chroma samples that a row of width pixels has.
+template <ChromaSamples kChroma>
+constexpr int ChromaCount(int width) {
+    return kChroma == ChromaSamples::EveryPixel ? width : kChroma == ChromaSamples::EvenPixels ? (width + 1) / 2 : 0;
 }
 
 // A remainder shorter than a block through a zero-padded copy, so the same
 // arithmetic runs and nothing beyond the row is touched.
-template <int BytesPerPixel, bool kWithChroma>
+template <int BytesPerPixel, ChromaSamples kChroma>
 inline void ConvertPadded(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     if (width <= 0) {
         return;
     }
     uint8_t padded[kBlockPixels * BytesPerPixel] = {};
     uint8_t lumaOut[kBlockPixels];
-    uint8_t cbOut[kBlockPixels / 2];
-    uint8_t crOut[kBlockPixels / 2];
+    uint8_t cbOut[kBlockPixels];
+    uint8_t crOut[kBlockPixels];
     std::memcpy(padded, pixels, static_cast<size_t>(width) * BytesPerPixel);
-    ConvertBlock<BytesPerPixel, kWithChroma>(padded, lumaOut, cbOut, crOut);
+    ConvertBlock<BytesPerPixel, kChroma>(padded, lumaOut, cbOut, crOut);
     std::memcpy(y, lumaOut, static_cast<size_t>(width));
-    if constexpr (kWithChroma) {
-        std::memcpy(cb, cbOut, static_cast<size_t>(width + 1) / 2);
-        std::memcpy(cr, crOut, static_cast<size_t>(width + 1) / 2);
+    if constexpr (kChroma != ChromaSamples::None) {
+        std::memcpy(cb, cbOut, static_cast<size_t>(ChromaCount<kChroma>(width)));
+        std::memcpy(cr, crOut, static_cast<size_t>(ChromaCount<kChroma>(width)));
     }
 }
 
 // Whole blocks straight from the row; the rest by ConvertTail, which the
 // kernel file provides.
-template <int BytesPerPixel, bool kWithChroma>
+template <int BytesPerPixel, ChromaSamples kChroma>
 inline void ConvertRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    // Luma-only rows have no chroma planes to step through.
-    auto chromaAt = [](uint8_t *plane, int x) { return kWithChroma ? plane + x / 2 : nullptr; };
+    // Luma-only rows have no chroma planes to step through; x is even.
+    auto chromaAt = [](uint8_t *plane, int x) {
+        return kChroma == ChromaSamples::None ? nullptr : kChroma == ChromaSamples::EveryPixel ? plane + x : plane + x / 2;
+    };
     int x = 0;
     for (; x + kBlockPixels <= width; x += kBlockPixels) {
-        ConvertBlock<BytesPerPixel, kWithChroma>(pixels + x * BytesPerPixel, y + x, chromaAt(cb, x), chromaAt(cr, x));
+        ConvertBlock<BytesPerPixel, kChroma>(pixels + x * BytesPerPixel, y + x, chromaAt(cb, x), chromaAt(cr, x));
     }
     if (x < width) {
-        ConvertTail<BytesPerPixel, kWithChroma>(pixels + x * BytesPerPixel, width - x, y + x, chromaAt(cb, x),
-                                                chromaAt(cr, x));
+        ConvertTail<BytesPerPixel, kChroma>(pixels + x * BytesPerPixel, width - x, y + x, chromaAt(cb, x),
+                                            chromaAt(cr, x));
     }
 }
 
 template <int BytesPerPixel>
 inline void ChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    ConvertRow<BytesPerPixel, true>(pixels, width, y, cb, cr);
+    ConvertRow<BytesPerPixel, ChromaSamples::EvenPixels>(pixels, width, y, cb, cr);
+}
+
+template <int BytesPerPixel>
+inline void FullChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    ConvertRow<BytesPerPixel, ChromaSamples::EveryPixel>(pixels, width, y, cb, cr);
 }
 
 template <int BytesPerPixel>
 inline void LumaRow(const uint8_t *pixels, int width, uint8_t *y) {
-    ConvertRow<BytesPerPixel, false>(pixels, width, y, nullptr, nullptr);
+    ConvertRow<BytesPerPixel, ChromaSamples::None>(pixels, width, y, nullptr, nullptr);
 }
 
 // Four rows of four 4-byte columns each into the four tiles they belong to:
@@ -288,6 +344,37 @@ inline void TileLuma(const uint8_t *band, uint8_t *tiles) { TileLumaFrom(band, t
 inline void TileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
                        uint8_t *tiles) {
     TileChromaFrom(cbEven, crEven, cbOdd, crOdd, tiles, 0);
+}
+
+// The shuffled chunks of a widening, then the rest byte by byte.
+inline void WidenBytes(const uint8_t *source, const ByteWidening &widening, uint8_t *out) {
+    for (int32_t chunk = 0; chunk < widening.chunks; ++chunk) {
+        __m128i window = Load16(source + widening.firstSource[chunk]);
+        __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i *>(widening.pattern[chunk]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16 * chunk), _mm_shuffle_epi8(window, pattern));
+    }
+    for (int32_t i = 16 * widening.chunks; i < widening.count; ++i) {
+        out[i] = source[widening.sources[i]];
+    }
+}
+
+// Each chunk from its two windows, one shuffle each; the patterns leave the
+// other half's bytes zero.
+inline void GatherRowShuffled(const uint8_t *sourceRow, const uint16_t *columnSource, const ColumnGather &gather,
+                              int32_t bytesPerPixel, uint8_t *line) {
+    if (!gather.usable) {
+        ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
+        return;
+    }
+    const int32_t step = gather.chunkPixels * bytesPerPixel;
+    for (int32_t chunk = 0; chunk < gather.chunks; ++chunk, line += step) {
+        const uint16_t *sources = gather.windowSource[chunk];
+        __m128i first = _mm_shuffle_epi8(Load16(sourceRow + sources[0] * bytesPerPixel),
+                                         _mm_load_si128(reinterpret_cast<const __m128i *>(gather.pattern[chunk][0])));
+        __m128i second = _mm_shuffle_epi8(Load16(sourceRow + sources[1] * bytesPerPixel),
+                                          _mm_load_si128(reinterpret_cast<const __m128i *>(gather.pattern[chunk][1])));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(line), _mm_or_si128(first, second));
+    }
 }
 
 inline void ExpandRowShuffled(const uint8_t *sourceRow, const uint16_t *columnSource, const ColumnShuffle &shuffle,

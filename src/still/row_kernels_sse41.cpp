@@ -15,14 +15,14 @@ namespace {
 #include "still/row_kernels_ops128.inl"
 
 // Rows shorter than a block go through a zero-padded copy.
-template <int BytesPerPixel, bool kWithChroma>
+template <int BytesPerPixel, ChromaSamples kChroma>
 void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
 
 #include "still/row_kernels_simd.inl"
 
-template <int BytesPerPixel, bool kWithChroma>
+template <int BytesPerPixel, ChromaSamples kChroma>
 void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    ConvertPadded<BytesPerPixel, kWithChroma>(pixels, width, y, cb, cr);
+    ConvertPadded<BytesPerPixel, kChroma>(pixels, width, y, cb, cr);
 }
 
 const RowKernels kKernels = {
@@ -32,6 +32,9 @@ const RowKernels kKernels = {
     TileLuma,
     TileChroma,
     ExpandRowShuffled,
+    {FullChromaRow<2>, FullChromaRow<3>, FullChromaRow<4>},
+    WidenBytes,
+    GatherRowShuffled,
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "frame/error_text.h"
+#include "still/column_maps.h"
 #include "still/column_widening.h"
 #include "still/frame_geometry.h"
 #include "still/tga_image.h"
@@ -36,6 +37,12 @@ struct ScalingBuffers {
     // The stored column each frame column shows, and the same as shuffles.
     uint16_t columnSource[kFrameWidth] = {};
     ColumnShuffle shuffle;
+    // Sources wider than the frame: the kept columns as two-window shuffles.
+    ColumnGather gather;
+    // Sources at most half as wide as the frame, converted at their own width:
+    // the luma and chroma bytes each frame line and chroma row takes.
+    ByteWidening lumaWidening;
+    ByteWidening chromaWidening;
 };
 
 struct StillState {

@@ -65,11 +65,11 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tga
         return nuv::Fail(nuv::Failure::kMemoryError);
     }
     UtilStatus status = nuvUtilsTga2YbrBuff(image.get(), imageLength, output.get(), outputSize, 0);
-    if (status != 0) {
+    if (status != NUVUTILS_OK) {
         return status;
     }
-    if (nuvUtilsBuffToFile(ybrFileName, output.get(), static_cast<uint32_t>(outputSize)) != 0) {
+    if (nuvUtilsBuffToFile(ybrFileName, output.get(), static_cast<uint32_t>(outputSize)) != NUVUTILS_OK) {
         return nuv::Fail(nuv::Failure::kCantSaveFile);
     }
-    return 0;
+    return NUVUTILS_OK;
 }
