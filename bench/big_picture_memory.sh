@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Memory of the tool on a very big picture: one 16000 x 16000 PNG to a still
+# Memory of the tool on very big pictures: one 16000 x 16000 PNG to a still
 # frame (peak resident memory, beside vipsthumbnail of the same picture), then
 # eight of them at once with --jobs 8 under an address-space limit of
-# `ulimit -v 6000000`, which must all convert.
+# `ulimit -v 6000000`, which must all convert; and four run-length Targa
+# images of 6000 x 6000, which ImageMagick decodes whole, with --jobs 4 under
+# `ulimit -v 2500000`, where the batch's memory budget must hold them back.
 #
 #   bench/big_picture_memory.sh [TOOL]
 set -euo pipefail
@@ -40,3 +42,20 @@ frames=$(find "$work/out" -name 'big?.ybr' | wc -l)
 read -r seconds peak <"$work/time"
 echo "eight of them, --jobs 8, ulimit -v 6000000: $frames of 8 converted in $seconds s, $((peak / 1024)) MiB peak"
 test "$frames" -eq 8
+
+vips zone "$work/zone.v" 6000 6000 --uchar
+vips colourspace "$work/zone.v" "$work/ring.png" srgb
+convert "$work/ring.png" -compress RLE "$work/ring.tga"
+rm -f "$work/zone.v" "$work/ring.png"
+mkdir -p "$work/four"
+for i in 1 2 3 4; do
+    ln -s ../ring.tga "$work/four/ring$i.tga"
+done
+(
+    ulimit -v 2500000
+    /usr/bin/time -f "%e %M" -o "$work/time" "$tool" -q still --jobs 4 -O "$work/out" "$work"/four/*.tga
+)
+frames=$(find "$work/out" -name 'ring?.ybr' | wc -l)
+read -r seconds peak <"$work/time"
+echo "four 6000 x 6000 run-length Targa images, --jobs 4, ulimit -v 2500000: $frames of 4 converted in $seconds s, $((peak / 1024)) MiB peak"
+test "$frames" -eq 4

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "file_io.h"
 #include "frame/checked_size.h"
+#include "tga_image.h"
 
 namespace tool {
 
@@ -42,16 +44,29 @@ struct BlobReference {
     ~BlobReference() { vips_area_unref(reinterpret_cast<VipsArea *>(blob)); }
 };
 
-// ImageMagick keeps a Targa image's rows as stored and gives their order as
-// the orientation; the image is whole in memory, so it is turned at once and
-// then resized the same way as a picture stored top row first.
-VImage Upright(const VImage &image) { return image.autorot(); }
+// ImageMagick reads a whole picture even for its header, and its resource
+// limits (its policy) hold for the whole process, so its decodes of Targa
+// images take turns, each ending as a libvips copy in memory; the header is
+// read by the tool itself. ImageMagick keeps the rows as stored and gives
+// their order as the orientation, so the copy is turned at once and then
+// resized the same way as a picture stored top row first. Targa has no
+// signature: ImageMagick must be told the format, which it takes only with a
+// file name.
+std::mutex g_magickTurn;
 
-// Targa has no signature, so ImageMagick must be told the format, which it
-// takes only with a file name.
+VImage LoadTarga(const std::string &path) {
+    VImage whole;
+    {
+        std::lock_guard<std::mutex> turn(g_magickTurn);
+        whole = VImage::magickload(("TGA:" + path).c_str(), VImage::option()->set("fail_on", kFailOn)).copy_memory();
+    }
+    return whole.autorot();
+}
+
+// A Targa image from standard input goes through a scratch file.
 VImage OpenTarga(const PictureFile &file) {
     if (file.path != "-") {
-        return Upright(VImage::magickload(("TGA:" + file.path).c_str(), VImage::option()->set("fail_on", kFailOn)));
+        return LoadTarga(file.path);
     }
     std::string scratch = (std::filesystem::temp_directory_path() / "nuvutils-XXXXXX").string();
     int descriptor = mkstemp(scratch.data());
@@ -64,8 +79,7 @@ VImage OpenTarga(const PictureFile &file) {
         if (!written) {
             throw vips::VError("cannot write a scratch file for the Targa image from standard input");
         }
-        VImage image = Upright(
-            VImage::magickload(("TGA:" + scratch).c_str(), VImage::option()->set("fail_on", kFailOn)).copy_memory());
+        VImage image = LoadTarga(scratch);
         std::remove(scratch.c_str());
         return image;
     } catch (...) {
@@ -75,6 +89,21 @@ VImage OpenTarga(const PictureFile &file) {
 }
 
 }  // namespace
+
+VImage OpenPicture(const PictureFile &file) {
+    FileKind kind = DetectFileKind(file.bytes);
+    if (kind == FileKind::Targa) {
+        return OpenTarga(file);
+    }
+    if (kind == FileKind::StillFrame || kind == FileKind::OsdBuffer) {
+        throw vips::VError(std::string("a ") + FileKindName(kind) + " is converted already; preview shows it");
+    }
+    auto options = [] { return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn); };
+    if (file.headOnly) {
+        return VImage::new_from_file(file.path.c_str(), options());
+    }
+    return VImage::new_from_buffer(file.bytes.data(), file.bytes.size(), "", options());
+}
 
 bool StartPictureDecoder(const char *programName) {
     // Each malloc arena reserves 64 MiB of address space; one per thread of a
@@ -113,22 +142,16 @@ bool ReadPictureFile(const std::string &path, std::vector<uint8_t> *bytes, bool 
     return ReadWholeFile(path, bytes, error);
 }
 
-VImage OpenPicture(const PictureFile &file) {
-    FileKind kind = DetectFileKind(file.bytes);
-    if (kind == FileKind::Targa) {
-        return OpenTarga(file);
-    }
-    if (kind == FileKind::StillFrame || kind == FileKind::OsdBuffer) {
-        throw vips::VError(std::string("a ") + FileKindName(kind) + " is converted already; preview shows it");
-    }
-    auto options = [] { return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn); };
-    if (file.headOnly) {
-        return VImage::new_from_file(file.path.c_str(), options());
-    }
-    return VImage::new_from_buffer(file.bytes.data(), file.bytes.size(), "", options());
-}
-
 bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string *error) {
+    TgaFacts targa;
+    if (DetectFileKind(file.bytes) == FileKind::Targa && ReadTgaFacts(file.bytes, &targa)) {
+        header->width = targa.width;
+        header->height = targa.height;
+        header->alpha = targa.pixelDepth == 32 && (targa.descriptor & 0x0F) != 0;
+        header->shrinkOnLoad = false;
+        header->cmyk = false;
+        return true;
+    }
     try {
         VImage image = OpenPicture(file);
         bool swapped = Orientation(image) >= 5;
