@@ -96,8 +96,7 @@ void PrintOsdVerdict(const std::vector<uint8_t> &bmp, const TransparencyTable *l
 // when its pixels cannot be counted.
 int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
     int64_t bytesPerPixel = facts.pixelDepth / 8;
-    int64_t offset = static_cast<int64_t>(kTgaHeaderSize) + facts.idLength +
-                     static_cast<int64_t>(facts.colorMapLength) * facts.colorMapEntrySize / 8;
+    int64_t offset = TgaPixelOffset(facts);
     int64_t pixels = 0;
     int64_t end = 0;
     if (facts.imageType != 2 || bytesPerPixel < 2 || bytesPerPixel > 4 ||

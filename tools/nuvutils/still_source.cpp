@@ -18,8 +18,7 @@ bool ConversionRefuses(const std::vector<uint8_t> &bytes, const TgaFacts &facts)
     }
     int64_t pixels = 0;
     int64_t size = 0;
-    int64_t offset = static_cast<int64_t>(kTgaHeaderSize) + facts.idLength +
-                     static_cast<int64_t>(facts.colorMapLength) * facts.colorMapEntrySize / 8;
+    int64_t offset = TgaPixelOffset(facts);
     return facts.width == 0 || facts.height == 0 ||
            !nuv::CheckedMultiply(int64_t{facts.width} * facts.height, facts.pixelDepth / 8, INT32_MAX, &pixels) ||
            !nuv::CheckedAdd(pixels, offset, INT32_MAX, &size) || size > static_cast<int64_t>(bytes.size());
@@ -30,7 +29,7 @@ bool HasTransparency(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
     if (facts.pixelDepth != 32 || (facts.descriptor & 0x0F) == 0) {
         return false;
     }
-    size_t offset = kTgaHeaderSize + facts.idLength + size_t{facts.colorMapLength} * facts.colorMapEntrySize / 8;
+    size_t offset = static_cast<size_t>(TgaPixelOffset(facts));
     size_t end = offset + size_t{facts.width} * facts.height * 4;
     for (size_t alpha = offset + 3; alpha < end; alpha += 4) {
         if (bytes[alpha] != 255) {
@@ -38,12 +37,6 @@ bool HasTransparency(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
         }
     }
     return false;
-}
-
-// The conversion reads rows top first only for the descriptor 0x20 itself,
-// bottom first for every other, and every row left to right.
-bool ConversionReadsUpright(const TgaFacts &facts) {
-    return facts.descriptor == kTgaTopLeftOrigin || (facts.descriptor & 0x30) == 0;
 }
 
 bool GoesUnchanged(const std::vector<uint8_t> &bytes, const StillOptions &options) {
@@ -56,7 +49,7 @@ bool GoesUnchanged(const std::vector<uint8_t> &bytes, const StillOptions &option
     }
     bool frameSized = facts.width == kFrameWidth && facts.height == FrameHeightFor(options.frameSize);
     bool libraryResizes = options.fit == Fit::Stretch && options.scale == Scale::Nearest;
-    return (frameSized || libraryResizes) && ConversionReadsUpright(facts) && !HasTransparency(bytes, facts);
+    return (frameSized || libraryResizes) && !HasTransparency(bytes, facts);
 }
 
 std::vector<int32_t> ShownPart(int32_t source, int32_t scaled, int32_t crop, int32_t shown) {

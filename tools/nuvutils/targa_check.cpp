@@ -24,10 +24,8 @@ bool HasTargaHeader(const std::vector<uint8_t> &bytes) {
     }
     int64_t pixels = 0;
     int64_t end = 0;
-    int64_t colorMapBytes = static_cast<int64_t>(facts.colorMapLength) * facts.colorMapEntrySize / 8;
     return nuv::CheckedMultiply(int64_t{facts.width} * facts.height, (depth + 7) / 8, INT64_MAX / 2, &pixels) &&
-           nuv::CheckedAdd(pixels, static_cast<int64_t>(kTgaHeaderSize) + facts.idLength + colorMapBytes,
-                           INT64_MAX / 2, &end) &&
+           nuv::CheckedAdd(pixels, TgaPixelOffset(facts), INT64_MAX / 2, &end) &&
            end <= static_cast<int64_t>(bytes.size());
 }
 

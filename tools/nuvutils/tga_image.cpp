@@ -33,6 +33,11 @@ bool ReadTgaFacts(const std::vector<uint8_t> &bytes, TgaFacts *facts) {
     return true;
 }
 
+int64_t TgaPixelOffset(const TgaFacts &facts) {
+    const int64_t entryBytes = (facts.colorMapEntrySize + 7) / 8;
+    return static_cast<int64_t>(kTgaHeaderSize) + facts.idLength + int64_t{facts.colorMapLength} * entryBytes;
+}
+
 std::vector<uint8_t> NewTargaImage(int32_t width, int32_t height, const Rgb &fill) {
     size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<uint8_t> out(kTgaHeaderSize + pixels * 3);

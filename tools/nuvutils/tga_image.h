@@ -31,6 +31,10 @@ struct TgaFacts {
 // The 18-byte header; false when the image is shorter than that.
 bool ReadTgaFacts(const std::vector<uint8_t> &bytes, TgaFacts *facts);
 
+// Where the pixels start: after the header, the id and the colour map, whose
+// entries take whole bytes each (a 15-bit entry takes 2), as the library reads it.
+int64_t TgaPixelOffset(const TgaFacts &facts);
+
 // An uncompressed 24-bit Targa image stored top row first (descriptor 0x20),
 // every pixel fill. width and height are 1 to 65535; the frame's size here.
 std::vector<uint8_t> NewTargaImage(int32_t width, int32_t height, const Rgb &fill);

@@ -259,6 +259,28 @@ class StillTest(ToolTest):
                 self.assertEqual(len(frame), size)
                 self.assertEqual(frame, self.library_still(sample(name), video_format))
 
+    def test_targa_in_every_row_and_column_order_gives_the_upright_frame(self):
+        # One picture stored in each of the four orders, 24-bit and 32-bit
+        # with opaque alpha bits announced: every file shows the same picture.
+        width, height = 720, 576
+        for depth, alpha_bits in [(24, 0), (32, 8)]:
+            size = depth // 8
+            rows = [b"".join(bytes((x & 255, y & 255, (x ^ y) & 255, 255)[:size]) for x in range(width))
+                    for y in range(height)]
+            upright = None
+            for descriptor in (0x20, 0x00, 0x30, 0x10):
+                stored = rows if descriptor & 0x20 else rows[::-1]
+                if descriptor & 0x10:
+                    stored = [b"".join(row[x * size:(x + 1) * size] for x in reversed(range(width)))
+                              for row in stored]
+                name = self.write("order.tga", targa(width, height, depth, b"".join(stored), 2,
+                                                     descriptor | alpha_bits))
+                with self.subTest(depth=depth, descriptor=hex(descriptor | alpha_bits)):
+                    frame = self.convert(name)
+                    if upright is None:
+                        upright = frame
+                    self.assertEqual(frame, upright)
+
     def test_bottom_up_targa_and_top_down_png_of_one_card_agree(self):
         self.assertEqual(self.convert(sample("testcard_pal.tga")), self.convert(sample("testcard_pal.png")))
 
