@@ -70,7 +70,10 @@ JobOutcome RunJob(const StillJob &job, const StillRequest &request, MemoryBudget
         if (!WriteWholeFile(job.output, frame, &outcome.message)) {
             return outcome;
         }
-        if (!request.preview.empty() && !WritePreview(frame, request.preview, &outcome.message)) {
+        // The preview shows the frame at the aspect it was made for.
+        StillView view;
+        view.aspect = request.options.aspect;
+        if (!request.preview.empty() && !WritePreview(frame, request.preview, view, &outcome.message)) {
             return outcome;
         }
         outcome.ok = true;

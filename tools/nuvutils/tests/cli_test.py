@@ -455,6 +455,10 @@ class PreviewTest(ToolTest):
         preview = self.path("card.png")
         self.check(run("still", sample("testcard_pal.tga"), "-o", frame, "--preview", preview), 0)
         self.assertEqual(read_png(preview), self.preview(frame))
+        # A frame made for 16:9 is previewed at 16:9.
+        self.check(run("still", sample("testcard_pal.tga"), "-o", frame, "--aspect", "16:9", "--preview", preview), 0)
+        self.assertEqual(read_png(preview)[:2], (1024, 576))
+        self.assertEqual(read_png(preview), self.preview(frame, "--aspect", "16:9"))
         shown = self.preview(frame, "--raw-pixels")
         _, _, _, original = read_png(sample("testcard_pal.png"))
         self.assertEqual(shown[:3], (720, 576, 3))
