@@ -88,6 +88,20 @@ VImage OpenTarga(const PictureFile &file) {
     }
 }
 
+// The largest reduction the JPEG decoder can make, 8, 4 or 2, that keeps the
+// picture at least width x height; 1 for any other picture.
+int JpegShrink(const PictureFacts &header, int32_t width, int32_t height) {
+    if (!header.jpeg) {
+        return 1;
+    }
+    for (int shrink : {8, 4, 2}) {
+        if (header.width / shrink >= width && header.height / shrink >= height) {
+            return shrink;
+        }
+    }
+    return 1;
+}
+
 }  // namespace
 
 VImage OpenPicture(const PictureFile &file) {
@@ -150,6 +164,7 @@ bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string
         header->alpha = targa.pixelDepth == 32 && (targa.descriptor & 0x0F) != 0;
         header->shrinkOnLoad = false;
         header->cmyk = false;
+        header->jpeg = false;
         return true;
     }
     try {
@@ -160,6 +175,7 @@ bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string
         header->alpha = image.has_alpha();
         header->cmyk = image.interpretation() == VIPS_INTERPRETATION_CMYK;
         header->shrinkOnLoad = DetectFileKind(file.bytes) != FileKind::Targa;
+        header->jpeg = DetectFileKind(file.bytes) == FileKind::Jpeg;
         return true;
     } catch (const vips::VError &e) {
         *error = DecoderReason(e);
@@ -172,7 +188,19 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int
         return VImage::option()->set("height", height)->set("size", VIPS_SIZE_FORCE)->set("fail_on", kFailOn);
     };
     VImage scaled;
-    if (header.shrinkOnLoad && file.headOnly) {
+    int shrink = JpegShrink(header, width, height);
+    if (shrink > 1) {
+        // libvips' thumbnail leaves a factor of two to its resampler; the
+        // JPEG decoder's own reduction is good enough for that factor, and
+        // decoding at a quarter of the size or less is most of the saving.
+        auto loadOptions = VImage::option()->set("shrink", shrink)->set("fail_on", kFailOn);
+        if (file.headOnly) {
+            scaled = VImage::jpegload(file.path.c_str(), loadOptions).thumbnail_image(width, options());
+        } else {
+            BlobReference blob{BorrowBlob(file.bytes)};
+            scaled = VImage::jpegload_buffer(blob.blob, loadOptions).thumbnail_image(width, options());
+        }
+    } else if (header.shrinkOnLoad && file.headOnly) {
         scaled = VImage::thumbnail(file.path.c_str(), width, options());
     } else if (header.shrinkOnLoad) {
         BlobReference blob{BorrowBlob(file.bytes)};

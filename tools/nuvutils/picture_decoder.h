@@ -44,6 +44,7 @@ struct PictureFacts {
     int32_t height = 0;
     bool alpha = false;
     bool cmyk = false;
+    bool jpeg = false;
     bool shrinkOnLoad = false;  // loaded from memory, so its loader can decode at a reduced size
 };
 
