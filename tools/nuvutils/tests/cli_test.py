@@ -1232,6 +1232,37 @@ class InfoTruthTest(ToolTest):
                 self.check(result, 0, "%d bytes" % len(png), "PNG picture", "8000 x 8001",
                            "colours:     not counted", "an odd height of 8001")
 
+    def test_every_picture_the_tool_reads_is_described(self):
+        # 32 x 16 in four colours, one of them transparent: a still frame and an OSD both.
+        colours = [(255, 0, 0, 255), (0, 0, 255, 255), (0, 255, 0, 255), (0, 0, 0, 0)]
+        pixels = b"".join(bytes(colours[(x // 8 + y // 8) % 4]) for y in range(16) for x in range(32))
+        source = self.path("four.png")
+        write_png(source, 32, 16, 4, pixels)
+        verdicts = ["size:        32 x 16", "alpha:       yes", "ICC profile: none", "colours:     4",
+                    "still:       status 0", "osd:         status 0"]
+        for name, arguments, kind in [("four.webp", ["-define", "webp:lossless=true"], "WebP picture"),
+                                      ("four.tiff", [], "TIFF picture"), ("four.gif", [], "GIF picture")]:
+            with self.subTest(name=name):
+                picture = self.path(name)
+                convert(source, *arguments, picture)
+                result = run("info", picture)
+                self.check(result, 0, "kind:        " + kind, "8 bits per sample, 4 channels", *verdicts)
+                self.assertNotIn("unknown", result.stdout)
+
+    def test_orientation_and_profile_from_the_header(self):
+        turned = self.write("turned.jpg", with_orientation(read(fixture("gradient.jpg")), 6))
+        self.check(run("info", turned), 0, "size:        200 x 150",
+                   "orientation: top row first as stored; EXIF orientation 6, shown upright as 150 x 200",
+                   "resized from 150 x 200")
+        tagged = self.path("p3.png")
+        vips("icc_transform", fixture("gradient.png"), tagged, "p3", "--input-profile", "srgb")
+        self.check(run("info", tagged), 0, 'ICC profile: "', "bytes, converted to sRGB")
+        # Above 4 megapixels only the header is read, whatever the format.
+        large = self.path("large.webp")
+        vips("black", large, "2100", "2001")
+        self.check(run("info", large), 0, "WebP picture", "2100 x 2001", "colours:     not counted",
+                   "an odd height of 2001")
+
     def test_every_obstacle_is_listed(self):
         text = self.info("deep.bmp", bitmap(24, 3, 8, [(0, 0, 0)] * 4))
         for obstacle in ("8 bits per pixel, more than 4", "a width of 24, not a multiple of 16",
