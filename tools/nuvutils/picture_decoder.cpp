@@ -233,7 +233,10 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int
         // libvips' thumbnail leaves a factor of two to its resampler; the
         // JPEG decoder's own reduction is good enough for that factor, and
         // decoding at a quarter of the size or less is most of the saving.
-        auto loadOptions = VImage::option()->set("shrink", shrink)->set("fail_on", kFailOn);
+        auto loadOptions = VImage::option()
+                               ->set("shrink", shrink)
+                               ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                               ->set("fail_on", kFailOn);
         if (file.headOnly) {
             scaled = VImage::jpegload(file.path.c_str(), loadOptions).thumbnail_image(width, options());
         } else {

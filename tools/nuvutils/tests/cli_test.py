@@ -653,19 +653,23 @@ class PictureTest(ToolTest):
         # 320 x 240 white, a red block at the top left and a blue one at the bottom right.
         pixels = b"".join(bytes((255, 0, 0) if x < 100 and y < 80 else (0, 0, 255) if x >= 240 and y >= 180
                                 else (255, 255, 255)) for y in range(240) for x in range(320))
-        upright = write_png(self.path("upright.png"), 320, 240, 3, pixels)
-        upright_jpeg = self.path("upright.jpg")
-        convert(upright, "-quality", "100", upright_jpeg)
-        for orientation, turn in [(2, ["-flop"]), (3, ["-rotate", "180"]), (5, ["-transpose"]),
-                                  (6, ["-rotate", "-90"]), (8, ["-rotate", "90"])]:
-            stored = self.path("stored.jpg")
-            convert(upright, *turn, "-quality", "100", stored)
-            tagged = self.write("tagged.jpg", with_orientation(read(stored), orientation))
-            for scale in ("lanczos", "nearest"):
-                with self.subTest(orientation=orientation, scale=scale):
-                    expected = self.frame(upright_jpeg, "--scale", scale)
-                    self.assertLess(mean_difference(self.frame(tagged, "--scale", scale), expected), 0.5)
-                    self.assertGreater(mean_difference(self.frame(stored, "--scale", scale), expected), 5)
+        small = write_png(self.path("upright.png"), 320, 240, 3, pixels)
+        # Five times larger, so that the JPEG decoder reduces it while it decodes.
+        large = self.path("large.png")
+        convert(small, "-filter", "point", "-resize", "500%", large)
+        for upright in (small, large):
+            upright_jpeg = self.path("upright.jpg")
+            convert(upright, "-quality", "100", upright_jpeg)
+            for orientation, turn in [(2, ["-flop"]), (3, ["-rotate", "180"]), (5, ["-transpose"]),
+                                      (6, ["-rotate", "-90"]), (8, ["-rotate", "90"])]:
+                stored = self.path("stored.jpg")
+                convert(upright, *turn, "-quality", "100", stored)
+                tagged = self.write("tagged.jpg", with_orientation(read(stored), orientation))
+                for scale in ("lanczos", "nearest"):
+                    with self.subTest(picture=os.path.basename(upright), orientation=orientation, scale=scale):
+                        expected = self.frame(upright_jpeg, "--scale", scale)
+                        self.assertLess(mean_difference(self.frame(tagged, "--scale", scale), expected), 0.5)
+                        self.assertGreater(mean_difference(self.frame(stored, "--scale", scale), expected), 5)
 
     def test_every_kind_of_picture(self):
         source = fixture("gradient.png")
