@@ -166,14 +166,15 @@ std::string FormatName(const VImage &image) {
     std::string loader = image.get_string(VIPS_META_LOADER);
     static const std::pair<const char *, const char *> kNames[] = {
         {"pngload", "PNG"}, {"jpegload", "JPEG"}, {"webpload", "WebP"}, {"tiffload", "TIFF"}, {"gifload", "GIF"},
-        {"svgload", "SVG"}, {"jp2kload", "JPEG 2000"}, {"jxlload", "JPEG XL"}, {"magickload", "ImageMagick's"}};
+        {"svgload", "SVG"}, {"jp2kload", "JPEG 2000"}, {"jxlload", "JPEG XL"}, {"magickload", "ImageMagick-decoded"}};
     for (const auto &[prefix, name] : kNames) {
         if (loader.rfind(prefix, 0) == 0) {
             return name;
         }
     }
     if (loader.rfind("heifload", 0) == 0) {
-        bool av1 = image.get_typeof("heif-compression") != 0 && std::string(image.get_string("heif-compression")) == "av1";
+        bool av1 = image.get_typeof("heif-compression") != 0 &&
+                   std::string(image.get_string("heif-compression")) == "av1";
         return av1 ? "AVIF" : "HEIF";
     }
     return loader;
