@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <unordered_set>
 
 #include "bmp_image.h"
@@ -12,7 +13,8 @@
 #include "library_calls.h"
 #include "osd_source.h"
 #include "palette_png.h"
-#include "picture_header.h"
+#include "icc_profile.h"
+#include "picture_decoder.h"
 #include "preview.h"
 #include "still_source.h"
 #include "tga_image.h"
@@ -72,9 +74,13 @@ void PrintStillVerdict(const PictureFile &file, int32_t width, int32_t height) {
         }
         return;
     }
-    std::string how = width == 720 && height == 576 ? "taken as it is"
-                                                    : "resized from " + Size(width, height) +
-                                                          " by repeating or dropping whole rows and columns";
+    std::string how = "taken as it is";
+    if (width != kFrameWidth || height != FrameHeightFor(kPalFrameSize)) {
+        StillOptions defaults;
+        Placement place = PlacePicture(width, height, FrameHeightFor(kPalFrameSize), defaults.aspect, defaults.fit);
+        how = "resized from " + Size(width, height) + " to " + Size(place.scaledWidth, place.scaledHeight) +
+              " by libvips' Lanczos kernel (--fit contain --aspect 4:3 --scale lanczos)";
+    }
     Line("still:", "status 0: converts to a 720 x 576 frame (480 lines the same way), " + how);
 }
 
@@ -155,41 +161,81 @@ void DescribeBitmap(const std::vector<uint8_t> &bytes) {
     PrintOsdVerdict(bytes, nullptr);
 }
 
-void DescribePicture(const std::string &path, const std::vector<uint8_t> &bytes, FileKind kind) {
-    RgbaImage image;
-    std::string error;
+// A picture of more pixels is described from its header alone: counting its
+// colours and converting it would take seconds and gigabytes.
+constexpr int64_t kMaxPixelsLookedAt = 4000000;
+
+void DescribeHeader(const std::vector<uint8_t> &bytes, FileKind kind, const PictureFacts &facts) {
+    std::string kindText = facts.format + " picture";
+    int bitsPerSample = facts.bitsPerSample;  // as decoded
     PngFacts png;
-    if (kind == FileKind::Png) {
-        if (!ReadPngFacts(bytes, &png, &error) || !DecodeRgba(PictureFile{path, bytes}, &image, &error)) {
-            Line("kind:", "PNG picture that cannot be decoded: " + error);
-            return;
-        }
+    std::string ignored;
+    if (kind == FileKind::Png && ReadPngFacts(bytes, &png, &ignored)) {
+        bitsPerSample = png.bitDepth;
         static const char *const kTypes[] = {"grey", "", "RGB", "palette", "grey and alpha", "", "RGBA"};
         std::string type = png.colorType >= 0 && png.colorType <= 6 ? kTypes[png.colorType] : "unknown";
-        Line("kind:", "PNG picture, " + type + (png.interlaced ? ", interlaced" : ""));
-        Line("size:", Size(image.width, image.height));
-        Line("depth:", std::to_string(png.bitDepth) + " bits per sample");
-    } else {
-        if (!DecodeRgba(PictureFile{path, bytes}, &image, &error)) {
-            Line("kind:", "JPEG picture that cannot be decoded: " + error);
-            return;
-        }
-        Line("kind:", "JPEG picture");
-        Line("size:", Size(image.width, image.height));
-        Line("depth:", "8 bits per sample");
+        kindText += ", " + type + (png.interlaced ? ", interlaced" : "");
     }
-    Line("orientation:", "top row first");
+    Line("kind:", kindText);
+    bool turned = facts.orientation >= 5;
+    Line("size:", turned ? Size(facts.height, facts.width) : Size(facts.width, facts.height));
+    Line("depth:", std::to_string(bitsPerSample) + " bits per sample, " + std::to_string(facts.bands) +
+                       (facts.bands == 1 ? " channel" : " channels"));
+    Line("alpha:", facts.alpha ? "yes, flattened over the background" : "none");
+    std::string orientation = "top row first";
+    if (facts.orientation > 1) {
+        orientation += " as stored; EXIF orientation " + std::to_string(facts.orientation) + ", shown upright as " +
+                       Size(facts.width, facts.height);
+    }
+    Line("orientation:", orientation);
+    if (facts.iccProfile.empty()) {
+        Line("ICC profile:", "none");
+    } else {
+        std::string name = IccProfileDescription(facts.iccProfile);
+        Line("ICC profile:", (name.empty() ? std::string("unnamed") : "\"" + name + "\"") + ", " +
+                                 std::to_string(facts.iccProfile.size()) + " bytes, converted to sRGB");
+    }
+}
+
+void DescribeLargePicture(const PictureFacts &facts) {
+    const std::string why = "info reads only the header of a picture above 4 megapixels";
+    Line("colours:", "not counted: " + why);
+    Line("palette:", "not read");
+    Line("still:", "not tried: " + why);
+    std::vector<std::string> obstacles = GeometryObstacles(facts.width, facts.height);
+    if (obstacles.empty()) {
+        Line("osd:", "not tried: " + why);
+    } else {
+        Line("osd:", "not converted:");
+        PrintObstacles(obstacles);
+    }
+}
+
+// Any picture that libvips reads: from its header, then, when it is not
+// large, from its decoded pixels and the conversions tried on them.
+void DescribePicture(const PictureFile &file, FileKind kind, const PictureFacts &facts) {
+    DescribeHeader(file.bytes, kind, facts);
+    if (int64_t{facts.width} * facts.height > kMaxPixelsLookedAt) {
+        DescribeLargePicture(facts);
+        return;
+    }
+    RgbaImage image;
+    std::string error;
+    if (!DecodeRgba(file, &image, &error)) {
+        Line("pixels:", "cannot be decoded: " + error);
+        return;
+    }
     size_t colors = CountColors(image);
     Line("colours:", std::to_string(colors));
-    if (png.palette) {
-        IndexedImage indexed;
-        if (DecodePalettePng(bytes, &indexed, &error)) {
-            PrintPalette(indexed.palette, true);
-        }
+    PngFacts png;
+    IndexedImage indexed;
+    if (kind == FileKind::Png && ReadPngFacts(file.bytes, &png, &error) && png.palette &&
+        DecodePalettePng(file.bytes, &indexed, &error)) {
+        PrintPalette(indexed.palette, true);
     } else {
         Line("palette:", "none");
     }
-    PrintStillVerdict(PictureFile{path, bytes}, image.width, image.height);
+    PrintStillVerdict(file, image.width, image.height);
     std::vector<std::string> obstacles = GeometryObstacles(image.width, image.height);
     if (colors > 16) {
         obstacles.insert(obstacles.begin(),
@@ -202,7 +248,7 @@ void DescribePicture(const std::string &path, const std::vector<uint8_t> &bytes,
     }
     OsdPicture picture;
     std::vector<uint8_t> bmp;
-    if (!PrepareOsdPicture(PictureFile{path, bytes}, false, false, &picture, &error) || !BuildBitmap4(picture.image, &bmp, &error)) {
+    if (!PrepareOsdPicture(file, false, false, &picture, &error) || !BuildBitmap4(picture.image, &bmp, &error)) {
         Line("osd:", "not converted: " + error);
         return;
     }
@@ -245,55 +291,9 @@ void DescribeStillFrame(const std::vector<uint8_t> &bytes) {
     Line("converted:", "yes; `nuvutils preview` renders it");
 }
 
-// A picture of more pixels is described from its header alone: counting its
-// colours and converting it would take seconds and gigabytes.
-constexpr int64_t kMaxPixelsLookedAt = 4000000;
-
-bool IsPicture(FileKind kind) { return kind == FileKind::Png || kind == FileKind::Jpeg; }
-
-bool IsLarge(const PictureHeader &header) { return header.width * header.height > kMaxPixelsLookedAt; }
-
-void DescribeLargePicture(FileKind kind, const PictureHeader &header) {
-    Line("kind:", FileKindName(kind));
-    Line("size:", Size(header.width, header.height));
-    Line("depth:", std::to_string(header.bitsPerSample) + " bits per sample, " + std::to_string(header.bands) +
-                       (header.bands == 1 ? " channel" : " channels"));
-    std::string orientation = "top row first";
-    if (header.exifOrientation > 1) {
-        orientation += " as stored; EXIF orientation " + std::to_string(header.exifOrientation);
-    }
-    Line("orientation:", orientation);
-    const std::string why = "info reads only the header of a picture above 4 megapixels";
-    Line("colours:", "not counted: " + why);
-    Line("palette:", "not read");
-    Line("still:", "not tried: " + why);
-    std::vector<std::string> obstacles = GeometryObstacles(header.width, header.height);
-    if (obstacles.empty()) {
-        Line("osd:", "not tried: " + why);
-    } else {
-        Line("osd:", "not converted:");
-        PrintObstacles(obstacles);
-    }
-}
-
-// A PNG or JPEG file above the size that info decodes is described from its
-// header, without reading the file whole; true when it was.
-bool DescribedFromHeader(const std::string &file, std::string *error, bool *failed) {
-    std::vector<uint8_t> start;
-    int64_t length = 0;
-    if (!ReadFileStart(file, 16, &start, &length, error)) {
-        *failed = true;
-        return false;
-    }
-    FileKind kind = DetectFileKind(start);
-    PictureHeader header;
-    std::string unreadable;
-    if (!IsPicture(kind) || !ReadPictureHeader(file, &header, &unreadable) || !IsLarge(header)) {
-        return false;  // the whole file tells more, or why it cannot be read
-    }
-    std::printf("%s: %lld bytes\n", file.c_str(), static_cast<long long>(length));
-    DescribeLargePicture(kind, header);
-    return true;
+// Kinds that libvips reads and info describes from libvips' header.
+bool ReadByLibvips(FileKind kind) {
+    return kind == FileKind::Png || kind == FileKind::Jpeg || kind == FileKind::Unknown;
 }
 
 }  // namespace
@@ -302,24 +302,31 @@ int RunInfo(const std::vector<std::string> &files) {
     int status = kExitSuccess;
     for (const std::string &file : files) {
         try {
+            // A big file is read only as far as its kind needs; libvips reads
+            // a picture's header from the file itself.
             std::vector<uint8_t> bytes;
+            bool headOnly = false;
             std::string error;
-            bool failed = false;
-            if (!IsStandardStream(file) && DescribedFromHeader(file, &error, &failed)) {
-                continue;
-            }
-            if (failed || !ReadWholeFile(file, &bytes, &error)) {
+            if (!ReadPictureFile(file, &bytes, &headOnly, &error)) {
                 std::fprintf(stderr, "nuvutils info: %s\n", error.c_str());
                 status = kExitFailed;
                 continue;
             }
-            std::printf("%s: %zu bytes\n", InputName(file).c_str(), bytes.size());
             FileKind kind = DetectFileKind(bytes);
-            PictureHeader header;
-            if (IsPicture(kind) && ReadPictureHeader(bytes, &header, &error) && IsLarge(header)) {
-                DescribeLargePicture(kind, header);
-                continue;
+            int64_t length = static_cast<int64_t>(bytes.size());
+            if (headOnly) {
+                std::error_code failure;
+                length = static_cast<int64_t>(std::filesystem::file_size(file, failure));
+                if (!ReadByLibvips(kind) && !ReadWholeFile(file, &bytes, &error)) {
+                    std::fprintf(stderr, "nuvutils info: %s\n", error.c_str());
+                    status = kExitFailed;
+                    continue;
+                }
+                headOnly = ReadByLibvips(kind);
             }
+            std::printf("%s: %lld bytes\n", InputName(file).c_str(), static_cast<long long>(length));
+            PictureFile picture{file, bytes, headOnly};
+            PictureFacts facts;
             switch (kind) {
             case FileKind::Targa:
                 DescribeTarga(file, bytes);
@@ -327,19 +334,28 @@ int RunInfo(const std::vector<std::string> &files) {
             case FileKind::Bitmap:
                 DescribeBitmap(bytes);
                 break;
-            case FileKind::Png:
-            case FileKind::Jpeg:
-                DescribePicture(file, bytes, kind);
-                break;
             case FileKind::OsdBuffer:
                 DescribeOsdBuffer(bytes);
                 break;
             case FileKind::StillFrame:
                 DescribeStillFrame(bytes);
                 break;
+            case FileKind::Png:
+            case FileKind::Jpeg:
+                if (!ReadPictureFacts(picture, &facts, &error)) {
+                    Line("kind:", std::string(FileKindName(kind)) + " that cannot be decoded: " + error);
+                    break;
+                }
+                DescribePicture(picture, kind, facts);
+                break;
             case FileKind::Unknown:
-                Line("kind:", "unknown: not a Targa, bitmap, PNG or JPEG picture, still frame or OSD buffer");
-                status = kExitFailed;
+                if (!ReadPictureFacts(picture, &facts, &error)) {
+                    Line("kind:", "unknown: not a picture that the tool reads (PNG, JPEG, WebP, TIFF, GIF, HEIF, "
+                                  "AVIF, bitmap, Targa), a still frame or an OSD buffer");
+                    status = kExitFailed;
+                    break;
+                }
+                DescribePicture(picture, kind, facts);
                 break;
             }
         } catch (const std::exception &e) {

@@ -88,6 +88,20 @@ VImage OpenTarga(const PictureFile &file) {
     }
 }
 
+// The largest reduction the JPEG decoder can make, 8, 4 or 2, that keeps the
+// picture at least width x height; 1 for any other picture.
+int JpegShrink(const PictureFacts &header, int32_t width, int32_t height) {
+    if (!header.jpeg) {
+        return 1;
+    }
+    for (int shrink : {8, 4, 2}) {
+        if (header.width / shrink >= width && header.height / shrink >= height) {
+            return shrink;
+        }
+    }
+    return 1;
+}
+
 }  // namespace
 
 VImage OpenPicture(const PictureFile &file) {
@@ -142,6 +156,32 @@ bool ReadPictureFile(const std::string &path, std::vector<uint8_t> *bytes, bool 
     return ReadWholeFile(path, bytes, error);
 }
 
+namespace {
+
+// The format's usual name, from the loader that libvips chose.
+std::string FormatName(const VImage &image) {
+    if (image.get_typeof(VIPS_META_LOADER) == 0) {
+        return "unknown";
+    }
+    std::string loader = image.get_string(VIPS_META_LOADER);
+    static const std::pair<const char *, const char *> kNames[] = {
+        {"pngload", "PNG"}, {"jpegload", "JPEG"}, {"webpload", "WebP"}, {"tiffload", "TIFF"}, {"gifload", "GIF"},
+        {"svgload", "SVG"}, {"jp2kload", "JPEG 2000"}, {"jxlload", "JPEG XL"}, {"magickload", "ImageMagick-decoded"}};
+    for (const auto &[prefix, name] : kNames) {
+        if (loader.rfind(prefix, 0) == 0) {
+            return name;
+        }
+    }
+    if (loader.rfind("heifload", 0) == 0) {
+        bool av1 = image.get_typeof("heif-compression") != 0 &&
+                   std::string(image.get_string("heif-compression")) == "av1";
+        return av1 ? "AVIF" : "HEIF";
+    }
+    return loader;
+}
+
+}  // namespace
+
 bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string *error) {
     TgaFacts targa;
     if (DetectFileKind(file.bytes) == FileKind::Targa && ReadTgaFacts(file.bytes, &targa)) {
@@ -150,16 +190,33 @@ bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string
         header->alpha = targa.pixelDepth == 32 && (targa.descriptor & 0x0F) != 0;
         header->shrinkOnLoad = false;
         header->cmyk = false;
+        header->jpeg = false;
+        header->format = "Targa";
+        header->bands = header->alpha ? 4 : 3;
+        header->bitsPerSample = 8;
+        header->orientation = 1;
+        header->iccProfile.clear();
         return true;
     }
     try {
         VImage image = OpenPicture(file);
-        bool swapped = Orientation(image) >= 5;
+        header->orientation = Orientation(image);
+        bool swapped = header->orientation >= 5;
         header->width = swapped ? image.height() : image.width();
         header->height = swapped ? image.width() : image.height();
         header->alpha = image.has_alpha();
         header->cmyk = image.interpretation() == VIPS_INTERPRETATION_CMYK;
         header->shrinkOnLoad = DetectFileKind(file.bytes) != FileKind::Targa;
+        header->jpeg = DetectFileKind(file.bytes) == FileKind::Jpeg;
+        header->format = FormatName(image);
+        header->bands = image.bands();
+        header->bitsPerSample = static_cast<int>(vips_format_sizeof(image.format()) * 8);
+        header->iccProfile.clear();
+        if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
+            size_t length = 0;
+            const auto *profile = static_cast<const uint8_t *>(image.get_blob(VIPS_META_ICC_NAME, &length));
+            header->iccProfile.assign(profile, profile + length);
+        }
         return true;
     } catch (const vips::VError &e) {
         *error = DecoderReason(e);
@@ -172,7 +229,22 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int
         return VImage::option()->set("height", height)->set("size", VIPS_SIZE_FORCE)->set("fail_on", kFailOn);
     };
     VImage scaled;
-    if (header.shrinkOnLoad && file.headOnly) {
+    int shrink = JpegShrink(header, width, height);
+    if (shrink > 1) {
+        // libvips' thumbnail leaves a factor of two to its resampler; the
+        // JPEG decoder's own reduction is good enough for that factor, and
+        // decoding at a quarter of the size or less is most of the saving.
+        auto loadOptions = VImage::option()
+                               ->set("shrink", shrink)
+                               ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                               ->set("fail_on", kFailOn);
+        if (file.headOnly) {
+            scaled = VImage::jpegload(file.path.c_str(), loadOptions).thumbnail_image(width, options());
+        } else {
+            BlobReference blob{BorrowBlob(file.bytes)};
+            scaled = VImage::jpegload_buffer(blob.blob, loadOptions).thumbnail_image(width, options());
+        }
+    } else if (header.shrinkOnLoad && file.headOnly) {
         scaled = VImage::thumbnail(file.path.c_str(), width, options());
     } else if (header.shrinkOnLoad) {
         BlobReference blob{BorrowBlob(file.bytes)};

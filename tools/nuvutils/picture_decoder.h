@@ -39,12 +39,19 @@ struct PictureFile {
 // file cannot be read.
 bool ReadPictureFile(const std::string &path, std::vector<uint8_t> *bytes, bool *headOnly, std::string *error);
 
+// What a picture's header says; nothing of its pixels is decoded.
 struct PictureFacts {
     int32_t width = 0;   // upright
     int32_t height = 0;
     bool alpha = false;
     bool cmyk = false;
+    bool jpeg = false;
     bool shrinkOnLoad = false;  // loaded from memory, so its loader can decode at a reduced size
+    std::string format;         // "PNG", "JPEG", "WebP", "TIFF", "GIF", "HEIF", "AVIF", ... or libvips' loader
+    int bands = 0;              // alpha included
+    int bitsPerSample = 0;
+    int orientation = 1;        // EXIF orientation, 1 to 8; width and height are after it
+    std::vector<uint8_t> iccProfile;  // empty when the picture has none
 };
 
 // Reads only the header; false with *error set when the picture cannot be read.

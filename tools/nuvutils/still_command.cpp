@@ -161,7 +161,7 @@ int RunStill(const StillRequest &request) {
         unsigned threads = request.jobs != 0 ? request.jobs : cores;
         threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(jobs.size())));
         // The pictures share the cores; each one's decoder gets its part of them.
-        SetPictureThreads(static_cast<int>(std::max(1u, cores / threads)));
+        SetPictureThreads(static_cast<int>((cores + threads - 1) / threads));
         std::atomic<size_t> next{0};
         std::atomic<int> done{0};
         auto work = [&] {

@@ -657,19 +657,23 @@ class PictureTest(ToolTest):
         # 320 x 240 white, a red block at the top left and a blue one at the bottom right.
         pixels = b"".join(bytes((255, 0, 0) if x < 100 and y < 80 else (0, 0, 255) if x >= 240 and y >= 180
                                 else (255, 255, 255)) for y in range(240) for x in range(320))
-        upright = write_png(self.path("upright.png"), 320, 240, 3, pixels)
-        upright_jpeg = self.path("upright.jpg")
-        convert(upright, "-quality", "100", upright_jpeg)
-        for orientation, turn in [(2, ["-flop"]), (3, ["-rotate", "180"]), (5, ["-transpose"]),
-                                  (6, ["-rotate", "-90"]), (8, ["-rotate", "90"])]:
-            stored = self.path("stored.jpg")
-            convert(upright, *turn, "-quality", "100", stored)
-            tagged = self.write("tagged.jpg", with_orientation(read(stored), orientation))
-            for scale in ("lanczos", "nearest"):
-                with self.subTest(orientation=orientation, scale=scale):
-                    expected = self.frame(upright_jpeg, "--scale", scale)
-                    self.assertLess(mean_difference(self.frame(tagged, "--scale", scale), expected), 0.5)
-                    self.assertGreater(mean_difference(self.frame(stored, "--scale", scale), expected), 5)
+        small = write_png(self.path("upright.png"), 320, 240, 3, pixels)
+        # Five times larger, so that the JPEG decoder reduces it while it decodes.
+        large = self.path("large.png")
+        convert(small, "-filter", "point", "-resize", "500%", large)
+        for upright in (small, large):
+            upright_jpeg = self.path("upright.jpg")
+            convert(upright, "-quality", "100", upright_jpeg)
+            for orientation, turn in [(2, ["-flop"]), (3, ["-rotate", "180"]), (5, ["-transpose"]),
+                                      (6, ["-rotate", "-90"]), (8, ["-rotate", "90"])]:
+                stored = self.path("stored.jpg")
+                convert(upright, *turn, "-quality", "100", stored)
+                tagged = self.write("tagged.jpg", with_orientation(read(stored), orientation))
+                for scale in ("lanczos", "nearest"):
+                    with self.subTest(picture=os.path.basename(upright), orientation=orientation, scale=scale):
+                        expected = self.frame(upright_jpeg, "--scale", scale)
+                        self.assertLess(mean_difference(self.frame(tagged, "--scale", scale), expected), 0.5)
+                        self.assertGreater(mean_difference(self.frame(stored, "--scale", scale), expected), 5)
 
     def test_every_kind_of_picture(self):
         source = fixture("gradient.png")
@@ -1235,6 +1239,37 @@ class InfoTruthTest(ToolTest):
                                                          result.stdout.decode(), result.stderr.decode())
                 self.check(result, 0, "%d bytes" % len(png), "PNG picture", "8000 x 8001",
                            "colours:     not counted", "an odd height of 8001")
+
+    def test_every_picture_the_tool_reads_is_described(self):
+        # 32 x 16 in four colours, one of them transparent: a still frame and an OSD both.
+        colours = [(255, 0, 0, 255), (0, 0, 255, 255), (0, 255, 0, 255), (0, 0, 0, 0)]
+        pixels = b"".join(bytes(colours[(x // 8 + y // 8) % 4]) for y in range(16) for x in range(32))
+        source = self.path("four.png")
+        write_png(source, 32, 16, 4, pixels)
+        verdicts = ["size:        32 x 16", "alpha:       yes", "ICC profile: none", "colours:     4",
+                    "still:       status 0", "osd:         status 0"]
+        for name, arguments, kind in [("four.webp", ["-define", "webp:lossless=true"], "WebP picture"),
+                                      ("four.tiff", [], "TIFF picture"), ("four.gif", [], "GIF picture")]:
+            with self.subTest(name=name):
+                picture = self.path(name)
+                convert(source, *arguments, picture)
+                result = run("info", picture)
+                self.check(result, 0, "kind:        " + kind, "8 bits per sample, 4 channels", *verdicts)
+                self.assertNotIn("unknown", result.stdout)
+
+    def test_orientation_and_profile_from_the_header(self):
+        turned = self.write("turned.jpg", with_orientation(read(fixture("gradient.jpg")), 6))
+        self.check(run("info", turned), 0, "size:        200 x 150",
+                   "orientation: top row first as stored; EXIF orientation 6, shown upright as 150 x 200",
+                   "resized from 150 x 200")
+        tagged = self.path("p3.png")
+        vips("icc_transform", fixture("gradient.png"), tagged, "p3", "--input-profile", "srgb")
+        self.check(run("info", tagged), 0, 'ICC profile: "', "bytes, converted to sRGB")
+        # Above 4 megapixels only the header is read, whatever the format.
+        large = self.path("large.webp")
+        vips("black", large, "2100", "2001")
+        self.check(run("info", large), 0, "WebP picture", "2100 x 2001", "colours:     not counted",
+                   "an odd height of 2001")
 
     def test_every_obstacle_is_listed(self):
         text = self.info("deep.bmp", bitmap(24, 3, 8, [(0, 0, 0)] * 4))
