@@ -44,4 +44,16 @@ TEST(KernelPick, BothConvertersRunAtTheSameLevel) {
     }
 }
 
+// An x86-64 build with GCC or clang compiles every vector level, so each level
+// has kernels of its own; the tests comparing levels with the reference
+// would otherwise compare the reference with itself.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+TEST(KernelPick, AnX86BuildHasEveryLevel) {
+    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse41, SimdLevel::Avx2}) {
+        EXPECT_EQ(nuv::RowKernelsFor(level).level, level) << nuv::SimdLevelName(level);
+        EXPECT_EQ(nuv::OsdRowKernelsFor(level).level, level) << nuv::SimdLevelName(level);
+    }
+}
+#endif
+
 }  // namespace

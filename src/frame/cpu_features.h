@@ -25,6 +25,19 @@ const Kernels &PickKernels(const Kernels *const (&byLevel)[kSimdLevelCount], Sim
     return *byLevel[at];
 }
 
+// A vector set's accessor where the build compiled its file with the
+// instruction set, else null: the entries of a PickKernels table.
+#if defined(NUVUTILS_HAVE_SSE41)
+#define NUVUTILS_SSE41_KERNELS(accessor) accessor()
+#else
+#define NUVUTILS_SSE41_KERNELS(accessor) nullptr
+#endif
+#if defined(NUVUTILS_HAVE_AVX2)
+#define NUVUTILS_AVX2_KERNELS(accessor) accessor()
+#else
+#define NUVUTILS_AVX2_KERNELS(accessor) nullptr
+#endif
+
 // The highest level this CPU and this build support, ignoring the environment.
 SimdLevel DetectedSimdLevel();
 

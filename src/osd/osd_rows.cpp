@@ -50,7 +50,8 @@ void SplitOneBitRow(const OsdRowTables &tables, const uint8_t *in, uint8_t *out,
 }
 
 const OsdRowKernels &OsdRowKernelsFor(SimdLevel level) {
-    return PickKernels({&kScalarKernels, Sse41OsdRowKernels(), Avx2OsdRowKernels()}, level);
+    return PickKernels(
+        {&kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41OsdRowKernels), NUVUTILS_AVX2_KERNELS(Avx2OsdRowKernels)}, level);
 }
 
 const OsdRowKernels &ActiveOsdRowKernels() { return OsdRowKernelsFor(ActiveSimdLevel()); }

@@ -50,7 +50,8 @@ const OsdRowKernels &OsdRowKernelsFor(SimdLevel level);
 // The kernels of ActiveSimdLevel().
 const OsdRowKernels &ActiveOsdRowKernels();
 
-// The vector sets; null when the build has no such kernels.
+// The vector sets, defined where the build compiled them with their
+// instruction sets (see NUVUTILS_SSE41_KERNELS).
 const OsdRowKernels *Sse41OsdRowKernels();
 const OsdRowKernels *Avx2OsdRowKernels();
 

@@ -59,12 +59,4 @@ const OsdRowKernels *Avx2OsdRowKernels() { return &avx2::kKernels; }
 
 }  // namespace nuv
 
-#else
-
-namespace nuv {
-
-const OsdRowKernels *Avx2OsdRowKernels() { return nullptr; }
-
-}  // namespace nuv
-
 #endif

@@ -23,12 +23,4 @@ const OsdRowKernels *Sse41OsdRowKernels() { return &sse41::kKernels; }
 
 }  // namespace nuv
 
-#else
-
-namespace nuv {
-
-const OsdRowKernels *Sse41OsdRowKernels() { return nullptr; }
-
-}  // namespace nuv
-
 #endif

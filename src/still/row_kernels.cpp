@@ -101,7 +101,8 @@ const RowKernels kScalarKernels = {
 }  // namespace
 
 const RowKernels &RowKernelsFor(SimdLevel level) {
-    return PickKernels({&kScalarKernels, Sse41RowKernels(), Avx2RowKernels()}, level);
+    return PickKernels(
+        {&kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41RowKernels), NUVUTILS_AVX2_KERNELS(Avx2RowKernels)}, level);
 }
 
 const RowKernels &ActiveRowKernels() { return RowKernelsFor(ActiveSimdLevel()); }

@@ -69,7 +69,8 @@ const RowKernels &RowKernelsFor(SimdLevel level);
 // The kernels of ActiveSimdLevel().
 const RowKernels &ActiveRowKernels();
 
-// The vector sets; null when the build has no such kernels.
+// The vector sets, defined where the build compiled them with their
+// instruction sets (see NUVUTILS_SSE41_KERNELS).
 const RowKernels *Sse41RowKernels();
 const RowKernels *Avx2RowKernels();
 

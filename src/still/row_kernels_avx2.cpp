@@ -193,12 +193,4 @@ const RowKernels *Avx2RowKernels() { return &avx2::kKernels; }
 
 }  // namespace nuv
 
-#else
-
-namespace nuv {
-
-const RowKernels *Avx2RowKernels() { return nullptr; }
-
-}  // namespace nuv
-
 #endif

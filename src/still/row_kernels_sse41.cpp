@@ -44,12 +44,4 @@ const RowKernels *Sse41RowKernels() { return &sse41::kKernels; }
 
 }  // namespace nuv
 
-#else
-
-namespace nuv {
-
-const RowKernels *Sse41RowKernels() { return nullptr; }
-
-}  // namespace nuv
-
 #endif
