@@ -30,12 +30,12 @@ const Kernels &PickKernels(const Kernels *const (&byLevel)[kSimdLevelCount], Sim
 #if defined(NUVUTILS_HAVE_SSE41)
 #define NUVUTILS_SSE41_KERNELS(accessor) accessor()
 #else
-#define NUVUTILS_SSE41_KERNELS(accessor) nullptr
+#define NUVUTILS_SSE41_KERNELS(accessor) static_cast<decltype(accessor())>(nullptr)
 #endif
 #if defined(NUVUTILS_HAVE_AVX2)
 #define NUVUTILS_AVX2_KERNELS(accessor) accessor()
 #else
-#define NUVUTILS_AVX2_KERNELS(accessor) nullptr
+#define NUVUTILS_AVX2_KERNELS(accessor) static_cast<decltype(accessor())>(nullptr)
 #endif
 
 // The highest level this CPU and this build support, ignoring the environment.
