@@ -4,6 +4,7 @@
 #include <shared_mutex>
 
 #include "bmp_image.h"
+#include "text_lines.h"
 #include "tga_image.h"
 
 namespace tool {
@@ -25,22 +26,7 @@ constexpr int32_t kErrorTextSize = 1000;
 std::string LastErrorText() {
     std::vector<char> text(kErrorTextSize + 1, '\0');
     nuvUtilsPrintErr(text.data(), kErrorTextSize);
-    std::string joined;
-    std::string line;
-    for (const char *c = text.data(); ; ++c) {
-        if (*c == '\n' || *c == '\0') {
-            if (!line.empty()) {
-                joined += (joined.empty() ? "" : ": ") + line;
-                line.clear();
-            }
-            if (*c == '\0') {
-                break;
-            }
-        } else {
-            line += *c;
-        }
-    }
-    return joined;
+    return JoinLines(text.data(), ": ", false);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "file_io.h"
 #include "frame/checked_size.h"
+#include "text_lines.h"
 #include "tga_image.h"
 
 namespace tool {
@@ -324,21 +325,7 @@ bool DecodeRgba(const PictureFile &file, RgbaImage *image, std::string *error) {
 }
 
 std::string DecoderReason(const vips::VError &error) {
-    std::string joined;
-    std::string line;
-    for (const char *c = error.what();; ++c) {
-        if (*c == '\n' || *c == '\0') {
-            if (!line.empty() && joined.find(line) == std::string::npos) {
-                joined += (joined.empty() ? "" : "; ") + line;
-            }
-            line.clear();
-            if (*c == '\0') {
-                break;
-            }
-        } else {
-            line += *c;
-        }
-    }
+    std::string joined = JoinLines(error.what(), "; ", true);
     return joined.empty() ? "the picture cannot be decoded" : joined;
 }
 
