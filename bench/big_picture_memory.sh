@@ -34,14 +34,22 @@ tool_peak=$(peak_mib)
 /usr/bin/time -f "%M" -o "$work/time" vipsthumbnail "$work/big.png" --size 720x576 -o "$work/out/thumb.jpg"
 vips_peak=$(peak_mib)
 echo "16000 x 16000 PNG ($(du -m "$work/big.png" | cut -f1) MiB): tool ${tool_peak} MiB peak, vipsthumbnail ${vips_peak} MiB (target: 400)"
-(
-    ulimit -v 6000000
-    /usr/bin/time -f "%e %M" -o "$work/time" "$tool" -q still --jobs 8 -O "$work/out" "$work"/eight/*.png
-)
-frames=$(find "$work/out" -name 'big?.ybr' | wc -l)
-read -r seconds peak <"$work/time"
-echo "eight of them, --jobs 8, ulimit -v 6000000: $frames of 8 converted in $seconds s, $((peak / 1024)) MiB peak"
-test "$frames" -eq 8
+# batch_under_limit WHAT LIMIT JOBS NAME INPUT...: converts the inputs on JOBS
+# jobs under `ulimit -v LIMIT` and fails unless every one gave its frame
+# (frames are named NAME?.ybr).
+batch_under_limit() {
+    local what=$1 limit=$2 jobs=$3 name=$4 frames seconds peak
+    shift 4
+    (
+        ulimit -v "$limit"
+        /usr/bin/time -f "%e %M" -o "$work/time" "$tool" -q still --jobs "$jobs" -O "$work/out" "$@"
+    )
+    frames=$(find "$work/out" -name "$name?.ybr" | wc -l)
+    read -r seconds peak <"$work/time"
+    echo "$what, --jobs $jobs, ulimit -v $limit: $frames of $# converted in $seconds s, $((peak / 1024)) MiB peak"
+    test "$frames" -eq $#
+}
+batch_under_limit "eight of them" 6000000 8 big "$work"/eight/*.png
 
 vips zone "$work/zone.v" 6000 6000 --uchar
 vips colourspace "$work/zone.v" "$work/ring.png" srgb
@@ -51,11 +59,4 @@ mkdir -p "$work/four"
 for i in 1 2 3 4; do
     ln -s ../ring.tga "$work/four/ring$i.tga"
 done
-(
-    ulimit -v 2500000
-    /usr/bin/time -f "%e %M" -o "$work/time" "$tool" -q still --jobs 4 -O "$work/out" "$work"/four/*.tga
-)
-frames=$(find "$work/out" -name 'ring?.ybr' | wc -l)
-read -r seconds peak <"$work/time"
-echo "four 6000 x 6000 run-length Targa images, --jobs 4, ulimit -v 2500000: $frames of 4 converted in $seconds s, $((peak / 1024)) MiB peak"
-test "$frames" -eq 4
+batch_under_limit "four 6000 x 6000 run-length Targa images" 2500000 4 ring "$work"/four/*.tga

@@ -11,13 +11,13 @@ constexpr const char *kBitmapKinds =
 constexpr const char *kTargaKinds =
     "the still conversion takes an uncompressed true-colour Targa of 16, 24 or 32 bits per pixel";
 
-std::string StatusText(const LibraryResult &result) {
-    return "status " + std::to_string(result.status) + ": " + result.message;
-}
-
 bool IsStillPixelDepth(uint8_t depth) { return depth == 16 || depth == 24 || depth == 32; }
 
 }  // namespace
+
+std::string StatusText(const LibraryResult &result) {
+    return "status " + std::to_string(result.status) + ": " + result.message;
+}
 
 bool FitsOsdGeometry(int64_t width, int64_t height) { return width % 16 == 0 && height % 2 == 0; }
 

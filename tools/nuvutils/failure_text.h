@@ -15,6 +15,9 @@
 
 namespace tool {
 
+// "status N: " and the library's text.
+std::string StatusText(const LibraryResult &result);
+
 // "NAME is W x H; an OSD needs a width that is a multiple of 16 and an even
 // height (try --pad)".
 std::string OsdGeometryText(const std::string &name, int64_t width, int64_t height);

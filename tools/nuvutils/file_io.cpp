@@ -244,31 +244,6 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::st
     return read || Fail("read", name, Reason(failure), error);
 }
 
-bool ReadFileStart(const std::string &path, size_t count, std::vector<uint8_t> *bytes, int64_t *length,
-                   std::string *error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return Fail("read", path, Reason(errno), error);
-    }
-    struct stat status;
-    int failure = ::fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
-    ssize_t got = 0;
-    bytes->resize(count);
-    if (failure == 0) {
-        do {
-            got = ::pread(fd, bytes->data(), count, 0);
-        } while (got < 0 && errno == EINTR);
-        failure = got < 0 ? errno : 0;
-    }
-    ::close(fd);
-    if (failure != 0) {
-        return Fail("read", path, Reason(failure), error);
-    }
-    bytes->resize(static_cast<size_t>(got));
-    *length = static_cast<int64_t>(status.st_size);
-    return true;
-}
-
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error) {
     if (IsStandardStream(path)) {
         int failure = WriteAll(STDOUT_FILENO, bytes);

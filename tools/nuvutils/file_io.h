@@ -25,11 +25,6 @@ std::string InputName(const std::string &path);
 // "cannot read NAME: REASON", when it cannot be read.
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::string *error);
 
-// The first count bytes of a file (fewer when it is shorter) and its length,
-// for a look at its kind before it is read whole; not for standard input.
-bool ReadFileStart(const std::string &path, size_t count, std::vector<uint8_t> *bytes, int64_t *length,
-                   std::string *error);
-
 // bytes as the whole content of path (or standard output); false with *error
 // set, as "cannot write NAME: REASON", on failure. A new file gets the
 // permissions that the umask allows, a replaced one keeps its own; a device or

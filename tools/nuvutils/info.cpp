@@ -23,7 +23,6 @@ namespace tool {
 
 namespace {
 
-constexpr uint8_t kTgaTopRowFirstBit = 0x20;
 constexpr uint8_t kTgaRightColumnFirstBit = 0x10;
 
 void Line(const char *field, const std::string &value) { std::printf("  %-12s %s\n", field, value.c_str()); }
@@ -67,7 +66,7 @@ void PrintStillVerdict(const PictureFile &file, int32_t width, int32_t height) {
     std::vector<uint8_t> frame;
     LibraryResult result = ConvertStill(&tga, kPalFrameSize, false, &frame);
     if (result.status != 0) {
-        Line("still:", "status " + std::to_string(result.status) + ": " + result.message);
+        Line("still:", StatusText(result));
         TgaFacts facts;
         if (ReadTgaFacts(tga, &facts)) {
             PrintObstacles(StillObstacles(facts));
@@ -88,7 +87,7 @@ void PrintOsdVerdict(const std::vector<uint8_t> &bmp, const TransparencyTable *l
     std::vector<uint8_t> osd;
     LibraryResult result = ConvertOsd(bmp, levels, &osd);
     if (result.status != 0) {
-        Line("osd:", "status " + std::to_string(result.status) + ": " + result.message);
+        Line("osd:", StatusText(result));
         BmpFacts facts;
         if (ReadBmpFacts(bmp, &facts)) {
             PrintObstacles(OsdObstacles(facts));
@@ -135,7 +134,7 @@ void DescribeTarga(const std::string &path, const std::vector<uint8_t> &bytes) {
     char descriptor[8];
     std::snprintf(descriptor, sizeof descriptor, "0x%02X", facts.descriptor);
     // The bits that the converter reads; the low four count alpha bits.
-    std::string rows = (facts.descriptor & kTgaTopRowFirstBit) != 0 ? "top row first" : "bottom row first";
+    std::string rows = (facts.descriptor & kTgaTopLeftOrigin) != 0 ? "top row first" : "bottom row first";
     std::string columns =
         (facts.descriptor & kTgaRightColumnFirstBit) != 0 ? "right column first" : "left column first";
     Line("orientation:", rows + ", " + columns + " (descriptor " + descriptor + ")");

@@ -184,8 +184,9 @@ std::string FormatName(const VImage &image) {
 }  // namespace
 
 bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string *error) {
+    const FileKind kind = DetectFileKind(file.bytes);
     TgaFacts targa;
-    if (DetectFileKind(file.bytes) == FileKind::Targa && ReadTgaFacts(file.bytes, &targa)) {
+    if (kind == FileKind::Targa && ReadTgaFacts(file.bytes, &targa)) {
         header->width = targa.width;
         header->height = targa.height;
         header->alpha = targa.pixelDepth == 32 && (targa.descriptor & 0x0F) != 0;
@@ -207,8 +208,8 @@ bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string
         header->height = swapped ? image.width() : image.height();
         header->alpha = image.has_alpha();
         header->cmyk = image.interpretation() == VIPS_INTERPRETATION_CMYK;
-        header->shrinkOnLoad = DetectFileKind(file.bytes) != FileKind::Targa;
-        header->jpeg = DetectFileKind(file.bytes) == FileKind::Jpeg;
+        header->shrinkOnLoad = true;
+        header->jpeg = kind == FileKind::Jpeg;
         header->format = FormatName(image);
         header->bands = image.bands();
         header->bitsPerSample = static_cast<int>(vips_format_sizeof(image.format()) * 8);
