@@ -4,8 +4,6 @@
 #define NUVUTILS_FRAME_ALLOCATION_H
 
 #include <cstddef>
-#include <new>
-#include <utility>
 
 namespace nuv {
 
@@ -26,21 +24,6 @@ long LiveAllocationCount();
 
 // Number of planned failures that have happened so far.
 long PlannedFailuresHappened();
-
-// An object of T on the library's heap, or null when memory runs out.
-template <typename T, typename... Args>
-T *CreateObject(Args &&...args) {
-    void *block = AllocateBytes(sizeof(T));
-    return block == nullptr ? nullptr : new (block) T(std::forward<Args>(args)...);
-}
-
-template <typename T>
-void DestroyObject(T *object) {
-    if (object != nullptr) {
-        object->~T();
-        ReleaseBytes(object);
-    }
-}
 
 }  // namespace nuv
 

@@ -13,10 +13,6 @@ void PutU16(uint8_t *bytes, uint32_t value) {
     bytes[1] = static_cast<uint8_t>(value >> 8);
 }
 
-UtilStatus TooSmall() {
-    return Fail(Failure::kOsdBufferTooSmall);
-}
-
 }  // namespace
 
 void BuildOsdHeader(OsdHeader *header, const OsdBitmap &bitmap) {
@@ -36,19 +32,19 @@ UtilStatus AssembleOsdBuffer(const OsdHeader &header, const OsdPalette &palette,
     const int64_t field = static_cast<int64_t>(fieldBytes);
     const int64_t paletteEnd = kOsdHeaderSize + kOsdPaletteSize;
     if (size < kOsdHeaderSize) {
-        return TooSmall();
+        return Fail(Failure::kOsdBufferTooSmall);
     }
     std::memcpy(osdBuffer, header.bytes, kOsdHeaderSize);
     if (size < paletteEnd) {
-        return TooSmall();
+        return Fail(Failure::kOsdBufferTooSmall);
     }
     std::memcpy(osdBuffer + kOsdHeaderSize, palette.bytes, kOsdPaletteSize);
     if (size < paletteEnd + field) {
-        return TooSmall();
+        return Fail(Failure::kOsdBufferTooSmall);
     }
     std::memcpy(osdBuffer + paletteEnd, field1, fieldBytes);
     if (size < paletteEnd + 2 * field) {
-        return TooSmall();
+        return Fail(Failure::kOsdBufferTooSmall);
     }
     std::memcpy(osdBuffer + paletteEnd + field, field2, fieldBytes);
     if (osdLength != nullptr) {

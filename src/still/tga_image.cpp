@@ -6,23 +6,19 @@ namespace nuv {
 
 namespace {
 
-// The header's fields in file order; the 16-bit values are held unsigned in
-// 32-bit fields.
+// The header's fields that the conversion reads, in file order; the 16-bit
+// values are held unsigned in 32-bit fields.
 struct TgaHeader {
     uint8_t idLength = 0;
     uint8_t colorMapType = 0;
     uint8_t imageType = 0;
-    int32_t colorMapFirstEntry = 0;
     int32_t colorMapLength = 0;
     uint8_t colorMapEntrySize = 0;
-    int32_t xOrigin = 0;
-    int32_t yOrigin = 0;
     int32_t width = 0;
     int32_t height = 0;
     uint8_t pixelDepth = 0;
     uint8_t imageDescriptor = 0;
 };
-
 
 uint16_t ReadU16(const uint8_t *bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
@@ -36,11 +32,8 @@ void DecodeHeader(const uint8_t *bytes, TgaHeader *header) {
     header->idLength = bytes[0];
     header->colorMapType = bytes[1];
     header->imageType = bytes[2];
-    header->colorMapFirstEntry = ReadU16(bytes + 3);
     header->colorMapLength = ReadU16(bytes + 5);
     header->colorMapEntrySize = bytes[7];
-    header->xOrigin = ReadU16(bytes + 8);
-    header->yOrigin = ReadU16(bytes + 10);
     header->width = ReadU16(bytes + 12);
     header->height = ReadU16(bytes + 14);
     header->pixelDepth = bytes[16];
