@@ -59,7 +59,8 @@ void PrintObstacles(const std::vector<std::string> &obstacles) {
 void PrintStillVerdict(const PictureFile &file, int32_t width, int32_t height) {
     std::vector<uint8_t> tga;
     std::string error;
-    if (!MakeStillSource(file, StillOptions{}, &tga, &error)) {
+    const StillOptions options;
+    if (!MakeStillSource(file, options, PlanStillSource(file, options), &tga, &error)) {
         Line("still:", "not converted: " + error);
         return;
     }

@@ -55,8 +55,9 @@ JobOutcome RunJob(const StillJob &job, const StillRequest &request, MemoryBudget
         }
         PictureFile file{job.input, bytes, headOnly};
         {
-            BudgetShare share(budget, EstimateStillMemory(file, request.options));
-            if (!MakeStillSource(file, request.options, &tga, &outcome.message)) {
+            const StillPlan plan = PlanStillSource(file, request.options);
+            BudgetShare share(budget, EstimateStillMemory(file, plan));
+            if (!MakeStillSource(file, request.options, plan, &tga, &outcome.message)) {
                 return outcome;
             }
         }

@@ -81,15 +81,23 @@ std::vector<uint8_t> ShownPixels(const PictureFile &file, const PictureFacts &he
 
 }  // namespace
 
-int64_t EstimateStillMemory(const PictureFile &file, const StillOptions &options) {
+StillPlan PlanStillSource(const PictureFile &file, const StillOptions &options) {
+    StillPlan plan;
+    plan.unchanged = GoesUnchanged(file.bytes, options);
+    if (!plan.unchanged) {
+        plan.headerRead = ReadPictureFacts(file, &plan.header, &plan.headerError);
+    }
+    return plan;
+}
+
+int64_t EstimateStillMemory(const PictureFile &file, const StillPlan &plan) {
     // The frame's Targa image and the decoder's own buffers and threads.
     constexpr int64_t kFixed = int64_t{24} << 20;
     int64_t bytes = static_cast<int64_t>(file.bytes.size());
-    PictureFacts header;
-    std::string ignored;
-    if (GoesUnchanged(file.bytes, options) || !ReadPictureFacts(file, &header, &ignored)) {
+    if (plan.unchanged || !plan.headerRead) {
         return kFixed + 2 * bytes;
     }
+    const PictureFacts &header = plan.header;
     int64_t width = header.width;
     int64_t height = header.height;
     if (!header.shrinkOnLoad) {
@@ -103,16 +111,17 @@ int64_t EstimateStillMemory(const PictureFile &file, const StillOptions &options
 
 int32_t FrameHeightFor(int32_t frameSize) { return frameSize == NUVUTILS_STILL_NTSC_SIZE ? 480 : 576; }
 
-bool MakeStillSource(const PictureFile &file, const StillOptions &options, std::vector<uint8_t> *tga,
-                     std::string *error) {
-    if (GoesUnchanged(file.bytes, options)) {
+bool MakeStillSource(const PictureFile &file, const StillOptions &options, const StillPlan &plan,
+                     std::vector<uint8_t> *tga, std::string *error) {
+    if (plan.unchanged) {
         *tga = file.bytes;
         return true;
     }
-    PictureFacts header;
-    if (!ReadPictureFacts(file, &header, error)) {
+    if (!plan.headerRead) {
+        *error = plan.headerError;
         return false;
     }
+    const PictureFacts &header = plan.header;
     int32_t frameHeight = FrameHeightFor(options.frameSize);
     Placement place = PlacePicture(header.width, header.height, frameHeight, options.aspect, options.fit);
     std::vector<uint8_t> shown;

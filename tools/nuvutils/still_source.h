@@ -32,13 +32,25 @@ struct StillOptions {
 
 int32_t FrameHeightFor(int32_t frameSize);
 
+// What is known of a picture before its still source is made, found once:
+// whether it goes to the library unchanged, else its header (or why the
+// header cannot be read).
+struct StillPlan {
+    bool unchanged = false;
+    bool headerRead = false;
+    PictureFacts header;
+    std::string headerError;
+};
+
+StillPlan PlanStillSource(const PictureFile &file, const StillOptions &options);
+
 // False with *error set, the decoder's reason, when the picture cannot be read.
-bool MakeStillSource(const PictureFile &file, const StillOptions &options, std::vector<uint8_t> *tga,
-                     std::string *error);
+bool MakeStillSource(const PictureFile &file, const StillOptions &options, const StillPlan &plan,
+                     std::vector<uint8_t> *tga, std::string *error);
 
 // What MakeStillSource may hold at its peak for this picture, the file's
 // bytes included; from the header alone.
-int64_t EstimateStillMemory(const PictureFile &file, const StillOptions &options);
+int64_t EstimateStillMemory(const PictureFile &file, const StillPlan &plan);
 
 }  // namespace tool
 
