@@ -10,14 +10,14 @@
 
 #include "cli/color_name.h"
 #include "cli/exit_codes.h"
-#include "io/file_io.h"
-#include "info/info.h"
-#include "osd/osd_command.h"
+#include "cli/usage_errors.h"
 #include "decoding/picture_decoder.h"
+#include "info/info.h"
+#include "io/file_io.h"
 #include "nuvUtils.h"
+#include "osd/osd_command.h"
 #include "preview/preview_command.h"
 #include "still/still_command.h"
-#include "cli/usage_errors.h"
 
 int main(int argc, char **argv) try {
     CLI::App app{"Prepares pictures for the decoder: still frames, OSD overlays and previews of both.", "nuvutils"};

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "formats/image_decode.h"
+#include "pixels/pixels.h"
 
 namespace tool {
 

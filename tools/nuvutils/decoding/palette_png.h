@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/image_decode.h"
+#include "pixels/pixels.h"
 
 namespace tool {
 

@@ -9,10 +9,11 @@
 #include <fstream>
 #include <mutex>
 
-#include "io/file_io.h"
-#include "frame/checked_size.h"
-#include "text/text_lines.h"
+#include "formats/file_kind.h"
 #include "formats/tga_image.h"
+#include "frame/checked_size.h"
+#include "io/file_io.h"
+#include "text/text_lines.h"
 
 namespace tool {
 

@@ -13,7 +13,7 @@
 
 #include <vips/vips8>
 
-#include "formats/image_decode.h"
+#include "pixels/pixels.h"
 
 namespace tool {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/image_decode.h"
+#include "pixels/pixels.h"
 
 namespace tool {
 

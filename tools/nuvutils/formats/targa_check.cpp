@@ -1,7 +1,7 @@
 #include "formats/targa_check.h"
 
-#include "frame/checked_size.h"
 #include "formats/tga_image.h"
+#include "frame/checked_size.h"
 
 namespace tool {
 

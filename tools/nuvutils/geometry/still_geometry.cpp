@@ -6,7 +6,7 @@
 namespace tool {
 
 PixelAspect FramePixelAspect(int32_t frameHeight, DisplayAspect aspect) {
-    bool pal = frameHeight == 576;
+    bool pal = frameHeight == kPalFrameHeight;
     if (aspect == DisplayAspect::Standard) {
         return pal ? PixelAspect{16, 15} : PixelAspect{8, 9};
     }

@@ -9,15 +9,14 @@
 
 #include <cstdint>
 
-#include "preview/preview_display.h"
+#include "formats/converted_files.h"
+#include "geometry/display_aspect.h"
 
 namespace tool {
 
 // contain: all of the picture, bars around it; cover: the frame filled, the
 // picture's centre kept; stretch: the picture's edges on the frame's.
 enum class Fit { Contain, Cover, Stretch };
-
-constexpr int32_t kFrameWidth = 720;
 
 struct PixelAspect {
     int32_t width;   // a stored pixel is width / height as wide as it is high

@@ -5,19 +5,21 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "formats/bmp_image.h"
 #include "cli/exit_codes.h"
-#include "library/failure_text.h"
-#include "io/file_io.h"
+#include "decoding/icc_profile.h"
+#include "decoding/palette_png.h"
+#include "decoding/picture_decoder.h"
+#include "formats/bmp_image.h"
+#include "formats/converted_files.h"
+#include "formats/file_kind.h"
+#include "formats/tga_image.h"
 #include "frame/checked_size.h"
+#include "io/file_io.h"
+#include "library/failure_text.h"
 #include "library/library_calls.h"
 #include "osd/osd_source.h"
-#include "decoding/palette_png.h"
-#include "decoding/icc_profile.h"
-#include "decoding/picture_decoder.h"
 #include "preview/preview.h"
 #include "still/still_source.h"
-#include "formats/tga_image.h"
 
 namespace tool {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "formats/image_decode.h"
+#include "pixels/pixels.h"
 
 namespace tool {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "formats/bmp_image.h"
-#include "library/library_calls.h"
 #include "formats/tga_image.h"
+#include "library/library_calls.h"
 
 namespace tool {
 

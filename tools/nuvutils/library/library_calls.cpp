@@ -4,8 +4,8 @@
 #include <shared_mutex>
 
 #include "formats/bmp_image.h"
-#include "text/text_lines.h"
 #include "formats/tga_image.h"
+#include "text/text_lines.h"
 
 namespace tool {
 

@@ -18,10 +18,6 @@ struct LibraryResult {
     std::string message;  // the library's text for a failure, lines joined
 };
 
-// Frame sizes of the two video formats.
-constexpr int32_t kPalFrameSize = NUVUTILS_STILL_PAL_SIZE;
-constexpr int32_t kNtscFrameSize = NUVUTILS_STILL_NTSC_SIZE;
-
 // nuvUtilsTga2YbrBuff on tga (filtered in place when antiFlicker is set) into
 // *frame of frameSize bytes.
 LibraryResult ConvertStill(std::vector<uint8_t> *tga, int32_t frameSize, bool antiFlicker, std::vector<uint8_t> *frame);

@@ -5,14 +5,15 @@
 #include <exception>
 #include <utility>
 
-#include "formats/bmp_image.h"
+#include "batch/output_paths.h"
 #include "cli/exit_codes.h"
-#include "library/failure_text.h"
+#include "decoding/picture_decoder.h"
+#include "formats/bmp_image.h"
+#include "formats/file_kind.h"
 #include "io/file_io.h"
+#include "library/failure_text.h"
 #include "library/library_calls.h"
 #include "osd/osd_source.h"
-#include "batch/output_paths.h"
-#include "decoding/picture_decoder.h"
 #include "preview/preview.h"
 
 namespace tool {

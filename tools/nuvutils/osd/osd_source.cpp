@@ -7,8 +7,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "library/failure_text.h"
 #include "decoding/palette_png.h"
+#include "formats/converted_files.h"
+#include "formats/file_kind.h"
+#include "library/failure_text.h"
 
 namespace tool {
 
@@ -212,13 +214,6 @@ bool FitOsdGeometry(bool pad, IndexedImage *image, std::string *error) {
 }
 
 }  // namespace
-
-int32_t BlendLevelForAlpha(uint8_t alpha) { return ((255 - alpha) * 4 + 127) / 255; }
-
-uint8_t AlphaForBlendLevel(int32_t level) {
-    static const uint8_t kAlpha[5] = {255, 191, 128, 64, 0};
-    return level >= 0 && level <= 4 ? kAlpha[level] : 0;
-}
 
 size_t CountColors(const RgbaImage &image) {
     std::unordered_set<uint32_t> colors;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/image_decode.h"
 #include "decoding/picture_decoder.h"
+#include "pixels/pixels.h"
 
 namespace tool {
 
@@ -26,12 +26,6 @@ struct OsdPicture {
 // is off. pad adds transparent columns on the right and rows at the bottom
 // up to a width that is a multiple of 16 and an even height.
 bool PrepareOsdPicture(const PictureFile &file, bool quantize, bool pad, OsdPicture *picture, std::string *error);
-
-// Blend level 0 (opaque) to 4 (transparent) for an alpha value, to the nearest.
-int32_t BlendLevelForAlpha(uint8_t alpha);
-
-// The alpha value that stands for a blend level.
-uint8_t AlphaForBlendLevel(int32_t level);
 
 // Number of distinct RGBA colours of a picture.
 size_t CountColors(const RgbaImage &image);

@@ -5,25 +5,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "frame/checked_size.h"
-#include "library/library_calls.h"
-#include "osd/osd_source.h"
+#include "formats/converted_files.h"
 #include "io/png_write.h"
-#include "formats/targa_check.h"
 
 namespace tool {
 
 namespace {
 
-constexpr size_t kOsdPaletteOffset = 20;
-constexpr size_t kOsdFieldsOffset = 84;
-constexpr int32_t kFrameWidth = 720;
 constexpr int32_t kTileBytes = 64;
 constexpr int32_t kBandRecordBytes = 11520;
-
-uint16_t Le16(const std::vector<uint8_t> &bytes, size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
 
 // The library maps RGB to Y0 = floor(0.299 R + 0.587 G + 0.114 B), to
 // colour differences scaled from 0..255 into 44..212, and Y0 to the stored
@@ -106,49 +96,9 @@ void PutPixel(RgbaImage &image, int32_t x, int32_t y, const Rgba &color) {
 
 }  // namespace
 
-bool ReadOsdBufferFacts(const std::vector<uint8_t> &bytes, OsdBufferFacts *facts) {
-    if (bytes.size() < kOsdFieldsOffset) {
-        return false;
-    }
-    for (size_t i = 0; i < 12; ++i) {
-        if (bytes[i] != ' ') {
-            return false;
-        }
-    }
-    int32_t height = Le16(bytes, 12);
-    int32_t width = Le16(bytes, 14);
-    if (Le16(bytes, 16) != 0 || Le16(bytes, 18) != 1 || width == 0 || height == 0 || width % 4 != 0 ||
-        height % 2 != 0) {
-        return false;
-    }
-    int64_t area = 0;
-    int64_t total = 0;
-    if (!nuv::CheckedMultiply(width, height, INT32_MAX, &area) ||
-        !nuv::CheckedAdd(area / 4, static_cast<int64_t>(kOsdFieldsOffset), INT32_MAX, &total) ||
-        static_cast<size_t>(total) != bytes.size()) {
-        return false;
-    }
-    facts->width = width;
-    facts->height = height;
-    facts->fieldSize = static_cast<int32_t>(area / 8);
-    return true;
-}
-
-ConvertedKind IdentifyConverted(const std::vector<uint8_t> &bytes) {
-    OsdBufferFacts osd;
-    if (ReadOsdBufferFacts(bytes, &osd)) {
-        return ConvertedKind::OsdBuffer;
-    }
-    if ((bytes.size() == static_cast<size_t>(kPalFrameSize) || bytes.size() == static_cast<size_t>(kNtscFrameSize)) &&
-        !HasTargaHeader(bytes)) {
-        return ConvertedKind::StillFrame;
-    }
-    return ConvertedKind::None;
-}
-
 RgbaImage RenderStillFrame(const std::vector<uint8_t> &frame) {
     const InverseMapping &inverse = Inverse();
-    int32_t height = frame.size() == static_cast<size_t>(kPalFrameSize) ? 576 : 480;
+    int32_t height = frame.size() == static_cast<size_t>(kPalFrameSize) ? kPalFrameHeight : kNtscFrameHeight;
     size_t chromaStart = static_cast<size_t>(kFrameWidth) * static_cast<size_t>(height);
     RgbaImage image;
     image.width = kFrameWidth;

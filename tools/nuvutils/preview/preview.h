@@ -11,28 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/image_decode.h"
+#include "pixels/pixels.h"
 #include "preview/preview_display.h"
 
 namespace tool {
-
-enum class ConvertedKind { StillFrame, OsdBuffer, None };
-
-constexpr const char *kNotConvertedText = "neither a still frame (622080 or 518400 bytes) nor an OSD buffer";
-
-// An OSD buffer is recognised by its header and its exact length; a still
-// frame by its length (622080 bytes: 576 lines, 518400: 480 lines) unless the
-// file is a Targa image of that length.
-ConvertedKind IdentifyConverted(const std::vector<uint8_t> &bytes);
-
-struct OsdBufferFacts {
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t fieldSize = 0;
-};
-
-// The header of an OSD buffer of consistent length; false otherwise.
-bool ReadOsdBufferFacts(const std::vector<uint8_t> &bytes, OsdBufferFacts *facts);
 
 // The frame's stored pixels as RGB (alpha 255).
 RgbaImage RenderStillFrame(const std::vector<uint8_t> &frame);

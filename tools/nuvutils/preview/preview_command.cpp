@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <exception>
 
-#include "cli/exit_codes.h"
-#include "io/file_io.h"
 #include "batch/output_paths.h"
+#include "cli/exit_codes.h"
+#include "formats/converted_files.h"
+#include "formats/targa_check.h"
+#include "io/file_io.h"
 #include "io/png_write.h"
 #include "preview/preview.h"
 #include "preview/preview_display.h"
 #include "preview/preview_overlay.h"
-#include "formats/targa_check.h"
 
 namespace tool {
 

@@ -84,24 +84,6 @@ void DrawSafeArea(RgbaImage *image, int32_t percent, const Rgba &color) {
 
 }  // namespace
 
-bool ParseDisplayAspect(const std::string &text, DisplayAspect *aspect) {
-    if (text == "4:3") {
-        *aspect = DisplayAspect::Standard;
-        return true;
-    }
-    if (text == "16:9") {
-        *aspect = DisplayAspect::Wide;
-        return true;
-    }
-    return false;
-}
-
-const char *DisplayAspectName(DisplayAspect aspect) { return aspect == DisplayAspect::Wide ? "16:9" : "4:3"; }
-
-int32_t DisplayWidth(int32_t height, DisplayAspect aspect) {
-    return aspect == DisplayAspect::Wide ? height * 16 / 9 : height * 4 / 3;
-}
-
 int32_t SafeAreaMargin(int32_t size, int32_t percent) { return (size * (100 - percent) + 100) / 200; }
 
 bool ShowStill(const RgbaImage &stored, const StillView &view, RgbaImage *shown, std::string *error) {

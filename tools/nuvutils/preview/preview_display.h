@@ -8,25 +8,16 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/image_decode.h"
+#include "geometry/display_aspect.h"
+#include "pixels/pixels.h"
 
 namespace tool {
-
-enum class DisplayAspect { Standard, Wide };  // 4:3, 16:9
 
 struct StillView {
     DisplayAspect aspect = DisplayAspect::Standard;
     bool rawPixels = false;  // the stored 720 columns, not resampled
     bool safeAreas = false;  // action-safe (90 %) and title-safe (80 %) frames
 };
-
-// "4:3" or "16:9"; false for anything else.
-bool ParseDisplayAspect(const std::string &text, DisplayAspect *aspect);
-const char *DisplayAspectName(DisplayAspect aspect);
-
-// Square-pixel width of a frame of this height: 768 or 1024 for 576 lines,
-// 640 or 853 for 480.
-int32_t DisplayWidth(int32_t height, DisplayAspect aspect);
 
 // The action-safe frame keeps 90 % of each side, the title-safe 80 %; each is
 // drawn as a one-pixel outline on the edge of its area.

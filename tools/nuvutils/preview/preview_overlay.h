@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/image_decode.h"
+#include "pixels/pixels.h"
 #include "preview/preview.h"
 
 namespace tool {

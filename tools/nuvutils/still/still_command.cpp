@@ -8,15 +8,15 @@
 #include <map>
 #include <thread>
 
-#include "cli/exit_codes.h"
-#include "library/failure_text.h"
-#include "io/file_io.h"
-#include "library/library_calls.h"
 #include "batch/memory_budget.h"
 #include "batch/output_paths.h"
-#include "decoding/picture_decoder.h"
-#include "preview/preview.h"
 #include "batch/progress_bar.h"
+#include "cli/exit_codes.h"
+#include "decoding/picture_decoder.h"
+#include "io/file_io.h"
+#include "library/failure_text.h"
+#include "library/library_calls.h"
+#include "preview/preview.h"
 #include "still/still_source.h"
 
 namespace tool {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "formats/converted_files.h"
+#include "formats/file_kind.h"
+#include "formats/tga_image.h"
 #include "frame/checked_size.h"
 #include "geometry/nearest_resize.h"
-#include "formats/tga_image.h"
 
 namespace tool {
 
@@ -108,8 +110,6 @@ int64_t EstimateStillMemory(const PictureFile &file, const StillPlan &plan) {
     constexpr int64_t kLinesHeld = 256;
     return kFixed + bytes + width * 4 * kLinesHeld;
 }
-
-int32_t FrameHeightFor(int32_t frameSize) { return frameSize == NUVUTILS_STILL_NTSC_SIZE ? 480 : 576; }
 
 bool MakeStillSource(const PictureFile &file, const StillOptions &options, const StillPlan &plan,
                      std::vector<uint8_t> *tga, std::string *error) {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/image_decode.h"
-#include "nuvUtils.h"
 #include "decoding/picture_decoder.h"
 #include "geometry/still_geometry.h"
+#include "nuvUtils.h"
+#include "pixels/pixels.h"
 
 namespace tool {
 
@@ -29,8 +29,6 @@ struct StillOptions {
     Scale scale = Scale::Lanczos;
     Rgb background{0, 0, 0};
 };
-
-int32_t FrameHeightFor(int32_t frameSize);
 
 // What is known of a picture before its still source is made, found once:
 // whether it goes to the library unchanged, else its header (or why the

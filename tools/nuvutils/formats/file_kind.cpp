@@ -1,8 +1,8 @@
-#include "formats/image_decode.h"
+#include "formats/file_kind.h"
 
 #include <cstring>
 
-#include "preview/preview.h"
+#include "formats/converted_files.h"
 #include "formats/targa_check.h"
 #include "formats/tga_image.h"
 

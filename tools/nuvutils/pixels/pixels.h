@@ -1,20 +1,11 @@
-// What kind of file a byte string is, and the plain pixel arrays that decoded
-// pictures are held in.
-#ifndef NUVUTILS_TOOL_IMAGE_DECODE_H
-#define NUVUTILS_TOOL_IMAGE_DECODE_H
+// The plain pixel arrays that decoded pictures are held in, and their colours.
+#ifndef NUVUTILS_TOOL_PIXELS_H
+#define NUVUTILS_TOOL_PIXELS_H
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace tool {
-
-enum class FileKind { Png, Jpeg, Bitmap, Targa, StillFrame, OsdBuffer, Unknown };
-
-// Decided by signature, then by the layouts of the converted files, then by a
-// plausible Targa header.
-FileKind DetectFileKind(const std::vector<uint8_t> &bytes);
-const char *FileKindName(FileKind kind);
 
 struct Rgba {
     uint8_t r, g, b, a;
