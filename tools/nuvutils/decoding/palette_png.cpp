@@ -11,10 +11,6 @@ namespace tool {
 
 namespace {
 
-// Decoded pictures stay below this many bytes, so that a forged header cannot
-// ask for more memory than any picture of the decoder needs by far.
-constexpr int64_t kMaxDecodedBytes = int64_t{1} << 30;
-
 // Everything that the PNG decoder changes lives here, outside the frame that
 // calls setjmp, so that nothing depends on local variables after a longjmp.
 struct PngDecodeState {

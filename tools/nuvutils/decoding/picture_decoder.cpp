@@ -21,10 +21,6 @@ namespace {
 
 using vips::VImage;
 
-// A whole decoded picture stays below this many bytes, so that a forged
-// header cannot ask for more memory than any overlay needs by far.
-constexpr int64_t kMaxWholePictureBytes = int64_t{1} << 30;
-
 constexpr int kMallocArenas = 16;
 
 // Files up to this size are read whole: every converted file is smaller, and
@@ -304,7 +300,7 @@ bool DecodeRgba(const PictureFile &file, RgbaImage *image, std::string *error) {
     try {
         VImage picture = OpenPicture(file);
         int64_t bytes = 0;
-        if (!nuv::CheckedMultiply(int64_t{4} * picture.width(), picture.height(), kMaxWholePictureBytes, &bytes)) {
+        if (!nuv::CheckedMultiply(int64_t{4} * picture.width(), picture.height(), kMaxDecodedBytes, &bytes)) {
             *error = "the picture is too large";
             return false;
         }

@@ -35,6 +35,10 @@ struct IndexedImage {
 // The largest side that a decoded picture may have: what a Targa header holds.
 constexpr int32_t kMaxDecodedSide = 65535;
 
+// A whole decoded picture stays below this many bytes, so that a forged header
+// cannot ask for more memory than any picture the tool takes needs by far.
+constexpr int64_t kMaxDecodedBytes = int64_t{1} << 30;
+
 }  // namespace tool
 
 #endif
