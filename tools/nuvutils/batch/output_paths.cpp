@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "io/file_io.h"
+#include "text/shown_name.h"
 
 namespace tool {
 
@@ -23,6 +24,14 @@ struct FileIdentity {
     }
 };
 
+// The path made absolute, with symbolic links followed as far as it exists.
+std::filesystem::path Resolved(const std::string &path) {
+    std::error_code failure;
+    std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, failure);
+    return failure ? absolute.lexically_normal() : canonical;
+}
+
 FileIdentity IdentityOf(const std::string &path) {
     FileIdentity identity;
     struct stat status;
@@ -32,14 +41,11 @@ FileIdentity IdentityOf(const std::string &path) {
         identity.inode = status.st_ino;
         return identity;
     }
-    std::error_code failure;
-    std::filesystem::path absolute = std::filesystem::absolute(path, failure);
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, failure);
-    identity.path = (failure ? absolute.lexically_normal() : canonical).string();
+    identity.path = Resolved(path).string();
     return identity;
 }
 
-std::string Describe(const OutputFile &output) { return output.option + " " + output.path; }
+std::string Describe(const OutputFile &output) { return output.option + " " + ShownName(output.path); }
 
 }  // namespace
 
@@ -79,7 +85,7 @@ bool CheckOutputs(const std::vector<std::string> &inputs, const std::vector<Outp
         FileIdentity identity = IdentityOf(output.path);
         auto input = inputFiles.find(identity);
         if (input != inputFiles.end()) {
-            *error = Describe(output) + " is the input " + *input->second +
+            *error = Describe(output) + " is the input " + ShownName(*input->second) +
                      "; nothing was written (choose another output)";
             return false;
         }
@@ -93,11 +99,42 @@ bool CheckOutputs(const std::vector<std::string> &inputs, const std::vector<Outp
     return true;
 }
 
-std::string OutputPathInFolder(const std::string &input, const std::string &folder, const std::string &extension,
-                               bool keepInputExtension) {
-    std::filesystem::path name = std::filesystem::path(input).filename();
-    std::string base = keepInputExtension ? name.string() : name.stem().string();
-    return (std::filesystem::path(folder) / base).string() + extension;
+bool OutputPathFor(const std::string &input, const OutputNaming &naming, const std::string &extension,
+                   std::string *path, std::string *error) {
+    const std::filesystem::path name = std::filesystem::path(input).filename();
+    const std::string base = (naming.keepExtension ? name.string() : name.stem().string()) + extension;
+    if (naming.folder.empty()) {
+        *path = (std::filesystem::path(input).parent_path() / base).string();
+        return true;
+    }
+    std::filesystem::path folder = naming.folder;
+    if (!naming.relativeTo.empty()) {
+        const std::filesystem::path relative = Resolved(input).parent_path().lexically_relative(Resolved(naming.relativeTo));
+        if (relative.empty() || *relative.begin() == "..") {
+            *error = ShownName(input) + " does not lie inside --relative-to " + ShownName(naming.relativeTo) +
+                     "; nothing was written (give a base folder that holds every input)";
+            return false;
+        }
+        folder /= relative;
+    }
+    *path = (folder / base).lexically_normal().string();
+    return true;
+}
+
+std::string CollisionHint(const std::string &first, const std::string &second, const OutputNaming &naming) {
+    const std::filesystem::path a(first);
+    const std::filesystem::path b(second);
+    if (Resolved(first) == Resolved(second)) {
+        return " (the same input is given twice)";
+    }
+    if (!naming.keepExtension && a.filename() != b.filename()) {
+        return " (--keep-extension names the frames NAME.EXT.ybr)";
+    }
+    if (!naming.folder.empty() && naming.relativeTo.empty()) {
+        return " (--relative-to BASE keeps each input's folder below BASE under -O, or --beside-input writes each "
+               "frame beside its input)";
+    }
+    return "";
 }
 
 }  // namespace tool

@@ -22,11 +22,24 @@ struct OutputFile {
 bool CheckOutputs(const std::vector<std::string> &inputs, const std::vector<OutputFile> &outputs,
                   std::string *error);
 
-// The output in folder for input: NAME.EXTENSION for input NAME.*, or with
-// keepInputExtension NAME.INPUTEXTENSION.EXTENSION, for inputs that share a
-// name. extension includes its dot (".ybr").
-std::string OutputPathInFolder(const std::string &input, const std::string &folder, const std::string &extension,
-                               bool keepInputExtension);
+// How a batch names its outputs: NAME.EXTENSION for input NAME.*, or with
+// keepExtension NAME.INPUTEXTENSION.EXTENSION, for inputs that share a name;
+// in folder, in the folder of each input below relativeTo mirrored under
+// folder, or with no folder beside each input.
+struct OutputNaming {
+    std::string folder;      // -O DIR; empty: beside each input
+    std::string relativeTo;  // --relative-to BASE, with a folder
+    bool keepExtension = false;
+};
+
+// The output for input; extension includes its dot (".ybr"). False with
+// *error set when the input does not lie inside relativeTo.
+bool OutputPathFor(const std::string &input, const OutputNaming &naming, const std::string &extension,
+                   std::string *path, std::string *error);
+
+// What a person can do when the outputs of inputs first and second would be
+// one file, as " (...)" naming the option that solves it; empty when none does.
+std::string CollisionHint(const std::string &first, const std::string &second, const OutputNaming &naming);
 
 }  // namespace tool
 

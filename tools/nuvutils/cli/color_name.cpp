@@ -23,13 +23,17 @@ constexpr NamedColor kNames[] = {
 }  // namespace
 
 bool ParseColor(const std::string &text, Rgb *color) {
-    if (text.size() == 7 && text[0] == '#') {
-        for (size_t i = 1; i < text.size(); ++i) {
-            if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0) {
+    if ((text.size() == 7 || text.size() == 4) && text[0] == '#') {
+        std::string digits = text.substr(1);
+        for (char digit : digits) {
+            if (std::isxdigit(static_cast<unsigned char>(digit)) == 0) {
                 return false;
             }
         }
-        unsigned long value = std::strtoul(text.c_str() + 1, nullptr, 16);
+        if (digits.size() == 3) {
+            digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
+        }
+        unsigned long value = std::strtoul(digits.c_str(), nullptr, 16);
         *color = Rgb{static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
         return true;
     }
@@ -44,6 +48,14 @@ bool ParseColor(const std::string &text, Rgb *color) {
         }
     }
     return false;
+}
+
+std::string ColorNames() {
+    std::string names;
+    for (const NamedColor &named : kNames) {
+        names += (names.empty() ? "" : ", ") + std::string(named.name);
+    }
+    return names;
 }
 
 }  // namespace tool

@@ -1,5 +1,5 @@
-// Colours as a person writes them on the command line: #RRGGBB in hexadecimal
-// or one of the usual names (the sixteen basic colours of HTML, grey and gray
+// Colours as a person writes them on the command line: #RRGGBB or #RGB in
+// hexadecimal (#fff is #ffffff) or one of the usual names (the sixteen basic colours of HTML, grey and gray
 // alike, and orange).
 #ifndef NUVUTILS_TOOL_COLOR_NAME_H
 #define NUVUTILS_TOOL_COLOR_NAME_H
@@ -12,6 +12,9 @@ namespace tool {
 
 // False when text is neither; names are taken in any case.
 bool ParseColor(const std::string &text, Rgb *color);
+
+// The names, comma-separated, for the help and for messages.
+std::string ColorNames();
 
 }  // namespace tool
 

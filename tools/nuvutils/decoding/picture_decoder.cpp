@@ -11,7 +11,7 @@
 
 #include "formats/file_kind.h"
 #include "formats/tga_image.h"
-#include "frame/checked_size.h"
+#include "sizes/checked_size.h"
 #include "io/file_io.h"
 #include "text/text_lines.h"
 
@@ -300,7 +300,7 @@ bool DecodeRgba(const PictureFile &file, RgbaImage *image, std::string *error) {
     try {
         VImage picture = OpenPicture(file);
         int64_t bytes = 0;
-        if (!nuv::CheckedMultiply(int64_t{4} * picture.width(), picture.height(), kMaxDecodedBytes, &bytes)) {
+        if (!CheckedMultiply(int64_t{4} * picture.width(), picture.height(), kMaxDecodedBytes, &bytes)) {
             *error = "the picture is too large";
             return false;
         }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "frame/checked_size.h"
+#include "sizes/checked_size.h"
 #include "nuvUtils.h"
 
 namespace tool {
@@ -72,10 +72,10 @@ bool BuildBitmap4(const IndexedImage &image, std::vector<uint8_t> *bmp, std::str
     int64_t total = 0;
     // Rows of 4-bit pixels, two to a byte, padded to whole 32-bit words.
     if (image.width < 1 || image.height < 1 || image.palette.size() > 16 ||
-        !nuv::CheckedAdd(image.width, 7, INT32_MAX, &rowBytes) ||
-        !nuv::CheckedMultiply(rowBytes / 8, 4, INT32_MAX, &rowBytes) ||
-        !nuv::CheckedMultiply(rowBytes, image.height, INT32_MAX, &pixelBytes) ||
-        !nuv::CheckedAdd(pixelBytes, kColorTableOffset + 64, INT32_MAX, &total)) {
+        !CheckedAdd(image.width, 7, INT32_MAX, &rowBytes) ||
+        !CheckedMultiply(rowBytes / 8, 4, INT32_MAX, &rowBytes) ||
+        !CheckedMultiply(rowBytes, image.height, INT32_MAX, &pixelBytes) ||
+        !CheckedAdd(pixelBytes, kColorTableOffset + 64, INT32_MAX, &total)) {
         *error = "the picture is too large for one bitmap";
         return false;
     }
@@ -112,7 +112,7 @@ bool BuildBitmap4(const IndexedImage &image, std::vector<uint8_t> *bmp, std::str
 
 int32_t OsdBufferSizeFor(const BmpFacts &facts) {
     int64_t area = 0;
-    if (facts.width <= 0 || facts.height <= 0 || !nuv::CheckedMultiply(facts.width, facts.height, INT32_MAX, &area)) {
+    if (facts.width <= 0 || facts.height <= 0 || !CheckedMultiply(facts.width, facts.height, INT32_MAX, &area)) {
         return 0;
     }
     int64_t size = NUVUTILS_OSD_BUFFER_SIZE(int64_t{facts.width}, int64_t{facts.height});

@@ -1,7 +1,7 @@
 #include "formats/converted_files.h"
 
 #include "formats/targa_check.h"
-#include "frame/checked_size.h"
+#include "sizes/checked_size.h"
 
 namespace tool {
 
@@ -32,8 +32,8 @@ bool ReadOsdBufferFacts(const std::vector<uint8_t> &bytes, OsdBufferFacts *facts
     }
     int64_t area = 0;
     int64_t total = 0;
-    if (!nuv::CheckedMultiply(width, height, INT32_MAX, &area) ||
-        !nuv::CheckedAdd(area / 4, static_cast<int64_t>(kOsdFieldsOffset), INT32_MAX, &total) ||
+    if (!CheckedMultiply(width, height, INT32_MAX, &area) ||
+        !CheckedAdd(area / 4, static_cast<int64_t>(kOsdFieldsOffset), INT32_MAX, &total) ||
         static_cast<size_t>(total) != bytes.size()) {
         return false;
     }

@@ -4,7 +4,9 @@
 
 #include "formats/converted_files.h"
 #include "formats/targa_check.h"
+#include "formats/library_rules.h"
 #include "formats/tga_image.h"
+#include "text/shown_name.h"
 
 namespace tool {
 
@@ -67,6 +69,57 @@ const char *FileKindName(FileKind kind) {
         break;
     }
     return "unknown";
+}
+
+std::string SignatureFormat(const std::vector<uint8_t> &bytes) {
+    static const uint8_t kGif[] = {'G', 'I', 'F', '8'};
+    static const uint8_t kTiffLittle[] = {'I', 'I', 0x2A, 0};
+    static const uint8_t kTiffBig[] = {'M', 'M', 0, 0x2A};
+    static const uint8_t kRiff[] = {'R', 'I', 'F', 'F'};
+    if (StartsWith(bytes, kGif, sizeof kGif)) {
+        return "GIF";
+    }
+    if (StartsWith(bytes, kTiffLittle, sizeof kTiffLittle) || StartsWith(bytes, kTiffBig, sizeof kTiffBig)) {
+        return "TIFF";
+    }
+    if (StartsWith(bytes, kRiff, sizeof kRiff) && bytes.size() >= 12 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0) {
+        return "WebP";
+    }
+    if (bytes.size() >= 12 && std::memcmp(bytes.data() + 4, "ftyp", 4) == 0) {
+        std::string brand(reinterpret_cast<const char *>(bytes.data()) + 8, 4);
+        if (brand == "avif" || brand == "avis") {
+            return "AVIF";
+        }
+        if (brand == "heic" || brand == "heix" || brand == "mif1" || brand == "msf1") {
+            return "HEIF";
+        }
+    }
+    return "";
+}
+
+std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::string &raw) {
+    std::string plain;
+    const FileKind kind = DetectFileKind(bytes);
+    std::string format = SignatureFormat(bytes);
+    TgaFacts targa;
+    if (bytes.empty()) {
+        plain = "the file is empty; give a picture (" + std::string(kReadableKinds) + ")";
+    } else if (kind == FileKind::StillFrame || kind == FileKind::OsdBuffer) {
+        plain = std::string("a ") + FileKindName(kind) + ", converted already, not a picture (nuvutils preview shows it)";
+    } else if (kind == FileKind::Targa && ReadTgaFacts(bytes, &targa)) {
+        std::string reasons;
+        for (const std::string &reason : TargaNotTakenAsItIs(bytes, targa)) {
+            reasons += (reasons.empty() ? "" : ", ") + reason;
+        }
+        plain = "the Targa image cannot be decoded" + (reasons.empty() ? "" : " (" + reasons + ")") +
+                "; it is damaged, cut short or of a kind no decoder here reads";
+    } else if (kind == FileKind::Unknown && format.empty()) {
+        plain = "not a picture of a kind the tool reads (" + std::string(kReadableKinds) + ")";
+    } else {
+        std::string name = kind == FileKind::Unknown ? format + " picture" : FileKindName(kind);
+        plain = "the " + name + " cannot be decoded; it is damaged or cut short";
+    }
+    return WithDecoderText(plain, raw);
 }
 
 }  // namespace tool

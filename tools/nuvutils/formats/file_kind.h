@@ -3,6 +3,7 @@
 #define NUVUTILS_TOOL_FILE_KIND_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tool {
@@ -13,6 +14,19 @@ enum class FileKind { Png, Jpeg, Bitmap, Targa, StillFrame, OsdBuffer, Unknown }
 // plausible Targa header.
 FileKind DetectFileKind(const std::vector<uint8_t> &bytes);
 const char *FileKindName(FileKind kind);
+
+// The format that a picture's signature names (WebP, TIFF, GIF, HEIF, AVIF),
+// for a file of kind Unknown; empty when it names none of them.
+std::string SignatureFormat(const std::vector<uint8_t> &bytes);
+
+// What a person is told when a file cannot be decoded, in plain words: an
+// empty file, a file of no kind the tool reads, a converted file given as a
+// picture, a picture that is damaged or cut short. The decoder's own text,
+// raw, follows only with --verbose.
+std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::string &raw);
+
+// The kinds of picture the tool reads, for messages.
+constexpr const char *kReadableKinds = "PNG, JPEG, WebP, TIFF, GIF, HEIF, AVIF, bitmap or Targa";
 
 }  // namespace tool
 

@@ -22,7 +22,7 @@ std::vector<int32_t> ReplicationMap(int32_t source, int32_t target) {
 
 void PickRowsAndColumns(const vips::VImage &stored, int orientation, const std::vector<int32_t> &columns,
                         const std::vector<int32_t> &rows, std::vector<uint8_t> *rgb) {
-    constexpr size_t kBands = 3;
+    const size_t bands = static_cast<size_t>(stored.bands());
     const int32_t storedWidth = stored.width();
     const int32_t storedHeight = stored.height();
     // Orientations 5 to 8 swap the axes: an upright column is a stored row.
@@ -38,10 +38,10 @@ void PickRowsAndColumns(const vips::VImage &stored, int orientation, const std::
     std::vector<size_t> storedColumnOffset(samples.size());
     for (size_t j = 0; j < samples.size(); ++j) {
         int32_t column = columnsFlipped ? storedWidth - 1 - samples[j] : samples[j];
-        storedColumnOffset[j] = static_cast<size_t>(column) * kBands;
+        storedColumnOffset[j] = static_cast<size_t>(column) * bands;
     }
     const size_t width = columns.size();
-    rgb->assign(width * rows.size() * kBands, 0);
+    rgb->assign(width * rows.size() * bands, 0);
     // Lines in the order their stored rows come, so the picture is read once.
     std::vector<size_t> order(lines.size());
     std::iota(order.begin(), order.end(), size_t{0});
@@ -57,7 +57,7 @@ void PickRowsAndColumns(const vips::VImage &stored, int orientation, const std::
         for (size_t j = 0; j < samples.size(); ++j) {
             size_t x = transposed ? line : j;
             size_t y = transposed ? j : line;
-            std::memcpy(rgb->data() + (y * width + x) * kBands, source + storedColumnOffset[j], kBands);
+            std::memcpy(rgb->data() + (y * width + x) * bands, source + storedColumnOffset[j], bands);
         }
     }
 }

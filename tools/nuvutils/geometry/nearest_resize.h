@@ -17,8 +17,9 @@ namespace tool {
 std::vector<int32_t> ReplicationMap(int32_t source, int32_t target);
 
 // Output pixel (x, y) shows pixel (columns[x], rows[y]) of the picture turned
-// upright by orientation (EXIF, 1 to 8). stored is 8-bit with 3 bands and is
-// read top to bottom once; *rgb gets columns.size() x rows.size() pixels.
+// upright by orientation (EXIF, 1 to 8). stored is 8-bit (3 bands, or 4 with
+// alpha) and is read top to bottom once; *rgb gets columns.size() x
+// rows.size() pixels of its bands.
 void PickRowsAndColumns(const vips::VImage &stored, int orientation, const std::vector<int32_t> &columns,
                         const std::vector<int32_t> &rows, std::vector<uint8_t> *rgb);
 

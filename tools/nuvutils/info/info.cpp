@@ -1,6 +1,7 @@
 #include "info/info.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <unordered_set>
@@ -12,8 +13,9 @@
 #include "formats/bmp_image.h"
 #include "formats/converted_files.h"
 #include "formats/file_kind.h"
+#include "formats/library_rules.h"
 #include "formats/tga_image.h"
-#include "frame/checked_size.h"
+#include "sizes/checked_size.h"
 #include "io/file_io.h"
 #include "library/failure_text.h"
 #include "library/library_calls.h"
@@ -58,11 +60,32 @@ void PrintObstacles(const std::vector<std::string> &obstacles) {
     }
 }
 
+std::string Joined(const std::vector<std::string> &phrases) {
+    std::string joined;
+    for (const std::string &phrase : phrases) {
+        joined += (joined.empty() ? "" : ", ") + phrase;
+    }
+    return joined;
+}
+
+// How a picture of this upright size goes into a frame with the default options.
+std::string StillHow(int32_t width, int32_t height) {
+    if (width == kFrameWidth && height == FrameHeightFor(kPalFrameSize)) {
+        return "of the frame's size, not resampled";
+    }
+    const StillOptions defaults;
+    Placement place = PlacePicture(width, height, FrameHeightFor(kPalFrameSize), defaults.aspect, defaults.fit);
+    return "resized from " + Size(width, height) + " to " + Size(place.scaledWidth, place.scaledHeight) +
+           " by libvips' Lanczos kernel (--fit contain --aspect 4:3 --scale lanczos)";
+}
+
+// The still conversion made as `still` makes it with its default options.
 void PrintStillVerdict(const PictureFile &file, int32_t width, int32_t height) {
     std::vector<uint8_t> tga;
     std::string error;
     const StillOptions options;
-    if (!MakeStillSource(file, options, PlanStillSource(file, options), &tga, &error)) {
+    const StillPlan plan = PlanStillSource(file, options);
+    if (!MakeStillSource(file, options, plan, &tga, &error)) {
         Line("still:", "not converted: " + error);
         return;
     }
@@ -70,34 +93,44 @@ void PrintStillVerdict(const PictureFile &file, int32_t width, int32_t height) {
     LibraryResult result = ConvertStill(&tga, kPalFrameSize, false, &frame);
     if (result.status != 0) {
         Line("still:", StatusText(result));
-        TgaFacts facts;
-        if (ReadTgaFacts(tga, &facts)) {
-            PrintObstacles(StillObstacles(facts));
-        }
         return;
     }
-    std::string how = "taken as it is";
-    if (width != kFrameWidth || height != FrameHeightFor(kPalFrameSize)) {
-        StillOptions defaults;
-        Placement place = PlacePicture(width, height, FrameHeightFor(kPalFrameSize), defaults.aspect, defaults.fit);
-        how = "resized from " + Size(width, height) + " to " + Size(place.scaledWidth, place.scaledHeight) +
-              " by libvips' Lanczos kernel (--fit contain --aspect 4:3 --scale lanczos)";
+    std::string how = plan.unchanged ? "the Targa image taken by the library as it is"
+                                     : "decoded and handed over as a 24-bit Targa image, " + StillHow(width, height);
+    TgaFacts facts;
+    if (!plan.unchanged && DetectFileKind(file.bytes) == FileKind::Targa && ReadTgaFacts(file.bytes, &facts)) {
+        std::vector<std::string> reasons = TargaNotTakenAsItIs(file.bytes, facts);
+        if (!reasons.empty()) {
+            how += "; not as it is: " + Joined(reasons);
+        }
     }
     Line("still:", "status 0: converts to a 720 x 576 frame (480 lines the same way), " + how);
 }
 
-void PrintOsdVerdict(const std::vector<uint8_t> &bmp, const TransparencyTable *levels) {
+// The OSD conversion made as `osd` makes it with its default options.
+void PrintOsdVerdict(const PictureFile &file) {
+    OsdSource source;
+    std::string error;
+    if (!MakeOsdSource(file, OsdOptions{}, &source, &error)) {
+        Line("osd:", "not converted: " + error);
+        return;
+    }
     std::vector<uint8_t> osd;
-    LibraryResult result = ConvertOsd(bmp, levels, &osd);
+    LibraryResult result = ConvertOsd(source.bitmap, source.haveLevels ? &source.levels : nullptr, &osd);
     if (result.status != 0) {
         Line("osd:", StatusText(result));
         BmpFacts facts;
-        if (ReadBmpFacts(bmp, &facts)) {
-            PrintObstacles(OsdObstacles(facts));
+        if (ReadBmpFacts(source.bitmap, &facts)) {
+            PrintObstacles(OsdGeometryObstacles(facts.width, facts.height));
         }
-    } else {
-        Line("osd:", "status 0: converts to an OSD buffer of " + std::to_string(osd.size()) + " bytes");
+        return;
     }
+    std::string how = source.asItIs ? "the bitmap taken by the library as it is"
+                                    : "handed over as a 4-bit bitmap with a 40-byte header (" + source.origin + ")";
+    if (!source.whyNotAsItIs.empty()) {
+        how += "; not as it is: " + Joined(source.whyNotAsItIs);
+    }
+    Line("osd:", "status 0: converts to an OSD buffer of " + std::to_string(osd.size()) + " bytes, " + how);
 }
 
 // Distinct colours of an uncompressed 16-, 24- or 32-bit Targa image, or -1
@@ -108,8 +141,8 @@ int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &fact
     int64_t pixels = 0;
     int64_t end = 0;
     if (facts.imageType != 2 || bytesPerPixel < 2 || bytesPerPixel > 4 ||
-        !nuv::CheckedMultiply(facts.width, facts.height, INT32_MAX, &pixels) ||
-        !nuv::CheckedMultiply(pixels, bytesPerPixel, INT32_MAX, &end) || !nuv::CheckedAdd(end, offset, INT32_MAX, &end) ||
+        !CheckedMultiply(facts.width, facts.height, INT32_MAX, &pixels) ||
+        !CheckedMultiply(pixels, bytesPerPixel, INT32_MAX, &end) || !CheckedAdd(end, offset, INT32_MAX, &end) ||
         end > static_cast<int64_t>(bytes.size())) {
         return -1;
     }
@@ -145,9 +178,10 @@ void DescribeTarga(const std::string &path, const std::vector<uint8_t> &bytes) {
     Line("colours:", colors < 0 ? std::string("not counted") : std::to_string(colors));
     Line("palette:", facts.colorMapLength == 0 ? "none" : std::to_string(facts.colorMapLength) + " entries");
     PrintStillVerdict(PictureFile{path, bytes}, facts.width, facts.height);
+    PrintOsdVerdict(PictureFile{path, bytes});
 }
 
-void DescribeBitmap(const std::vector<uint8_t> &bytes) {
+void DescribeBitmap(const std::string &path, const std::vector<uint8_t> &bytes) {
     BmpFacts facts;
     if (!ReadBmpFacts(bytes, &facts)) {
         Line("kind:", "Windows bitmap, cut short inside its headers");
@@ -160,7 +194,8 @@ void DescribeBitmap(const std::vector<uint8_t> &bytes) {
     Line("orientation:", facts.height < 0 ? "top row first" : "bottom row first");
     Line("colours:", std::to_string(facts.palette.size()) + " in the colour table");
     PrintPalette(facts.palette, false);
-    PrintOsdVerdict(bytes, nullptr);
+    PrintStillVerdict(PictureFile{path, bytes}, facts.width, static_cast<int32_t>(std::llabs(facts.height)));
+    PrintOsdVerdict(PictureFile{path, bytes});
 }
 
 // A picture of more pixels is described from its header alone: counting its
@@ -199,18 +234,22 @@ void DescribeHeader(const std::vector<uint8_t> &bytes, FileKind kind, const Pict
     }
 }
 
+// A large picture's verdicts from its header: the still frame needs only its
+// size; an overlay is fitted inside the frame first, so only its colours,
+// which are not counted, are left open.
 void DescribeLargePicture(const PictureFacts &facts) {
     const std::string why = "info reads only the header of a picture above 4 megapixels";
     Line("colours:", "not counted: " + why);
     Line("palette:", "not read");
-    Line("still:", "not tried: " + why);
-    std::vector<std::string> obstacles = GeometryObstacles(facts.width, facts.height);
-    if (obstacles.empty()) {
-        Line("osd:", "not tried: " + why);
-    } else {
-        Line("osd:", "not converted:");
-        PrintObstacles(obstacles);
-    }
+    Line("still:", "status 0 from the header: converts to a 720 x 576 frame (480 lines the same way), decoded and "
+                   "handed over as a 24-bit Targa image, " + StillHow(facts.width, facts.height));
+    const OsdOptions defaults;
+    Placement place = PlacePicture(facts.width, facts.height, FrameHeightFor(defaults.frameSize), defaults.aspect,
+                                   defaults.fit);
+    std::vector<std::string> obstacles = OsdGeometryObstacles(place.shownWidth, place.shownHeight);
+    Line("osd:", "from the header: fitted inside the frame to " + Size(place.shownWidth, place.shownHeight) +
+                     "; its colours are not counted, so it may need --quantize" +
+                     (obstacles.empty() ? "" : " and --pad (" + Joined(obstacles) + ")"));
 }
 
 // Any picture that libvips reads: from its header, then, when it is not
@@ -224,7 +263,7 @@ void DescribePicture(const PictureFile &file, FileKind kind, const PictureFacts 
     RgbaImage image;
     std::string error;
     if (!DecodeRgba(file, &image, &error)) {
-        Line("pixels:", "cannot be decoded: " + error);
+        Line("pixels:", DecodeFailureText(file.bytes, error));
         return;
     }
     size_t colors = CountColors(image);
@@ -238,27 +277,21 @@ void DescribePicture(const PictureFile &file, FileKind kind, const PictureFacts 
         Line("palette:", "none");
     }
     PrintStillVerdict(file, image.width, image.height);
-    std::vector<std::string> obstacles = GeometryObstacles(image.width, image.height);
-    if (colors > 16) {
-        obstacles.insert(obstacles.begin(),
-                         std::to_string(colors) + " colours; an OSD has at most 16 (--quantize reduces them)");
+    // Every obstacle of an overlay's size at once; a larger picture is fitted first.
+    std::vector<std::string> obstacles;
+    if (FitsOverlay(image.width, image.height, FrameHeightFor(kPalFrameSize))) {
+        obstacles = OsdGeometryObstacles(image.width, image.height);
+        if (colors > 16) {
+            obstacles.insert(obstacles.begin(),
+                             std::to_string(colors) + " colours; an OSD has at most 16 (add --quantize to reduce them)");
+        }
     }
     if (!obstacles.empty()) {
         Line("osd:", "not converted:");
         PrintObstacles(obstacles);
         return;
     }
-    OsdPicture picture;
-    std::vector<uint8_t> bmp;
-    if (!PrepareOsdPicture(file, false, false, &picture, &error) || !BuildBitmap4(picture.image, &bmp, &error)) {
-        Line("osd:", "not converted: " + error);
-        return;
-    }
-    TransparencyTable levels{};
-    for (size_t i = 0; i < 16; ++i) {
-        levels.levels[i] = picture.levels[i];
-    }
-    PrintOsdVerdict(bmp, &levels);
+    PrintOsdVerdict(file);
 }
 
 void DescribeOsdBuffer(const std::vector<uint8_t> &bytes) {
@@ -334,7 +367,7 @@ int RunInfo(const std::vector<std::string> &files) {
                 DescribeTarga(file, bytes);
                 break;
             case FileKind::Bitmap:
-                DescribeBitmap(bytes);
+                DescribeBitmap(file, bytes);
                 break;
             case FileKind::OsdBuffer:
                 DescribeOsdBuffer(bytes);
@@ -345,15 +378,15 @@ int RunInfo(const std::vector<std::string> &files) {
             case FileKind::Png:
             case FileKind::Jpeg:
                 if (!ReadPictureFacts(picture, &facts, &error)) {
-                    Line("kind:", std::string(FileKindName(kind)) + " that cannot be decoded: " + error);
+                    Line("kind:", std::string(FileKindName(kind)) + ": " + DecodeFailureText(bytes, error));
                     break;
                 }
                 DescribePicture(picture, kind, facts);
                 break;
             case FileKind::Unknown:
                 if (!ReadPictureFacts(picture, &facts, &error)) {
-                    Line("kind:", "unknown: not a picture that the tool reads (PNG, JPEG, WebP, TIFF, GIF, HEIF, "
-                                  "AVIF, bitmap, Targa), a still frame or an OSD buffer");
+                    Line("kind:", "unknown: " + DecodeFailureText(bytes, error) +
+                                      ", nor a still frame or an OSD buffer");
                     status = kExitFailed;
                     break;
                 }
@@ -361,7 +394,8 @@ int RunInfo(const std::vector<std::string> &files) {
                 break;
             }
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "nuvutils info: %s: out of memory or internal failure: %s\n", file.c_str(), e.what());
+            std::fprintf(stderr, "nuvutils info: %s: out of memory or internal failure: %s\n", InputName(file).c_str(),
+                         e.what());
             status = kExitFailed;
         }
     }

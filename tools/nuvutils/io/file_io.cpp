@@ -13,6 +13,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "text/shown_name.h"
+
 namespace tool {
 
 namespace {
@@ -97,7 +99,7 @@ private:
 std::string Reason(int error) { return std::generic_category().message(error); }
 
 std::string Name(const std::string &path, const char *stream) {
-    return IsStandardStream(path) ? std::string(stream) : path;
+    return IsStandardStream(path) ? std::string(stream) : ShownName(path);
 }
 
 bool Fail(const char *verb, const std::string &name, const std::string &reason, std::string *error) {
@@ -261,18 +263,18 @@ bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes, 
     mode_t mode = 0666 & ~g_umask;
     if (::stat(target.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) {
-            return Fail("write", path, Reason(EISDIR), error);
+            return Fail("write", ShownName(path), Reason(EISDIR), error);
         }
         if (!S_ISREG(status.st_mode)) {
             int failure = WriteInPlace(target.string(), bytes);
-            return failure == 0 || Fail("write", path, Reason(failure), error);
+            return failure == 0 || Fail("write", ShownName(path), Reason(failure), error);
         }
         mode = status.st_mode & 07777;
     } else if (errno != ENOENT) {
-        return Fail("write", path, Reason(errno), error);
+        return Fail("write", ShownName(path), Reason(errno), error);
     }
     int failure = WriteReplacing(target, mode, bytes);
-    return failure == 0 || Fail("write", path, Reason(failure), error);
+    return failure == 0 || Fail("write", ShownName(path), Reason(failure), error);
 }
 
 }  // namespace tool

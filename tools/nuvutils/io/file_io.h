@@ -18,7 +18,8 @@ constexpr const char *kStandardStream = "-";
 
 bool IsStandardStream(const std::string &path);
 
-// The name of an input for messages: the path, or "standard input".
+// The name of an input for messages: the path with its control characters
+// escaped, or "standard input".
 std::string InputName(const std::string &path);
 
 // The whole file (or standard input) into *bytes; false with *error set, as

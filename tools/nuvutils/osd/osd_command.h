@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "osd/osd_source.h"
+
 namespace tool {
 
 struct OsdRequest {
@@ -14,8 +16,7 @@ struct OsdRequest {
     std::string output;
     std::string preview;
     std::vector<int32_t> levels;  // empty, or 16 blend levels
-    bool quantize = false;
-    bool pad = false;  // pad to a multiple of 16 wide and an even height
+    OsdOptions options;
     bool quiet = false;
 };
 

@@ -3,13 +3,17 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "decoding/palette_png.h"
+#include "formats/bmp_image.h"
 #include "formats/converted_files.h"
 #include "formats/file_kind.h"
+#include "formats/library_rules.h"
 #include "library/failure_text.h"
 
 namespace tool {
@@ -21,13 +25,6 @@ constexpr size_t kOsdColors = 16;
 uint32_t PackColor(const uint8_t *pixel) {
     return static_cast<uint32_t>(pixel[0]) | (static_cast<uint32_t>(pixel[1]) << 8) |
            (static_cast<uint32_t>(pixel[2]) << 16) | (static_cast<uint32_t>(pixel[3]) << 24);
-}
-
-void SetLevelsFromPalette(OsdPicture *picture) {
-    picture->levels.fill(0);
-    for (size_t i = 0; i < picture->image.palette.size(); ++i) {
-        picture->levels[i] = BlendLevelForAlpha(picture->image.palette[i].a);
-    }
 }
 
 // A palette picture whose used indices all lie below 16 keeps them; otherwise
@@ -223,44 +220,165 @@ size_t CountColors(const RgbaImage &image) {
     return colors.size();
 }
 
-bool PrepareOsdPicture(const PictureFile &file, bool quantize, bool pad, OsdPicture *picture, std::string *error) {
+namespace {
+
+// A picture of at most 16 colours, with a blend level per palette index.
+struct OsdPicture {
+    IndexedImage image;
+    std::string origin;
+};
+
+// The colours of a decoded bitmap as the indices of its own colour table,
+// which keeps its order; false when the table has more than 16 entries or a
+// pixel shows a colour that is not in it.
+bool IndexByColorTable(const std::vector<uint8_t> &bytes, const RgbaImage &source, IndexedImage *image) {
+    BmpFacts facts;
+    if (!ReadBmpFacts(bytes, &facts) || facts.palette.empty() || facts.palette.size() > kOsdColors) {
+        return false;
+    }
+    std::unordered_map<uint32_t, uint8_t> indexOf;
+    for (size_t i = facts.palette.size(); i-- > 0;) {
+        const Rgba &c = facts.palette[i];
+        const uint8_t pixel[4] = {c.r, c.g, c.b, 255};
+        indexOf[PackColor(pixel)] = static_cast<uint8_t>(i);  // the first of equal entries wins
+    }
+    size_t count = static_cast<size_t>(source.width) * static_cast<size_t>(source.height);
+    image->width = source.width;
+    image->height = source.height;
+    image->indices.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        auto found = indexOf.find(PackColor(source.pixels.data() + 4 * i));
+        if (found == indexOf.end()) {
+            return false;
+        }
+        image->indices[i] = found->second;
+    }
+    image->palette = facts.palette;
+    return true;
+}
+
+// The whole picture as RGBA; one larger than an overlay can be is fitted
+// inside the frame first, as still frames are.
+bool DecodeForOverlay(const PictureFile &file, const PictureFacts &header, const OsdOptions &options,
+                      RgbaImage *rgba, std::string *origin, std::string *error) {
+    const int32_t frameHeight = FrameHeightFor(options.frameSize);
+    std::string raw;
+    if (FitsOverlay(header.width, header.height, frameHeight)) {
+        if (!DecodeRgba(file, rgba, &raw)) {
+            *error = DecodeFailureText(file.bytes, raw);
+            return false;
+        }
+        return true;
+    }
+    Placement place = PlacePicture(header.width, header.height, frameHeight, options.aspect, options.fit);
+    try {
+        rgba->pixels = ShownPixels(file, header, place, options.scale, nullptr);
+    } catch (const vips::VError &e) {
+        *error = DecodeFailureText(file.bytes, DecoderReason(e));
+        return false;
+    }
+    rgba->width = place.shownWidth;
+    rgba->height = place.shownHeight;
+    *origin = "fitted from " + std::to_string(header.width) + " x " + std::to_string(header.height) + " to " +
+              std::to_string(place.shownWidth) + " x " + std::to_string(place.shownHeight) + ", ";
+    return true;
+}
+
+bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPicture *picture, std::string *error) {
+    PictureFacts header;
+    std::string raw;
+    if (!ReadPictureFacts(file, &header, &raw)) {
+        *error = DecodeFailureText(file.bytes, raw);
+        return false;
+    }
+    const FileKind kind = DetectFileKind(file.bytes);
+    const bool fits = FitsOverlay(header.width, header.height, FrameHeightFor(options.frameSize));
     PngFacts facts;
     std::string ignored;
-    if (DetectFileKind(file.bytes) == FileKind::Png && ReadPngFacts(file.bytes, &facts, &ignored) && facts.palette) {
-        if (!DecodePalettePng(file.bytes, &picture->image, error) || !FitOsdGeometry(pad, &picture->image, error)) {
+    if (fits && kind == FileKind::Png && ReadPngFacts(file.bytes, &facts, &ignored) && facts.palette) {
+        if (!DecodePalettePng(file.bytes, &picture->image, &raw)) {
+            *error = DecodeFailureText(file.bytes, raw);
+            return false;
+        }
+        if (!FitOsdGeometry(options.pad, &picture->image, error)) {
             return false;
         }
         size_t used = 0;
         if (FitPalette(&picture->image, &used)) {
             picture->origin = "palette PNG, palette kept";
-            SetLevelsFromPalette(picture);
             return true;
         }
-        if (!quantize) {
+        if (!options.quantize) {
             *error = "the picture uses " + std::to_string(used) +
-                     " palette colours; an OSD overlay has at most 16 (--quantize reduces them)";
+                     " palette colours; an OSD overlay has at most 16 (add --quantize to reduce them)";
             return false;
         }
     }
     RgbaImage rgba;
-    if (!DecodeRgba(file, &rgba, error) || !FitOsdGeometry(pad, &rgba, error)) {
+    std::string fitted;
+    if (!DecodeForOverlay(file, header, options, &rgba, &fitted, error)) {
+        return false;
+    }
+    // The geometry is checked before any quantisation, which takes long on a big picture.
+    if (!options.pad && !OsdGeometryObstacles(rgba.width, rgba.height).empty()) {
+        *error = OsdGeometryText("the picture", rgba.width, rgba.height);
+        return false;
+    }
+    if (kind == FileKind::Bitmap && IndexByColorTable(file.bytes, rgba, &picture->image) &&
+        FitOsdGeometry(options.pad, &picture->image, error) && picture->image.palette.size() <= kOsdColors) {
+        picture->origin = fitted + "the bitmap's colour table kept";
+        return true;
+    }
+    if (!FitOsdGeometry(options.pad, &rgba, error)) {
         return false;
     }
     if (IndexColors(rgba, &picture->image)) {
-        picture->origin = "palette in order of first appearance";
-        SetLevelsFromPalette(picture);
+        picture->origin = fitted + "palette in order of first appearance";
         return true;
     }
-    if (!quantize) {
+    if (!options.quantize) {
         *error = "the picture has " + std::to_string(CountColors(rgba)) +
-                 " colours; an OSD overlay has at most 16 (--quantize reduces them)";
+                 " colours; an OSD overlay has at most 16 (add --quantize to reduce them)";
         return false;
     }
     if (!Quantize(rgba, &picture->image, error)) {
         return false;
     }
-    picture->origin = "quantised to 16 colours";
-    SetLevelsFromPalette(picture);
+    picture->origin = fitted + "quantised to 16 colours";
+    return true;
+}
+
+}  // namespace
+
+bool MakeOsdSource(const PictureFile &file, const OsdOptions &options, OsdSource *source, std::string *error) {
+    BmpFacts facts;
+    if (DetectFileKind(file.bytes) == FileKind::Bitmap && ReadBmpFacts(file.bytes, &facts)) {
+        source->whyNotAsItIs = BitmapNotTakenAsItIs(file.bytes, facts);
+        const int64_t height = std::llabs(int64_t{facts.height});
+        if (!FitsOverlay(facts.width, height, FrameHeightFor(options.frameSize))) {
+            source->whyNotAsItIs.push_back("larger than an overlay can be (" + std::to_string(facts.width) + " x " +
+                                           std::to_string(height) + "; inside the frame, W x H below " +
+                                           std::to_string(kOsdPixelLimit) + ")");
+        }
+        // A bitmap that must be padded is made anew; one of another size is
+        // the library's to refuse, in its own words.
+        source->asItIs = source->whyNotAsItIs.empty() &&
+                         (!options.pad || OsdGeometryObstacles(facts.width, facts.height).empty());
+        if (source->asItIs) {
+            source->bitmap = file.bytes;
+            source->origin = "bitmap";
+            return true;
+        }
+    }
+    OsdPicture picture;
+    if (!PrepareOsdPicture(file, options, &picture, error) || !BuildBitmap4(picture.image, &source->bitmap, error)) {
+        return false;
+    }
+    source->haveLevels = true;
+    for (size_t i = 0; i < picture.image.palette.size() && i < 16; ++i) {
+        source->levels.levels[i] = BlendLevelForAlpha(picture.image.palette[i].a);
+    }
+    source->origin = picture.origin;
     return true;
 }
 

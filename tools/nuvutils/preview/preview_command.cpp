@@ -6,20 +6,35 @@
 #include "batch/output_paths.h"
 #include "cli/exit_codes.h"
 #include "formats/converted_files.h"
-#include "formats/targa_check.h"
+#include "formats/file_kind.h"
 #include "io/file_io.h"
 #include "io/png_write.h"
 #include "preview/preview.h"
 #include "preview/preview_display.h"
 #include "preview/preview_overlay.h"
+#include "text/shown_name.h"
 
 namespace tool {
 
 namespace {
 
 int Fail(const std::string &file, const std::string &error) {
-    std::fprintf(stderr, "nuvutils preview: %s: %s\n", file.c_str(), error.c_str());
+    std::fprintf(stderr, "nuvutils preview: %s: %s\n", InputName(file).c_str(), error.c_str());
     return kExitFailed;
+}
+
+// Why a file is no converted file, in plain words. A Targa image can have a
+// frame's length; it is not one.
+std::string NotConvertedText(const std::vector<uint8_t> &bytes) {
+    if (bytes.empty()) {
+        return "the file is empty; preview takes a still frame (622080 or 518400 bytes) or an OSD buffer";
+    }
+    const FileKind kind = DetectFileKind(bytes);
+    if (kind == FileKind::Unknown) {
+        return kNotConvertedText;
+    }
+    return std::string("a ") + FileKindName(kind) +
+           ", not a still frame or an OSD buffer (nuvutils still or nuvutils osd converts it)";
 }
 
 std::string Size(const RgbaImage &image) { return std::to_string(image.width) + " x " + std::to_string(image.height); }
@@ -27,9 +42,13 @@ std::string Size(const RgbaImage &image) { return std::to_string(image.width) + 
 // An OSD buffer belongs to no video format, so it has no display aspect of its
 // own: it is shown as stored, and over a still frame as the screen shows it.
 int PreviewOsdBuffer(const PreviewRequest &request, const std::vector<uint8_t> &osd) {
+    // Options that do not apply to the file given are a usage error.
     if (!request.aspect.empty() || request.safeAreas || !request.overlay.empty()) {
-        return Fail(request.input, "an OSD buffer is shown at its stored pixels; --aspect, --safe-area and --osd "
-                                   "apply to a still frame (show the overlay over one with --osd)");
+        std::fprintf(stderr,
+                     "nuvutils preview: %s: an OSD buffer is shown at its stored pixels; --aspect, --safe-area and "
+                     "--osd apply to a still frame (show the overlay over one with --osd)\n",
+                     InputName(request.input).c_str());
+        return kExitUsage;
     }
     std::string error;
     RgbaImage image = RenderOsdBuffer(osd);
@@ -37,7 +56,8 @@ int PreviewOsdBuffer(const PreviewRequest &request, const std::vector<uint8_t> &
         return Fail(request.input, error);
     }
     if (!request.quiet) {
-        std::printf("%s: preview of the OSD buffer, %s stored pixels\n", request.output.c_str(), Size(image).c_str());
+        std::printf("%s: preview of the OSD buffer, %s stored pixels\n", ShownName(request.output).c_str(),
+                    Size(image).c_str());
     }
     return kExitSuccess;
 }
@@ -67,7 +87,7 @@ int PreviewStillFrame(const PreviewRequest &request, const StillView &view, cons
         std::string how = view.rawPixels ? " stored pixels" : std::string(" at ") + DisplayAspectName(view.aspect);
         std::string overlay =
             request.overlay.empty() ? "" : ", OSD overlay at " + std::to_string(x) + "," + std::to_string(y);
-        std::printf("%s: preview of the still frame, %s%s%s%s\n", request.output.c_str(), Size(shown).c_str(),
+        std::printf("%s: preview of the still frame, %s%s%s%s\n", ShownName(request.output).c_str(), Size(shown).c_str(),
                     how.c_str(), overlay.c_str(), view.safeAreas ? ", safe areas" : "");
     }
     return kExitSuccess;
@@ -99,7 +119,7 @@ int RunPreview(const PreviewRequest &request) {
             return kExitUsage;
         }
         if (!ReadWholeFile(request.input, &bytes, &error)) {
-            return Fail(InputName(request.input), error);
+            return Fail(request.input, error);
         }
         switch (IdentifyConverted(bytes)) {
         case ConvertedKind::StillFrame:
@@ -109,10 +129,7 @@ int RunPreview(const PreviewRequest &request) {
         case ConvertedKind::None:
             break;
         }
-        // A Targa image can have a frame's length; it is not one.
-        return Fail(request.input, HasTargaHeader(bytes) ? "a Targa image, not a still frame or an OSD buffer "
-                                                           "(nuvutils still converts it)"
-                                                         : kNotConvertedText);
+        return Fail(request.input, NotConvertedText(bytes));
     } catch (const std::exception &e) {
         return Fail(request.input, std::string("out of memory or internal failure: ") + e.what());
     }

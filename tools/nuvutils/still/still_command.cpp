@@ -18,6 +18,7 @@
 #include "library/library_calls.h"
 #include "preview/preview.h"
 #include "still/still_source.h"
+#include "text/shown_name.h"
 
 namespace tool {
 
@@ -34,6 +35,11 @@ struct JobOutcome {
 };
 
 ProgressBar *g_singleBar = nullptr;
+
+// Where a batch's frames went, for its summary.
+std::string Destination(const StillRequest &request) {
+    return request.besideInput ? std::string("beside their inputs") : "in " + ShownName(request.outputDir);
+}
 
 void NUVUTILS_CALL OnSingleProgress(int32_t percent) {
     if (g_singleBar != nullptr) {
@@ -65,7 +71,7 @@ JobOutcome RunJob(const StillJob &job, const StillRequest &request, MemoryBudget
         bytes.shrink_to_fit();
         LibraryResult result = ConvertStill(&tga, request.options.frameSize, request.antiFlicker, &frame);
         if (result.status != 0) {
-            outcome.message = StillFailureText(tga, result);
+            outcome.message = StatusText(result);
             return outcome;
         }
         if (!WriteWholeFile(job.output, frame, &outcome.message)) {
@@ -85,37 +91,45 @@ JobOutcome RunJob(const StillJob &job, const StillRequest &request, MemoryBudget
 }
 
 bool PlanJobs(const StillRequest &request, std::vector<StillJob> *jobs) {
-    if (request.output.empty() == request.outputDir.empty()) {
-        std::fprintf(stderr, "nuvutils still: give either -o OUT (one input) or -O DIR\n");
+    const bool inFolders = !request.outputDir.empty() || request.besideInput;
+    if (request.output.empty() == !inFolders) {
+        std::fprintf(stderr, "nuvutils still: give either -o OUT (one input), -O DIR or --beside-input\n");
         return false;
     }
     if (!request.output.empty() && request.inputs.size() != 1) {
-        std::fprintf(stderr, "nuvutils still: -o takes one input; use -O DIR for %zu inputs\n", request.inputs.size());
+        std::fprintf(stderr, "nuvutils still: -o takes one input; use -O DIR or --beside-input for %zu inputs\n",
+                     request.inputs.size());
         return false;
     }
     if (!request.preview.empty() && request.inputs.size() != 1) {
         std::fprintf(stderr, "nuvutils still: --preview takes one input\n");
         return false;
     }
+    const OutputNaming naming{request.outputDir, request.relativeTo, request.keepExtension};
+    const char *option = !request.output.empty() ? "-o" : request.besideInput ? "--beside-input" : "-O";
     std::map<std::string, std::string> claimed;
     std::vector<OutputFile> outputs;
     for (const std::string &input : request.inputs) {
         StillJob job{input, request.output};
         if (job.output.empty()) {
             if (IsStandardStream(input)) {
-                std::fprintf(stderr, "nuvutils still: standard input (-) has no name for -O; give -o OUT\n");
+                std::fprintf(stderr, "nuvutils still: standard input (-) has no name for %s; give -o OUT\n", option);
                 return false;
             }
-            job.output = OutputPathInFolder(input, request.outputDir, ".ybr", request.keepExtension);
+            std::string error;
+            if (!OutputPathFor(input, naming, ".ybr", &job.output, &error)) {
+                std::fprintf(stderr, "nuvutils still: %s\n", error.c_str());
+                return false;
+            }
             auto [where, fresh] = claimed.emplace(job.output, input);
             if (!fresh) {
-                std::fprintf(stderr, "nuvutils still: %s and %s would both be written to %s%s\n",
-                             where->second.c_str(), input.c_str(), job.output.c_str(),
-                             request.keepExtension ? "" : " (--keep-extension names it NAME.EXT.ybr)");
+                std::fprintf(stderr, "nuvutils still: %s and %s would both be written to %s; nothing was written%s\n",
+                             ShownName(where->second).c_str(), ShownName(input).c_str(),
+                             ShownName(job.output).c_str(), CollisionHint(where->second, input, naming).c_str());
                 return false;
             }
         }
-        outputs.push_back({request.output.empty() ? "-O" : "-o", job.output});
+        outputs.push_back({option, job.output});
         jobs->push_back(job);
     }
     if (!request.preview.empty()) {
@@ -129,6 +143,24 @@ bool PlanJobs(const StillRequest &request, std::vector<StillJob> *jobs) {
     return true;
 }
 
+// The folders that -O and --relative-to name, made before any job starts.
+bool MakeOutputFolders(const StillRequest &request, const std::vector<StillJob> &jobs) {
+    if (request.outputDir.empty()) {
+        return true;
+    }
+    for (const StillJob &job : jobs) {
+        std::error_code failure;
+        const std::filesystem::path folder = std::filesystem::path(job.output).parent_path();
+        std::filesystem::create_directories(folder, failure);
+        if (failure) {
+            std::fprintf(stderr, "nuvutils still: cannot create %s: %s\n", ShownName(folder.string()).c_str(),
+                         failure.message().c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int RunStill(const StillRequest &request) {
@@ -136,20 +168,14 @@ int RunStill(const StillRequest &request) {
     if (!PlanJobs(request, &jobs)) {
         return kExitUsage;
     }
-    if (!request.outputDir.empty()) {
-        std::error_code failure;
-        std::filesystem::create_directories(request.outputDir, failure);
-        if (failure) {
-            std::fprintf(stderr, "nuvutils still: cannot create %s: %s\n", request.outputDir.c_str(),
-                         failure.message().c_str());
-            return kExitFailed;
-        }
+    if (!MakeOutputFolders(request, jobs)) {
+        return kExitFailed;
     }
 
     std::vector<JobOutcome> outcomes(jobs.size());
     MemoryBudget budget(MemoryBudget::ForThisProcess());
     if (jobs.size() == 1) {
-        ProgressBar bar(jobs[0].input, request.quiet);
+        ProgressBar bar(InputName(jobs[0].input), request.quiet);
         g_singleBar = &bar;
         SetConversionProgress(bar.enabled() ? OnSingleProgress : nullptr);
         outcomes[0] = RunJob(jobs[0], request, &budget);
@@ -189,9 +215,10 @@ int RunStill(const StillRequest &request) {
     if (failed == 0) {
         if (!request.quiet) {
             if (jobs.size() == 1) {
-                std::printf("%s: still frame of %d bytes\n", jobs[0].output.c_str(), request.options.frameSize);
+                std::printf("%s: still frame of %d bytes\n", ShownName(jobs[0].output).c_str(),
+                            request.options.frameSize);
             } else {
-                std::printf("%zu still frames in %s\n", jobs.size(), request.outputDir.c_str());
+                std::printf("%zu still frames %s\n", jobs.size(), Destination(request).c_str());
             }
         }
         return kExitSuccess;
@@ -202,12 +229,12 @@ int RunStill(const StillRequest &request) {
         std::fprintf(stderr, "nuvutils still: %zu of %zu pictures failed:\n", failed, jobs.size());
         for (size_t i = 0; i < jobs.size(); ++i) {
             if (!outcomes[i].ok) {
-                std::fprintf(stderr, "  %s: %s\n", jobs[i].input.c_str(), outcomes[i].message.c_str());
+                std::fprintf(stderr, "  %s: %s\n", InputName(jobs[i].input).c_str(), outcomes[i].message.c_str());
             }
         }
         if (!request.quiet) {
-            std::printf("%zu of %zu still frames in %s\n", jobs.size() - failed, jobs.size(),
-                        request.outputDir.c_str());
+            std::printf("%zu of %zu still frames %s\n", jobs.size() - failed, jobs.size(),
+                        Destination(request).c_str());
         }
     }
     return kExitFailed;

@@ -17,7 +17,9 @@ struct StillRequest {
     std::vector<std::string> inputs;
     std::string output;     // -o, one input only
     std::string outputDir;  // -O, NAME.ybr for each input NAME.*
-    bool keepExtension = false;  // -O names NAME.EXT.ybr instead
+    std::string relativeTo;  // with -O: each input's folder below it is kept
+    bool besideInput = false;  // NAME.ybr in each input's folder
+    bool keepExtension = false;  // NAME.EXT.ybr instead
     StillOptions options;
     bool antiFlicker = false;
     unsigned jobs = 0;  // 0: one per core

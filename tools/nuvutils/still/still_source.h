@@ -1,6 +1,7 @@
-// The Targa image that the still conversion gets for an input file. An
-// uncompressed true-colour Targa goes to the library unchanged when nothing
-// needs to be done to it; every other picture is decoded, turned upright,
+// The Targa image that the still conversion gets for an input file. A Targa
+// image that the library reads as it is meant (formats/library_rules) goes to
+// it unchanged when nothing needs to be done to it: the frame's size, or
+// resized by the library's own rule; every other picture is decoded, turned upright,
 // converted to sRGB, flattened over the background, resized and placed in
 // the frame as the options say, and handed over as a Targa image of the
 // frame's size.
@@ -12,15 +13,12 @@
 #include <vector>
 
 #include "decoding/picture_decoder.h"
+#include "geometry/shown_picture.h"
 #include "geometry/still_geometry.h"
 #include "nuvUtils.h"
 #include "pixels/pixels.h"
 
 namespace tool {
-
-// lanczos: libvips' resampling, with shrink-on-load; nearest: whole rows and
-// columns replicated or dropped.
-enum class Scale { Lanczos, Nearest };
 
 struct StillOptions {
     int32_t frameSize = NUVUTILS_STILL_PAL_SIZE;
@@ -42,7 +40,8 @@ struct StillPlan {
 
 StillPlan PlanStillSource(const PictureFile &file, const StillOptions &options);
 
-// False with *error set, the decoder's reason, when the picture cannot be read.
+// False with *error set, in plain words (formats' DecodeFailureText), when the
+// picture cannot be decoded.
 bool MakeStillSource(const PictureFile &file, const StillOptions &options, const StillPlan &plan,
                      std::vector<uint8_t> *tga, std::string *error);
 

@@ -1,0 +1,153 @@
+#include "formats/library_rules.h"
+
+#include <cstdlib>
+
+#include "formats/converted_files.h"
+#include "sizes/checked_size.h"
+
+namespace tool {
+
+namespace {
+
+// Targa descriptor: the low four bits count the alpha bits of a pixel.
+constexpr uint8_t kTgaAlphaBits = 0x0F;
+constexpr int64_t kBitmapColorTableOffset = 54;
+constexpr uint32_t kPlainInfoHeaderSize = 40;
+
+// Where the pixels of an uncompressed Targa end, or -1 beyond any size a
+// conversion takes.
+int64_t TargaPixelsEnd(const TgaFacts &facts) {
+    int64_t pixels = 0;
+    int64_t end = 0;
+    if (!CheckedMultiply(int64_t{facts.width} * facts.height, facts.pixelDepth / 8, INT32_MAX, &pixels) ||
+        !CheckedAdd(pixels, TgaPixelOffset(facts), INT32_MAX, &end)) {
+        return -1;
+    }
+    return end;
+}
+
+// Some alpha below 255 in a 32-bit image whose descriptor announces alpha bits.
+bool HasTransparency(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
+    if (facts.pixelDepth != 32 || (facts.descriptor & kTgaAlphaBits) == 0) {
+        return false;
+    }
+    const auto end = static_cast<size_t>(TargaPixelsEnd(facts));
+    for (size_t alpha = static_cast<size_t>(TgaPixelOffset(facts)) + 3; alpha < end; alpha += 4) {
+        if (bytes[alpha] != 255) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string TargaTypeText(uint8_t imageType) {
+    switch (imageType) {
+    case 1:
+        return "a colour-mapped image";
+    case 3:
+        return "a grey-scale image";
+    case 9:
+        return "a run-length colour-mapped image";
+    case 10:
+        return "run-length compressed pixels";
+    case 11:
+        return "a run-length grey-scale image";
+    default:
+        return "image type " + std::to_string(imageType);
+    }
+}
+
+int64_t BitmapColorCount(const BmpFacts &facts) {
+    if (facts.colorsUsed != 0) {
+        return facts.colorsUsed;
+    }
+    const int64_t exponent = int64_t{facts.planes} * facts.bitCount;
+    return exponent > 16 ? INT32_MAX : int64_t{1} << exponent;
+}
+
+}  // namespace
+
+std::vector<std::string> TargaNotTakenAsItIs(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
+    std::vector<std::string> reasons;
+    if (facts.colorMapType > 1) {
+        reasons.push_back("a colour-map type of " + std::to_string(facts.colorMapType) + ", not 0 or 1");
+    }
+    if (facts.imageType != kTgaTrueColor) {
+        reasons.push_back(TargaTypeText(facts.imageType) + ", not uncompressed true colour");
+    }
+    const bool plainDepth = facts.pixelDepth == 16 || facts.pixelDepth == 24 || facts.pixelDepth == 32;
+    if (!plainDepth) {
+        reasons.push_back(std::to_string(facts.pixelDepth) + " bits per pixel, not 16, 24 or 32");
+    }
+    if (facts.width == 0 || facts.height == 0) {
+        reasons.push_back("no pixels (" + std::to_string(facts.width) + " x " + std::to_string(facts.height) + ")");
+    }
+    if (!reasons.empty()) {
+        return reasons;
+    }
+    const int64_t end = TargaPixelsEnd(facts);
+    if (end < 0 || end > static_cast<int64_t>(bytes.size())) {
+        reasons.push_back("its pixels end before its last row");
+    } else if (HasTransparency(bytes, facts)) {
+        reasons.push_back("transparent pixels, flattened over the background first");
+    }
+    return reasons;
+}
+
+std::vector<std::string> BitmapNotTakenAsItIs(const std::vector<uint8_t> &bytes, const BmpFacts &facts) {
+    std::vector<std::string> reasons;
+    if (facts.infoHeaderSize != kPlainInfoHeaderSize) {
+        reasons.push_back("an info header of " + std::to_string(facts.infoHeaderSize) + " bytes, not 40");
+    }
+    if (facts.bitCount != 1 && facts.bitCount != 4) {
+        reasons.push_back(std::to_string(facts.bitCount) + " bits per pixel, not 1 or 4");
+    }
+    if (facts.planes != 1) {
+        reasons.push_back(std::to_string(facts.planes) + " colour planes, not 1");
+    }
+    if (facts.compression != 0) {
+        reasons.push_back("compressed pixels (run lengths or bit fields)");
+    }
+    if (facts.height < 0) {
+        reasons.push_back("rows stored top row first");
+    }
+    if (facts.width <= 0 || facts.height == 0) {
+        reasons.push_back("no pixels (" + std::to_string(facts.width) + " x " +
+                          std::to_string(std::llabs(facts.height)) + ")");
+    }
+    const int64_t colors = BitmapColorCount(facts);
+    if (facts.bitCount <= 4 && colors > 16) {
+        reasons.push_back("a colour table of " + std::to_string(colors) + " entries, more than 16");
+    }
+    if (!reasons.empty()) {
+        return reasons;
+    }
+    // Rows padded to 4 bytes, after the 40-byte header and the colour table.
+    const int64_t rowBytes = (int64_t{facts.width} * facts.bitCount + 31) / 32 * 4;
+    int64_t pixelBytes = 0;
+    int64_t end = 0;
+    if (!CheckedMultiply(rowBytes, facts.height, INT32_MAX, &pixelBytes) ||
+        !CheckedAdd(kBitmapColorTableOffset + 4 * colors, pixelBytes, INT32_MAX, &end) ||
+        end > static_cast<int64_t>(bytes.size())) {
+        reasons.push_back("its pixels end before its last row");
+    }
+    return reasons;
+}
+
+bool FitsOverlay(int64_t width, int64_t height, int32_t frameHeight) {
+    return width >= 1 && height >= 1 && width <= kFrameWidth && height <= frameHeight &&
+           width * height < kOsdPixelLimit;
+}
+
+std::vector<std::string> OsdGeometryObstacles(int64_t width, int64_t height) {
+    std::vector<std::string> obstacles;
+    if (width % 16 != 0) {
+        obstacles.push_back("a width of " + std::to_string(width) + ", not a multiple of 16 (try --pad)");
+    }
+    if (height % 2 != 0) {
+        obstacles.push_back("an odd height of " + std::to_string(height) + " (try --pad)");
+    }
+    return obstacles;
+}
+
+}  // namespace tool
