@@ -10,6 +10,7 @@ namespace tool {
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
+constexpr uint32_t kCoreHeaderSize = 12;
 constexpr size_t kInfoHeaderSize = 40;
 constexpr size_t kColorTableOffset = kFileHeaderSize + kInfoHeaderSize;
 
@@ -36,16 +37,31 @@ void PutLe16(std::vector<uint8_t> &bytes, size_t offset, uint16_t value) {
 }  // namespace
 
 bool ReadBmpFacts(const std::vector<uint8_t> &bytes, BmpFacts *facts) {
-    if (bytes.size() < kColorTableOffset) {
+    if (bytes.size() < kFileHeaderSize + kCoreHeaderSize) {
         return false;
     }
     facts->infoHeaderSize = Le32(bytes, 14);
-    facts->width = static_cast<int32_t>(Le32(bytes, 18));
-    facts->height = static_cast<int32_t>(Le32(bytes, 22));
-    facts->planes = Le16(bytes, 26);
-    facts->bitCount = Le16(bytes, 28);
-    facts->compression = Le32(bytes, 30);
-    facts->colorsUsed = Le32(bytes, 46);
+    facts->pixelOffset = Le32(bytes, 10);
+    // The oldest header, 12 bytes, has 16-bit sizes and colour entries of 3 bytes.
+    const bool core = facts->infoHeaderSize == kCoreHeaderSize;
+    if (core) {
+        facts->width = Le16(bytes, 18);
+        facts->height = Le16(bytes, 20);
+        facts->planes = Le16(bytes, 22);
+        facts->bitCount = Le16(bytes, 24);
+        facts->compression = 0;
+        facts->colorsUsed = 0;
+    } else {
+        if (bytes.size() < kColorTableOffset) {
+            return false;
+        }
+        facts->width = static_cast<int32_t>(Le32(bytes, 18));
+        facts->height = static_cast<int32_t>(Le32(bytes, 22));
+        facts->planes = Le16(bytes, 26);
+        facts->bitCount = Le16(bytes, 28);
+        facts->compression = Le32(bytes, 30);
+        facts->colorsUsed = Le32(bytes, 46);
+    }
     uint32_t entries = facts->colorsUsed;
     if (entries == 0) {
         uint32_t bits = static_cast<uint32_t>(facts->planes) * facts->bitCount;
@@ -56,12 +72,59 @@ bool ReadBmpFacts(const std::vector<uint8_t> &bytes, BmpFacts *facts) {
     // The colour table follows the info header, whatever its size (40 bytes,
     // or 108 and 124 with colour masks and colour space).
     const size_t tableOffset = kFileHeaderSize + facts->infoHeaderSize;
+    const size_t entrySize = core ? 3 : 4;
+    facts->colorTableEnd = tableOffset + entrySize * entries;
     for (uint32_t i = 0; i < entries; ++i) {
-        size_t at = tableOffset + 4 * static_cast<size_t>(i);
-        if (at + 4 > bytes.size()) {
+        size_t at = tableOffset + entrySize * static_cast<size_t>(i);
+        if (at + entrySize > bytes.size()) {
             break;
         }
         facts->palette.push_back(Rgba{bytes[at + 2], bytes[at + 1], bytes[at], 255});
+    }
+    return true;
+}
+
+bool ReadBitmapIndices(const std::vector<uint8_t> &bytes, const BmpFacts &facts, IndexedImage *image) {
+    const int64_t width = facts.width;
+    const int64_t height = facts.height < 0 ? -int64_t{facts.height} : facts.height;
+    if (facts.compression != 0 || (facts.bitCount != 1 && facts.bitCount != 4) || facts.planes != 1 || width <= 0 ||
+        height == 0 || facts.palette.empty() || facts.palette.size() > 16) {
+        return false;
+    }
+    const int64_t rowBytes = (width * facts.bitCount + 31) / 32 * 4;
+    int64_t pixelBytes = 0;
+    int64_t area = 0;
+    if (!CheckedMultiply(rowBytes, height, INT32_MAX, &pixelBytes) ||
+        !CheckedMultiply(width, height, INT32_MAX, &area)) {
+        return false;
+    }
+    // Where the file header says the pixels start, when that lies past the
+    // colour table and leaves room for every row; else right after the table.
+    int64_t start = facts.pixelOffset;
+    const auto size = static_cast<int64_t>(bytes.size());
+    if (start < static_cast<int64_t>(facts.colorTableEnd) || start > size - pixelBytes) {
+        start = static_cast<int64_t>(facts.colorTableEnd);
+    }
+    if (start > size - pixelBytes) {
+        return false;
+    }
+    image->width = static_cast<int32_t>(width);
+    image->height = static_cast<int32_t>(height);
+    image->palette = facts.palette;
+    image->indices.assign(static_cast<size_t>(area), 0);
+    const int32_t perByte = 8 / facts.bitCount;
+    const auto mask = static_cast<uint8_t>((1 << facts.bitCount) - 1);
+    for (int64_t y = 0; y < height; ++y) {
+        // A positive height stores the bottom row first.
+        const int64_t stored = facts.height < 0 ? y : height - 1 - y;
+        const uint8_t *row = bytes.data() + start + stored * rowBytes;
+        uint8_t *out = image->indices.data() + y * width;
+        for (int64_t x = 0; x < width; ++x) {
+            const int32_t shift = 8 - facts.bitCount * (1 + static_cast<int32_t>(x % perByte));
+            const uint8_t index = (row[x / perByte] >> shift) & mask;
+            // An index beyond the colour table shows its first colour.
+            out[x] = index < facts.palette.size() ? index : 0;
+        }
     }
     return true;
 }

@@ -19,12 +19,20 @@ struct BmpFacts {
     uint16_t bitCount = 0;
     uint32_t compression = 0;
     uint32_t colorsUsed = 0;
+    uint32_t pixelOffset = 0;   // where the file header says the pixels start
+    size_t colorTableEnd = 0;   // where the colour table ends
     std::vector<Rgba> palette;  // the colour table as far as the file holds it, at most 256 entries
 };
 
 // The file and info headers and the colour table; false when the file is too
-// short for the headers.
+// short for the headers. A 12-byte header's fields are read where it has them.
 bool ReadBmpFacts(const std::vector<uint8_t> &bytes, BmpFacts *facts);
+
+// The indices of an uncompressed 1- or 4-bit bitmap as stored, top row first,
+// with its colour table (at most 16 entries) as the palette, whatever its
+// header's size (12 to 124 bytes) and its rows' order; false for any other
+// bitmap or one whose pixels end early.
+bool ReadBitmapIndices(const std::vector<uint8_t> &bytes, const BmpFacts &facts, IndexedImage *image);
 
 // A 4-bit bitmap with a 40-byte info header and a 16-entry colour table, rows
 // stored bottom first, each padded to 4 bytes. Indices must be below 16.

@@ -133,6 +133,25 @@ void PrintOsdVerdict(const PictureFile &file) {
     Line("osd:", "status 0: converts to an OSD buffer of " + std::to_string(osd.size()) + " bytes, " + how);
 }
 
+// The OSD verdict, with every obstacle of an overlay's size listed at once
+// (colours, when counted, and geometry); a larger picture is fitted first.
+void PrintOsdPart(const PictureFile &file, int64_t width, int64_t height, int64_t colors) {
+    std::vector<std::string> obstacles;
+    if (FitsOverlay(width, height, FrameHeightFor(kPalFrameSize))) {
+        obstacles = OsdGeometryObstacles(width, height);
+        if (colors > 16) {
+            obstacles.insert(obstacles.begin(),
+                             std::to_string(colors) + " colours; an OSD has at most 16 (add --quantize to reduce them)");
+        }
+    }
+    if (!obstacles.empty()) {
+        Line("osd:", "not converted:");
+        PrintObstacles(obstacles);
+        return;
+    }
+    PrintOsdVerdict(file);
+}
+
 // Distinct colours of an uncompressed 16-, 24- or 32-bit Targa image, or -1
 // when its pixels cannot be counted.
 int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
@@ -177,8 +196,11 @@ void DescribeTarga(const std::string &path, const std::vector<uint8_t> &bytes) {
     int64_t colors = CountTargaColors(bytes, facts);
     Line("colours:", colors < 0 ? std::string("not counted") : std::to_string(colors));
     Line("palette:", facts.colorMapLength == 0 ? "none" : std::to_string(facts.colorMapLength) + " entries");
+    std::vector<std::string> reasons = TargaNotTakenAsItIs(bytes, facts);
+    Line("as it is:", reasons.empty() ? "yes, the still conversion reads it as it is meant"
+                                      : "no: " + Joined(reasons) + "; decoded and handed over as a 24-bit Targa image");
     PrintStillVerdict(PictureFile{path, bytes}, facts.width, facts.height);
-    PrintOsdVerdict(PictureFile{path, bytes});
+    PrintOsdPart(PictureFile{path, bytes}, facts.width, facts.height, colors);
 }
 
 void DescribeBitmap(const std::string &path, const std::vector<uint8_t> &bytes) {
@@ -194,8 +216,13 @@ void DescribeBitmap(const std::string &path, const std::vector<uint8_t> &bytes) 
     Line("orientation:", facts.height < 0 ? "top row first" : "bottom row first");
     Line("colours:", std::to_string(facts.palette.size()) + " in the colour table");
     PrintPalette(facts.palette, false);
-    PrintStillVerdict(PictureFile{path, bytes}, facts.width, static_cast<int32_t>(std::llabs(facts.height)));
-    PrintOsdVerdict(PictureFile{path, bytes});
+    std::vector<std::string> reasons = BitmapNotTakenAsItIs(bytes, facts);
+    Line("as it is:", reasons.empty() ? "yes, the OSD conversion reads it as it is meant"
+                                      : "no: " + Joined(reasons) +
+                                            "; decoded and handed over as a 4-bit bitmap with a 40-byte header");
+    const auto height = static_cast<int32_t>(std::llabs(facts.height));
+    PrintStillVerdict(PictureFile{path, bytes}, facts.width, height);
+    PrintOsdPart(PictureFile{path, bytes}, facts.width, height, -1);
 }
 
 // A picture of more pixels is described from its header alone: counting its
@@ -277,21 +304,7 @@ void DescribePicture(const PictureFile &file, FileKind kind, const PictureFacts 
         Line("palette:", "none");
     }
     PrintStillVerdict(file, image.width, image.height);
-    // Every obstacle of an overlay's size at once; a larger picture is fitted first.
-    std::vector<std::string> obstacles;
-    if (FitsOverlay(image.width, image.height, FrameHeightFor(kPalFrameSize))) {
-        obstacles = OsdGeometryObstacles(image.width, image.height);
-        if (colors > 16) {
-            obstacles.insert(obstacles.begin(),
-                             std::to_string(colors) + " colours; an OSD has at most 16 (add --quantize to reduce them)");
-        }
-    }
-    if (!obstacles.empty()) {
-        Line("osd:", "not converted:");
-        PrintObstacles(obstacles);
-        return;
-    }
-    PrintOsdVerdict(file);
+    PrintOsdPart(file, image.width, image.height, static_cast<int64_t>(colors));
 }
 
 void DescribeOsdBuffer(const std::vector<uint8_t> &bytes) {

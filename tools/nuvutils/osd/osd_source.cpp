@@ -285,13 +285,27 @@ bool DecodeForOverlay(const PictureFile &file, const PictureFacts &header, const
 }
 
 bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPicture *picture, std::string *error) {
+    const FileKind kind = DetectFileKind(file.bytes);
+    // An uncompressed bitmap of an overlay's size keeps its indices as stored,
+    // whatever its header and row order; a decoder would give only colours.
+    BmpFacts bitmap;
+    if (kind == FileKind::Bitmap && ReadBmpFacts(file.bytes, &bitmap) &&
+        ReadBitmapIndices(file.bytes, bitmap, &picture->image) &&
+        FitsOverlay(picture->image.width, picture->image.height, FrameHeightFor(options.frameSize))) {
+        if (!FitOsdGeometry(options.pad, &picture->image, error)) {
+            return false;
+        }
+        if (picture->image.palette.size() <= kOsdColors) {
+            picture->origin = "the bitmap's indices and colour table kept";
+            return true;
+        }
+    }
     PictureFacts header;
     std::string raw;
     if (!ReadPictureFacts(file, &header, &raw)) {
         *error = DecodeFailureText(file.bytes, raw);
         return false;
     }
-    const FileKind kind = DetectFileKind(file.bytes);
     const bool fits = FitsOverlay(header.width, header.height, FrameHeightFor(options.frameSize));
     PngFacts facts;
     std::string ignored;

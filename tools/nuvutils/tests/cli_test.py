@@ -152,6 +152,16 @@ class ToolTest(unittest.TestCase):
         for fragment in fragments:
             self.assertIn(fragment, result.stdout + result.stderr)
 
+    def library_osd(self, bmp):
+        """The OSD buffer that the library makes of a bitmap file, levels 0."""
+        lib = ctypes.CDLL(ARGS.library)
+        data = read(bmp)
+        out = (ctypes.c_uint8 * 140000)()
+        written = ctypes.c_int32()
+        status = lib.nuvUtilsBmp2OsdBuff(data, len(data), out, len(out), ctypes.byref(written), None)
+        self.assertEqual(status, 0)
+        return bytes(out[:written.value])
+
     def library_still(self, tga, video_format):
         """The still frame that the library's own file export makes."""
         lib = ctypes.CDLL(ARGS.library)
@@ -214,8 +224,8 @@ class CommandLineTest(ToolTest):
             (["still", self.path("missing.png"), "-o", self.path("x.ybr")],
              ["cannot read " + self.path("missing.png") + ": No such file or directory"]),
             (["still", truncated, "-o", self.path("x.ybr")], ["cut.png", "png"]),
-            (["still", text, "-o", self.path("x.ybr")], ["notes.txt", "not in a known format"]),
-            (["osd", text, "-o", self.path("x.osd")], ["notes.txt", "not in a known format"]),
+            (["still", text, "-o", self.path("x.ybr")], ["notes.txt", "not a picture of a kind the tool reads"]),
+            (["osd", text, "-o", self.path("x.osd")], ["notes.txt", "not a picture of a kind the tool reads"]),
             (["osd", truncated, "-o", self.path("x.osd")], ["cut.png", "png"]),
             (["preview", text, "-o", self.path("x.png")], ["neither a still frame"]),
             (["info", text], ["unknown"]),
@@ -284,17 +294,18 @@ class StillTest(ToolTest):
     def test_bottom_up_targa_and_top_down_png_of_one_card_agree(self):
         self.assertEqual(self.convert(sample("testcard_pal.tga")), self.convert(sample("testcard_pal.png")))
 
-    def test_library_failures_exit_1_with_the_library_text(self):
-        # Uncompressed true-colour Targa images that the library refuses reach it unchanged.
+    def test_failures_exit_1_in_plain_words(self):
+        # A Targa cut short is decoded, not handed to the library, and the
+        # decoder's refusal is told in plain words; a 16-bit frame goes to the
+        # library as it is, whose filter refuses it.
         cases = [
-            (targa(32, 32, 8), [], "-2", "BytesPerPixel < 2 or > 4"),
-            (targa(32, 32, 24)[:100], [], "-1", "Still image error"),
+            (targa(32, 32, 24)[:100], [], "its pixels end before its last row", "cut short"),
             (targa(720, 576, 16), ["--anti-flicker"], "-1", "anti-flicker filter refuses 16-bit pictures"),
         ]
-        for data, options, status, text in cases:
-            with self.subTest(text=text):
+        for data, options, *texts in cases:
+            with self.subTest(text=texts[-1]):
                 source = self.write("bad.tga", data)
-                self.check(run("still", source, "-o", self.path("bad.ybr"), *options), 1, "bad.tga", status, text)
+                self.check(run("still", source, "-o", self.path("bad.ybr"), *options), 1, "bad.tga", *texts)
                 self.assertFalse(os.path.exists(self.path("bad.ybr")))
 
     def test_anti_flicker_changes_the_frame(self):
@@ -308,7 +319,7 @@ class StillTest(ToolTest):
                   fixture("gradient.png"), fixture("gradient_jpg.tga")]
         out = self.path("frames")
         result = run("still", *inputs, "-O", out, "--jobs", "3")
-        self.check(result, 1, "1 of 4 pictures failed", "broken.tga", "Still image error")
+        self.check(result, 1, "1 of 4 pictures failed", "broken.tga", "cut short")
         self.assertEqual(sorted(os.listdir(out)), ["gradient.ybr", "gradient_jpg.ybr", "testcard_pal.ybr"])
         self.assertEqual(read(os.path.join(out, "testcard_pal.ybr")), self.convert(sample("testcard_pal.tga")))
         self.assertEqual(read(os.path.join(out, "gradient.ybr")), self.convert(fixture("gradient.png")))
@@ -407,7 +418,7 @@ class OsdTest(ToolTest):
         struct.pack_into("<H", deep, 28, 8)
         # An 8-bit bitmap is a picture for the decoder, which finds the pixels missing.
         for data, text in [(wide, "is 712 x 576; an OSD needs a width that is a multiple of 16"),
-                           (deep, "insufficient image data")]:
+                           (deep, "the Windows bitmap cannot be decoded; it is damaged or cut short")]:
             with self.subTest(text=text):
                 self.check(run("osd", self.write("bad.bmp", bytes(data)), "-o", self.path("bad.osd")), 1, text)
                 self.assertFalse(os.path.exists(self.path("bad.osd")))
@@ -610,7 +621,7 @@ class PreviewTest(ToolTest):
         # An OSD buffer belongs to no video format: it is shown as stored.
         for options in (["--aspect", "4:3"], ["--safe-area"], ["--osd", card]):
             with self.subTest(options=options):
-                self.check(run("preview", osd, "-o", self.path("x.png"), *options), 1, "stored pixels")
+                self.check(run("preview", osd, "-o", self.path("x.png"), *options), 2, "stored pixels")
         self.assertFalse(os.path.exists(self.path("x.png")))
         self.assertEqual(self.preview(osd, "--raw-pixels"), self.preview(osd))
 
@@ -760,14 +771,22 @@ class PictureTest(ToolTest):
         run_length = self.path("run_length.tga")
         convert(fixture("gradient.png"), "-compress", "RLE", run_length)
         run_length = read(run_length)
-        cases = [("cut.jpg", jpeg[:len(jpeg) // 2], "Premature end"), ("cut.png", png[:len(png) // 2], "png"),
-                 ("broken.png", bytes(crc_broken), "png"),
-                 ("cut.tga", run_length[:len(run_length) // 2], "unable to read image data")]
-        for name, data, reason in cases:
+        damaged = "cannot be decoded; it is damaged or cut short"
+        cases = [("cut.jpg", jpeg[:len(jpeg) // 2], "the JPEG picture " + damaged, "Premature end"),
+                 ("cut.png", png[:len(png) // 2], "the PNG picture " + damaged, "libpng"),
+                 ("broken.png", bytes(crc_broken), "the PNG picture " + damaged, "libpng"),
+                 ("cut.tga", run_length[:len(run_length) // 2], "the Targa image cannot be decoded",
+                  "unable to read image data")]
+        # The plain words always; the decoder's own only with --verbose.
+        for name, data, plain, raw in cases:
             for scale in ("lanczos", "nearest"):
                 with self.subTest(name=name, scale=scale):
                     out = self.path("broken.ybr")
-                    self.check(run("still", self.write(name, data), "-o", out, "--scale", scale), 1, name, reason)
+                    source = self.write(name, data)
+                    result = run("still", source, "-o", out, "--scale", scale)
+                    self.check(result, 1, name, plain)
+                    self.assertNotIn(raw, result.stderr)
+                    self.check(run("--verbose", "still", source, "-o", out, "--scale", scale), 1, plain, raw)
                     self.assertFalse(os.path.exists(out))
 
 
@@ -906,7 +925,7 @@ class OutputSafetyTest(ToolTest):
         self.check(run("still", png, tga, "-O", out, "--keep-extension"), 0)
         self.assertEqual(sorted(os.listdir(out)), ["a.png.ybr", "a.tga.ybr"])
         self.assertEqual(read(os.path.join(out, "a.tga.ybr")), self.convert_single(tga))
-        self.check(run("still", png, "-o", self.path("x.ybr"), "--keep-extension"), 2, "--output-dir")
+        self.check(run("still", png, "-o", self.path("x.ybr"), "--keep-extension"), 2, "--keep-extension")
 
     def convert_single(self, source):
         out = self.path("single.ybr")
@@ -933,7 +952,7 @@ class OutputSafetyTest(ToolTest):
 
     def test_a_failed_conversion_leaves_the_existing_output(self):
         out = self.write("out.ybr", b"old content")
-        bad = self.write("bad.tga", targa(32, 32, 8))
+        bad = self.write("bad.tga", targa(32, 32, 24)[:100])
         self.check(run("still", bad, "-o", out), 1)
         self.assertEqual(read(out), b"old content")
         self.assertEqual(sorted(os.listdir(self.dir)), ["bad.tga", "out.ybr"])
@@ -1071,27 +1090,26 @@ class MessagesTest(ToolTest):
                    "height (try --pad)" % odd)
         self.assertFalse(os.path.exists(self.path("x.osd")))
 
-    def test_refused_kinds_say_which_kinds_the_library_takes(self):
-        bmp = bytearray(read(sample("menu.bmp")))
-        struct.pack_into("<H", bmp, 28, 8)
+    def test_unusual_files_are_decoded_instead_of_refused(self):
+        # A bitmap with a 108-byte header and an 8-bit Targa are not what the
+        # library takes as it is: they are decoded and handed over plainly.
         header = bytearray(read(sample("menu.bmp")))
         struct.pack_into("<I", header, 14, 108)
-        bitmap_kinds = "the OSD conversion takes a 1- or 4-bit uncompressed bitmap with a 40-byte header; "
-        targa_kinds = "the still conversion takes an uncompressed true-colour Targa of 16, 24 or 32 bits per pixel; "
-        cases = [
-            (["osd", self.write("v4.bmp", bytes(header)), "-o", self.path("x.osd")],
-             bitmap_kinds + "status -12: Invalid Bitmap Format"),
-            (["still", self.write("deep.tga", targa(16, 16, 8)), "-o", self.path("x.ybr")],
-             targa_kinds + "status -2: Error: BytesPerPixel < 2 or > 4 not supported"),
-        ]
-        for arguments, text in cases:
-            with self.subTest(arguments=arguments):
-                self.check(run(*arguments), 1, text)
-        # An 8-bit bitmap and a run-length Targa are pictures for the decoder,
-        # which finds this bitmap's pixels missing and decodes the Targa.
-        self.check(run("osd", self.write("deep.bmp", bytes(bmp)), "-o", self.path("x.osd")), 1,
-                   "insufficient image data")
+        header[54:54] = bytes(68)
+        struct.pack_into("<I", header, 10, struct.unpack_from("<I", header, 10)[0] + 68)
+        self.check(run("osd", self.write("v4.bmp", bytes(header)), "-o", self.path("x.osd")), 0)
+        self.assertEqual(read(self.path("x.osd")), self.library_osd(sample("menu.bmp")))
+        self.check(run("still", self.write("deep.tga", targa(16, 16, 8)), "-o", self.path("x.ybr")), 0)
         self.check(run("still", self.write("rle.tga", targa(16, 16, 24, image_type=10)), "-o", self.path("x.ybr")), 0)
+        # An 8-bit bitmap whose pixels are missing fails in plain words, and
+        # only --verbose adds the decoder's own.
+        bmp = bytearray(read(sample("menu.bmp")))
+        struct.pack_into("<H", bmp, 28, 8)
+        deep = self.write("deep.bmp", bytes(bmp))
+        result = run("osd", deep, "-o", self.path("x.osd"))
+        self.check(result, 1, "deep.bmp: the Windows bitmap cannot be decoded; it is damaged or cut short")
+        self.assertNotIn("insufficient image data", result.stderr)
+        self.check(run("--verbose", "osd", deep, "-o", self.path("x.osd")), 1, "(decoder: ", "insufficient image data")
 
     def test_sixteen_bit_anti_flicker_refusal_is_one_line(self):
         # Of the frame's size, so that it reaches the library as it is.
@@ -1158,8 +1176,9 @@ class InfoTest(ToolTest):
 
     def test_reports_the_status_the_conversion_would_give(self):
         deep = self.write("deep.tga", targa(16, 16, 8))
-        result = run("info", deep, sample("testcard_ntsc.tga"))
-        self.check(result, 0, "status -2: Error: BytesPerPixel < 2 or > 4 not supported", "resized from 720 x 480")
+        result = run("info", deep, sample("testcard_ntsc.tga"), sample("testcard_pal.tga"))
+        self.check(result, 0, "decoded and handed over as a 24-bit Targa image", "not as it is: 8 bits per pixel",
+                   "resized from 720 x 480", "the Targa image taken by the library as it is")
         self.assertEqual(read(deep), targa(16, 16, 8))
 
 
@@ -1238,7 +1257,9 @@ class InfoTruthTest(ToolTest):
                     result = subprocess.CompletedProcess(result.args, result.returncode,
                                                          result.stdout.decode(), result.stderr.decode())
                 self.check(result, 0, "%d bytes" % len(png), "PNG picture", "8000 x 8001",
-                           "colours:     not counted", "an odd height of 8001")
+                           "colours:     not counted", "still:       status 0 from the header",
+                           "resized from 8000 x 8001 to 540 x 576", "fitted inside the frame to 540 x 576",
+                           "a width of 540, not a multiple of 16")
 
     def test_every_picture_the_tool_reads_is_described(self):
         # 32 x 16 in four colours, one of them transparent: a still frame and an OSD both.
@@ -1269,21 +1290,21 @@ class InfoTruthTest(ToolTest):
         large = self.path("large.webp")
         vips("black", large, "2100", "2001")
         self.check(run("info", large), 0, "WebP picture", "2100 x 2001", "colours:     not counted",
-                   "an odd height of 2001")
+                   "still:       status 0 from the header", "fitted inside the frame to 567 x 576")
 
     def test_every_obstacle_is_listed(self):
         text = self.info("deep.bmp", bitmap(24, 3, 8, [(0, 0, 0)] * 4))
-        for obstacle in ("8 bits per pixel, more than 4", "a width of 24, not a multiple of 16",
+        for obstacle in ("as it is:    no: 8 bits per pixel, not 1 or 4", "a width of 24, not a multiple of 16",
                          "an odd height of 3"):
             self.assertIn(obstacle, text)
         text = self.info("gradient.png", read(fixture("gradient.png")))
-        self.assertIn("colours; an OSD has at most 16 (--quantize reduces them)", text)
+        self.assertIn("colours; an OSD has at most 16 (add --quantize to reduce them)", text)
         self.assertIn("a width of 200, not a multiple of 16 (try --pad)", text)
         self.assertNotIn("odd height", text)
         # A run-length Targa is the decoder's, which finds no pixels here.
         text = self.info("grey_rle.tga", targa(16, 16, 8, image_type=11, pixels=b""))
-        self.assertIn("still:       not converted: ", text)
-        self.assertIn("unable to read image data", text)
+        self.assertIn("still:       not converted: the Targa image cannot be decoded (a run-length grey-scale "
+                      "image, not uncompressed true colour, 8 bits per pixel", text)
 
 
 if __name__ == "__main__":
