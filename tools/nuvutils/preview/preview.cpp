@@ -16,9 +16,13 @@ constexpr int32_t kTileBytes = 64;
 constexpr int32_t kBandRecordBytes = 11520;
 
 // The library maps RGB to Y0 = floor(0.299 R + 0.587 G + 0.114 B), to
-// colour differences scaled from 0..255 into 44..212, and Y0 to the stored
-// luma with the black level removed. Each stored value stands for a range of
-// originals; the preview takes the middle of that range and undoes the matrix.
+// colour differences scaled from -128..127.5 into 44..212, and Y0 to the
+// stored luma with the black level removed: studio range, 16 for black and
+// 221 for white. Each stored value stands for the originals that convert to
+// it; the preview takes one of them, so that converting the preview again
+// gives the same stored values: the darkest for the black level (black, not
+// the middle of the greys below 16), no colour for the neutral chroma, the
+// middle of the range otherwise. Greys, black and white come back as they were.
 struct InverseMapping {
     std::array<double, 256> stillLuma{};    // stored still Y to Y0
     std::array<double, 64> paletteLuma{};   // top six bits of palette Y to Y0
@@ -44,11 +48,16 @@ struct InverseMapping {
             }
             paletteHigh[static_cast<size_t>(palette)] = y0;
         }
-        // Y0 itself is a floor, so each integer stands for the unit above it.
+        constexpr size_t kStillBlack = 16;
+        constexpr size_t kStillWhite = 221;
         for (size_t v = 0; v < 256; ++v) {
-            size_t nearest = std::clamp<size_t>(v, 16, 221);
-            stillLuma[v] = (stillLow[nearest] + stillHigh[nearest]) / 2.0 + 0.5;
-            stillChroma[v] = (static_cast<double>(std::clamp<size_t>(v, 44, 212)) - 43.5) * 255.0 / 168.0 - 128.0;
+            size_t nearest = std::clamp<size_t>(v, kStillBlack, kStillWhite);
+            stillLuma[v] = nearest == kStillBlack ? 0.0 : (stillLow[nearest] + stillHigh[nearest]) / 2.0;
+            // Stored value c stands for differences d with 44 + floor((d + 128) * 168 / 255) = c.
+            double clamped = static_cast<double>(std::clamp<size_t>(v, 44, 212));
+            double low = (clamped - 44.0) * 255.0 / 168.0 - 128.0;
+            double high = (clamped - 43.0) * 255.0 / 168.0 - 128.0;
+            stillChroma[v] = low <= 0.0 && 0.0 < high ? 0.0 : (low + high) / 2.0;
         }
         for (size_t v = 0; v < 64; ++v) {
             size_t nearest = std::min<size_t>(v, 59);
