@@ -1,8 +1,11 @@
 #include "formats/library_rules.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 #include "formats/converted_files.h"
+#include "formats/file_kind.h"
 #include "sizes/checked_size.h"
 
 namespace tool {
@@ -132,6 +135,33 @@ std::vector<std::string> BitmapNotTakenAsItIs(const std::vector<uint8_t> &bytes,
         reasons.push_back("its pixels end before its last row");
     }
     return reasons;
+}
+
+std::vector<uint8_t> PlainPicture(const std::vector<uint8_t> &bytes) {
+    std::vector<uint8_t> plain;
+    TgaFacts targa;
+    BmpFacts bitmap;
+    IndexedImage indices;
+    const FileKind kind = DetectFileKind(bytes);
+    if (kind == FileKind::Targa && ReadTgaFacts(bytes, &targa) && TargaNotTakenAsItIs(bytes, targa).empty() &&
+        TgaPixelOffset(targa) != static_cast<int64_t>(kTgaHeaderSize)) {
+        const auto offset = static_cast<size_t>(TgaPixelOffset(targa));
+        const auto end = static_cast<size_t>(TargaPixelsEnd(targa));
+        plain.assign(bytes.begin(), bytes.begin() + kTgaHeaderSize);
+        plain[0] = 0;                                       // no image id
+        std::fill(plain.begin() + 1, plain.begin() + 2, 0);  // no colour map
+        std::fill(plain.begin() + 3, plain.begin() + 8, 0);
+        plain.insert(plain.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    } else if (kind == FileKind::Bitmap && ReadBmpFacts(bytes, &bitmap) &&
+               (bitmap.infoHeaderSize != kPlainInfoHeaderSize || bitmap.height < 0) &&
+               ReadBitmapIndices(bytes, bitmap, &indices)) {
+        std::string ignored;
+        if (!BuildBitmap4(indices, &plain, &ignored)) {
+            plain.clear();
+        }
+    }
+    return plain;
 }
 
 bool FitsOverlay(int64_t width, int64_t height, int32_t frameHeight) {

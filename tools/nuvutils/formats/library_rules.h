@@ -29,6 +29,15 @@ std::vector<std::string> TargaNotTakenAsItIs(const std::vector<uint8_t> &bytes, 
 // it would. The overlay's size is FitsOverlay's and OsdGeometryObstacles'.
 std::vector<std::string> BitmapNotTakenAsItIs(const std::vector<uint8_t> &bytes, const BmpFacts &facts);
 
+// The same picture in the plain form that decoders read without fault, for a
+// file that has one and needs it: a Targa image that the library reads as
+// meant but with an image id or a colour map before its pixels (which some
+// decoders misplace) as one without them; an uncompressed 1- or 4-bit
+// bitmap with a header other than 40 bytes or rows stored top first (some
+// decoders misread the colour table) as a 4-bit bitmap with a 40-byte header.
+// Empty when the file is plain already or has no such form.
+std::vector<uint8_t> PlainPicture(const std::vector<uint8_t> &bytes);
+
 // The largest overlay: its two fields of W x H / 8 bytes each have a 16-bit
 // size, so W x H stays below 524288, and it lies inside the frame.
 constexpr int64_t kOsdPixelLimit = 524288;

@@ -193,10 +193,11 @@ void DescribeTarga(const std::string &path, const std::vector<uint8_t> &bytes) {
     std::string columns =
         (facts.descriptor & kTgaRightColumnFirstBit) != 0 ? "right column first" : "left column first";
     Line("orientation:", rows + ", " + columns + " (descriptor " + descriptor + ")");
-    int64_t colors = CountTargaColors(bytes, facts);
+    // Pixels the library would not read as meant are counted only by the decoder.
+    std::vector<std::string> reasons = TargaNotTakenAsItIs(bytes, facts);
+    int64_t colors = reasons.empty() ? CountTargaColors(bytes, facts) : -1;
     Line("colours:", colors < 0 ? std::string("not counted") : std::to_string(colors));
     Line("palette:", facts.colorMapLength == 0 ? "none" : std::to_string(facts.colorMapLength) + " entries");
-    std::vector<std::string> reasons = TargaNotTakenAsItIs(bytes, facts);
     Line("as it is:", reasons.empty() ? "yes, the still conversion reads it as it is meant"
                                       : "no: " + Joined(reasons) + "; decoded and handed over as a 24-bit Targa image");
     PrintStillVerdict(PictureFile{path, bytes}, facts.width, facts.height);

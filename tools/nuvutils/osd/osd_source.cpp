@@ -300,9 +300,13 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
             return true;
         }
     }
+    // The decoder reads the picture's plain form, when it has one.
+    const std::vector<uint8_t> plainForm = file.headOnly ? std::vector<uint8_t>() : PlainPicture(file.bytes);
+    static const std::string kPlainFormName = "-";
+    const PictureFile decoded = plainForm.empty() ? file : PictureFile{kPlainFormName, plainForm};
     PictureFacts header;
     std::string raw;
-    if (!ReadPictureFacts(file, &header, &raw)) {
+    if (!ReadPictureFacts(decoded, &header, &raw)) {
         *error = DecodeFailureText(file.bytes, raw);
         return false;
     }
@@ -330,7 +334,7 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
     }
     RgbaImage rgba;
     std::string fitted;
-    if (!DecodeForOverlay(file, header, options, &rgba, &fitted, error)) {
+    if (!DecodeForOverlay(decoded, header, options, &rgba, &fitted, error)) {
         return false;
     }
     // The geometry is checked before any quantisation, which takes long on a big picture.

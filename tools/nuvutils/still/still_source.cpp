@@ -22,13 +22,24 @@ bool GoesUnchanged(const std::vector<uint8_t> &bytes, const StillOptions &option
     return frameSized || libraryResizes;
 }
 
+// The plain form of the picture, when it has one, is what the decoder reads:
+// its bytes, not a file.
+const std::string kPlainFormName = "-";
+
+PictureFile Decoded(const PictureFile &file, const StillPlan &plan) {
+    return plan.plain.empty() ? file : PictureFile{kPlainFormName, plan.plain};
+}
+
 }  // namespace
 
 StillPlan PlanStillSource(const PictureFile &file, const StillOptions &options) {
     StillPlan plan;
     plan.unchanged = GoesUnchanged(file.bytes, options);
     if (!plan.unchanged) {
-        plan.headerRead = ReadPictureFacts(file, &plan.header, &plan.headerError);
+        if (!file.headOnly) {
+            plan.plain = PlainPicture(file.bytes);
+        }
+        plan.headerRead = ReadPictureFacts(Decoded(file, plan), &plan.header, &plan.headerError);
     }
     return plan;
 }
@@ -67,7 +78,7 @@ bool MakeStillSource(const PictureFile &file, const StillOptions &options, const
     Placement place = PlacePicture(header.width, header.height, frameHeight, options.aspect, options.fit);
     std::vector<uint8_t> shown;
     try {
-        shown = ShownPixels(file, header, place, options.scale, &options.background);
+        shown = ShownPixels(Decoded(file, plan), header, place, options.scale, &options.background);
     } catch (const vips::VError &e) {
         *error = DecodeFailureText(file.bytes, DecoderReason(e));
         return false;

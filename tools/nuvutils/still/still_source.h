@@ -29,10 +29,12 @@ struct StillOptions {
 };
 
 // What is known of a picture before its still source is made, found once:
-// whether it goes to the library unchanged, else its header (or why the
-// header cannot be read).
+// whether it goes to the library unchanged, else its plain form for the
+// decoder (formats' PlainPicture) and its header (or why the header cannot be
+// read).
 struct StillPlan {
     bool unchanged = false;
+    std::vector<uint8_t> plain;
     bool headerRead = false;
     PictureFacts header;
     std::string headerError;

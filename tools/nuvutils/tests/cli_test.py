@@ -3,6 +3,8 @@ would and checks its exit status, its messages and the bytes it writes."""
 import argparse
 import ctypes
 import os
+import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -624,6 +626,38 @@ class PreviewTest(ToolTest):
                 self.check(run("preview", osd, "-o", self.path("x.png"), *options), 2, "stored pixels")
         self.assertFalse(os.path.exists(self.path("x.png")))
         self.assertEqual(self.preview(osd, "--raw-pixels"), self.preview(osd))
+
+    def test_greys_and_primaries_come_back(self):
+        # 18-pixel-wide stripes of a frame-sized Targa, which the library takes as it is.
+        colours = [(0, 0, 0), (255, 255, 255), (18, 18, 18), (30, 30, 30), (64, 64, 64), (128, 128, 128),
+                   (200, 200, 200), (240, 240, 240), (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0),
+                   (0, 255, 255), (255, 0, 255), (10, 10, 10)]
+        row = b"".join(bytes((b, g, r)) * 48 for r, g, b in colours)
+        source = self.write("stripes.tga", targa(720, 576, 24, row * 576))
+        frame = self.path("stripes.ybr")
+        self.check(run("still", source, "-o", frame), 0)
+        shown = self.path("stripes.png")
+        self.check(run("preview", frame, "-o", shown, "--raw-pixels"), 0)
+        width, _, channels, pixels = read_png(shown)
+        for i, colour in enumerate(colours):
+            with self.subTest(colour=colour):
+                at = (100 * width + 48 * i + 24) * channels
+                back = tuple(pixels[at:at + 3])
+                if colour in ((0, 0, 0), (255, 255, 255)):
+                    self.assertEqual(back, colour)
+                elif colour == (10, 10, 10):
+                    # Below the black level every grey is black.
+                    self.assertEqual(back, (0, 0, 0))
+                else:
+                    # Greys within the one step by which luma holds two greys as one, primaries two.
+                    limit = 1 if len(set(colour)) == 1 else 2
+                    self.assertLessEqual(max(abs(a - b) for a, b in zip(back, colour)), limit, back)
+        # The bars of a still frame are black.
+        bars = self.path("bars.ybr")
+        self.check(run("still", fixture("gradient.png"), "-o", bars), 0)
+        self.check(run("preview", bars, "-o", shown, "--raw-pixels"), 0)
+        width, _, channels, pixels = read_png(shown)
+        self.assertEqual(tuple(pixels[(10 * width + 5) * channels:][:3]), (0, 0, 0))
 
     def test_still_round_trip_through_preview(self):
         frame = self.path("card.ybr")
@@ -1306,6 +1340,336 @@ class InfoTruthTest(ToolTest):
         self.assertIn("still:       not converted: the Targa image cannot be decoded (a run-length grey-scale "
                       "image, not uncompressed true colour, 8 bits per pixel", text)
 
+
+# 16 distinct colours, and a 32 x 16 picture whose colours first appear in
+# palette order (left to right, top row first), so that a palette in order of
+# first appearance is this one.
+PALETTE16 = [(16 * i, 255 - 16 * i, (40 * i + 8) % 256) for i in range(16)]
+INDICES = [[(x // 4 + y) % 16 for x in range(32)] for y in range(16)]
+
+
+def bmp_file(indices, palette, bits=4, info_size=40, top_down=False, rle4=False, colors_used=0):
+    """A bitmap of the indices with an info header of info_size bytes (12, the
+    oldest, has 16-bit sizes and 3-byte colours), rows bottom first unless
+    top_down, run-length coded (4 bits) with rle4."""
+    height, width = len(indices), len(indices[0])
+
+    def packed(row):
+        if bits == 8:
+            data = bytes(row)
+        elif bits == 4:
+            data = bytes((row[i] << 4) | (row[i + 1] if i + 1 < width else 0) for i in range(0, width, 2))
+        else:
+            data = bytes(sum(row[i + j] << (7 - j) for j in range(8) if i + j < width) for i in range(0, width, 8))
+        return data + bytes(-len(data) % 4)
+    order = range(height) if top_down else range(height - 1, -1, -1)
+    if rle4:
+        pixels = b"".join(b"".join(bytes((2, (indices[y][i] << 4) | indices[y][i + 1])) for i in range(0, width, 2))
+                          + b"\0\0" for y in order) + b"\0\1"
+    else:
+        pixels = b"".join(packed(indices[y]) for y in order)
+    core = info_size == 12
+    table = b"".join(bytes((b, g, r)) + (b"" if core else b"\0") for r, g, b in palette)
+    if core:
+        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+    else:
+        info = struct.pack("<IiiHHIIiiII", info_size, width, -height if top_down else height, 1, bits,
+                           2 if rle4 else 0, len(pixels), 2835, 2835, colors_used, 0)
+        info += bytes(info_size - 40)
+    offset = 14 + len(info) + len(table)
+    return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + table + pixels
+
+
+def tga_file(indices, palette, depth=24, descriptor=0x20, image_type=2, id_length=0, map_entries=0):
+    """A Targa image of the palette's colours at the indices, its rows and
+    columns in the order the descriptor gives; image type 10 run-length
+    coded, 1 colour-mapped; an image id and a colour map of map_entries
+    (which a true-colour image skips) before the pixels."""
+    height, width = len(indices), len(indices[0])
+    rows = [list(row) for row in (indices if descriptor & 0x20 else indices[::-1])]
+    if descriptor & 0x10:
+        rows = [row[::-1] for row in rows]
+
+    def colour(index):
+        r, g, b = palette[index]
+        return bytes((b, g, r)) + (b"\xff" if depth == 32 else b"")
+    if image_type == 1:
+        map_entries = len(palette)
+        pixels = b"".join(bytes(row) for row in rows)
+        colour_map = b"".join(bytes((b, g, r)) for r, g, b in palette)
+        depth = 8
+    else:
+        colour_map = bytes(3 * map_entries)
+        if image_type == 10:
+            pixels = b"".join(bytes((width - 1,)) + b"".join(colour(i) for i in row) for row in rows)
+        else:
+            pixels = b"".join(colour(i) for row in rows for i in row)
+    header = struct.pack("<BBBHHBHHHHBB", id_length, 1 if map_entries else 0, image_type, 0, map_entries,
+                         24 if map_entries else 0, 0, 0, width, height, depth, descriptor)
+    return header + b"x" * id_length + colour_map + pixels
+
+
+class FormatsTest(ToolTest):
+    """Every header variant of bitmap and Targa, through info, still and osd,
+    gives what the library gives for the plain form of the same picture."""
+
+    def plain_still(self):
+        """The library's frame of the picture as a plain 24-bit Targa,
+        resized by its own rule."""
+        return self.library_still(self.write("plain.tga", tga_file(INDICES, PALETTE16)), 1)
+
+    def agree(self, name, data, plain_osd, plain_still, as_it_is):
+        source = self.write(name, data)
+        out = self.path("out.osd")
+        self.check(run("osd", source, "-o", out), 0)
+        self.assertEqual(read(out), plain_osd)
+        frame = self.path("out.ybr")
+        self.check(run("still", source, "-o", frame, "--fit", "stretch", "--scale", "nearest"), 0)
+        self.assertEqual(read(frame), plain_still)
+        self.check(run("info", source), 0, "as it is:    " + ("yes" if as_it_is else "no: "),
+                   "still:       status 0", "osd:         status 0: converts to an OSD buffer of %d bytes"
+                   % len(plain_osd))
+
+    def test_bitmap_header_variants(self):
+        plain_osd = self.library_osd(self.write("plain.bmp", bmp_file(INDICES, PALETTE16)))
+        two = [[i % 2 for i in row] for row in INDICES]
+        plain_one_bit = self.library_osd(self.write("plain1.bmp", bmp_file(two, PALETTE16[:2], bits=1)))
+        still = self.plain_still()
+        cases = [
+            ("40.bmp", bmp_file(INDICES, PALETTE16), plain_osd, True),
+            ("12.bmp", bmp_file(INDICES, PALETTE16, info_size=12), plain_osd, False),
+            ("64.bmp", bmp_file(INDICES, PALETTE16, info_size=64), plain_osd, False),
+            ("108.bmp", bmp_file(INDICES, PALETTE16, info_size=108), plain_osd, False),
+            ("124.bmp", bmp_file(INDICES, PALETTE16, info_size=124), plain_osd, False),
+            ("top_down.bmp", bmp_file(INDICES, PALETTE16, top_down=True), plain_osd, False),
+            ("rle4.bmp", bmp_file(INDICES, PALETTE16, rle4=True), plain_osd, False),
+            ("8bit.bmp", bmp_file(INDICES, PALETTE16, bits=8, colors_used=16), plain_osd, False),
+        ]
+        for name, data, expected, as_it_is in cases:
+            with self.subTest(name=name):
+                self.agree(name, data, expected, still, as_it_is)
+        with self.subTest(name="1-bit, 108-byte header"):
+            source = self.write("one.bmp", bmp_file(two, PALETTE16[:2], bits=1, info_size=108))
+            self.check(run("osd", source, "-o", self.path("one.osd")), 0)
+            self.assertEqual(read(self.path("one.osd")), plain_one_bit)
+
+    def test_targa_header_variants(self):
+        plain_osd = self.library_osd(self.write("plain.bmp", bmp_file(INDICES, PALETTE16)))
+        still = self.plain_still()
+        cases = [
+            ("top_left.tga", tga_file(INDICES, PALETTE16), True),
+            ("bottom_left.tga", tga_file(INDICES, PALETTE16, descriptor=0x00), True),
+            ("top_right.tga", tga_file(INDICES, PALETTE16, descriptor=0x30), True),
+            ("bottom_right.tga", tga_file(INDICES, PALETTE16, descriptor=0x10), True),
+            ("alpha_bits.tga", tga_file(INDICES, PALETTE16, depth=32, descriptor=0x28), True),
+            ("id_and_map.tga", tga_file(INDICES, PALETTE16, id_length=5, map_entries=4), True),
+            ("rle.tga", tga_file(INDICES, PALETTE16, image_type=10), False),
+            ("mapped.tga", tga_file(INDICES, PALETTE16, image_type=1), False),
+        ]
+        for name, data, as_it_is in cases:
+            with self.subTest(name=name):
+                self.agree(name, data, plain_osd, still, as_it_is)
+
+    def test_info_and_still_say_the_same(self):
+        plain = tga_file(INDICES, PALETTE16)
+        twenty = bytearray(plain)
+        twenty[16] = 20
+        for name, data in [("twenty.tga", bytes(twenty)), ("short.tga", plain[:200])]:
+            with self.subTest(name=name):
+                source = self.write(name, data)
+                still = run("still", source, "-o", self.path("x.ybr"))
+                self.assertEqual(still.returncode, 1, still.stderr)
+                message = still.stderr.strip().split(name + ": ", 1)[1]
+                self.check(run("info", source), 0, "still:       not converted: " + message)
+                self.check(run("osd", source, "-o", self.path("x.osd")), 1, message)
+
+
+class ReadmeTest(ToolTest):
+    """The README's examples of the tool run as written."""
+
+    def test_examples_run_as_written(self):
+        readme = read(os.path.join(ARGS.samples, "..", "README.md")).decode()
+        section = readme.split("## The command-line tool")[1].split("## The C API")[0]
+        commands = [line.strip() for line in section.splitlines()
+                    if line.startswith("    nuvutils ") and "[" not in line and "..." not in line]
+        commands += re.findall(r"\(`(convert [^`]+)`\)", section)
+        self.assertGreater(len(commands), 10)
+        os.makedirs(self.path("photos"))
+        convert(sample("photo.png"), self.path("photo.jpg"))
+        convert(sample("photo.png"), self.path("photos/a.jpg"))
+        convert(fixture("gradient.png"), self.path("photos/b.jpg"))
+        convert(sample("testcard_pal.png"), self.path("scan.tiff"))
+        shutil.copy(fixture("overlay_rgba.png"), self.path("logo.png"))
+        vips("copy", fixture("overlay_rgba.png"), self.path("logo.webp[lossless]"))
+        shutil.copy(fixture("gradient.png"), self.path("chart.png"))
+        for name in ("menu.png", "menu.bmp"):
+            shutil.copy(sample(name), self.path(name))
+        self.check(run("still", sample("testcard_pal.png"), "-o", self.path("card.ybr")), 0)
+        for command in commands:
+            with self.subTest(command=command):
+                line = command.split("  #")[0].replace("nuvutils ", shlex.quote(ARGS.tool) + " ")
+                result = subprocess.run(["bash", "-c", "set -o pipefail; " + line], cwd=self.dir,
+                                        capture_output=True, text=True, timeout=120)
+                self.assertEqual(result.returncode, 0, command + "\n" + result.stderr)
+        self.assertEqual(len(read(self.path("photo.osd"))) > 84, True)
+        self.assertEqual(sorted(os.listdir(self.path("frames"))), ["a.ybr", "b.ybr"])
+        self.assertEqual(len(read(self.path("scan.ybr"))), PAL_SIZE)
+
+
+class BatchOutputsTest(ToolTest):
+    """Where -O, --relative-to and --beside-input put a batch's frames, and the
+    collisions found before anything is written."""
+
+    def tree(self):
+        for folder in ("a", "b"):
+            os.makedirs(self.path("in/" + folder))
+            shutil.copy(fixture("gradient.jpg"), self.path("in/%s/IMG_1.jpg" % folder))
+        shutil.copy(fixture("gradient.png"), self.path("in/a/IMG_1.png"))
+        return self.path("in/a/IMG_1.jpg"), self.path("in/b/IMG_1.jpg")
+
+    def single(self, source):
+        self.check(run("still", source, "-o", self.path("single.ybr")), 0)
+        return read(self.path("single.ybr"))
+
+    def test_one_name_in_two_folders(self):
+        first, second = self.tree()
+        out = self.path("out")
+        result = run("still", first, second, "-O", out)
+        self.check(result, 2, "would both be written to", "nothing was written", "--relative-to BASE",
+                   "--beside-input")
+        self.assertNotIn("--keep-extension", result.stderr)
+        self.assertFalse(os.path.exists(out))
+        self.check(run("still", first, second, "-O", out, "--relative-to", self.path("in")), 0)
+        self.assertEqual(read(os.path.join(out, "a", "IMG_1.ybr")), self.single(first))
+        self.assertEqual(read(os.path.join(out, "b", "IMG_1.ybr")), self.single(second))
+        self.check(run("still", first, second, "--beside-input"), 0, "beside their inputs")
+        self.assertEqual(read(self.path("in/a/IMG_1.ybr")), self.single(first))
+        self.assertEqual(read(self.path("in/b/IMG_1.ybr")), self.single(second))
+
+    def test_hints_name_the_option_that_helps(self):
+        first, second = self.tree()
+        png = self.path("in/a/IMG_1.png")
+        cases = [
+            (["still", first, png, "--beside-input"], "--keep-extension"),
+            (["still", first, png, "-O", self.path("out")], "--keep-extension"),
+            (["still", first, first, "-O", self.path("out")], "the same input is given twice"),
+            (["still", first, second, "-O", self.path("out"), "--relative-to", self.path("in/a")],
+             "does not lie inside --relative-to"),
+        ]
+        for arguments, hint in cases:
+            with self.subTest(arguments=arguments):
+                self.check(run(*arguments), 2, hint)
+        self.assertFalse(os.path.exists(self.path("out")))
+        self.assertFalse(os.path.exists(self.path("in/a/IMG_1.ybr")))
+        self.check(run("still", first, png, "--beside-input", "--keep-extension"), 0)
+        self.assertEqual(sorted(os.listdir(self.path("in/a"))),
+                         ["IMG_1.jpg", "IMG_1.jpg.ybr", "IMG_1.png", "IMG_1.png.ybr"])
+
+
+class PlainMessagesTest(ToolTest):
+    """Each failure names the file and says what is wrong in plain words; the
+    help says what the options take."""
+
+    def test_empty_and_other_kinds_of_file(self):
+        empty = self.write("empty.png", b"")
+        frame = self.write("card.ybr", bytes(PAL_SIZE))
+        notes = self.write("notes.txt", b"a shopping list\n")
+        cases = [
+            (["still", empty, "-o", self.path("x.ybr")], "empty.png: the file is empty"),
+            (["osd", empty, "-o", self.path("x.osd")], "empty.png: the file is empty"),
+            (["preview", empty, "-o", self.path("x.png")], "empty.png: the file is empty"),
+            (["info", empty], "the file is empty"),
+            (["still", frame, "-o", self.path("x.ybr")], "card.ybr: a still frame, converted already"),
+            (["osd", notes, "-o", self.path("x.osd")], "notes.txt: not a picture of a kind the tool reads"),
+            (["preview", sample("menu.png"), "-o", self.path("x.png")],
+             "menu.png: a PNG picture, not a still frame or an OSD buffer (nuvutils still or nuvutils osd"),
+            (["osd", sample("photo.png"), "-o", self.path("x.osd")],
+             "photo.png: the picture has", "colours; an OSD overlay has at most 16 (add --quantize"),
+        ]
+        for arguments, *texts in cases:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments)
+                self.check(result, 1, *texts)
+                self.assertNotIn("Vips", result.stderr + result.stdout)
+
+    def test_names_are_shown_with_control_characters_escaped(self):
+        name = "red\x1b[31m\x07.png"
+        missing = self.path(name)
+        broken = self.write("bad\x1b]0;title\x07.jpg", read(fixture("gradient.jpg"))[:300])
+        for arguments in (["still", missing, "-o", self.path("x.ybr")], ["info", missing],
+                          ["still", broken, fixture("gradient.png"), "-O", self.path("out")],
+                          ["osd", broken, "-o", self.path("x.osd")], ["preview", missing, "-o", self.path("x.png")]):
+            with self.subTest(arguments=arguments):
+                result = run(*arguments)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertNotIn("\x1b", result.stdout + result.stderr)
+                self.assertNotIn("\x07", result.stdout + result.stderr)
+                self.assertRegex(result.stderr, r"\\x1B(\[31m|\]0;title)\\x07")
+
+    def test_colours_and_streams_in_the_help(self):
+        help_text = run("still", "--help").stdout
+        for fragment in ("#RRGGBB, #RGB or one of", "navy", "orange", "- reads one from standard input",
+                         "-o - writes standard output", "--relative-to", "--beside-input"):
+            self.assertIn(fragment, help_text)
+        for command in ("osd", "preview"):
+            help_text = run(command, "--help").stdout
+            self.assertIn("- reads standard input", help_text)
+            self.assertIn("-o - writes standard output", help_text)
+        self.assertIn("--verbose", run("--help").stdout)
+        # #RGB is #RRGGBB with each digit twice.
+        frames = []
+        for colour in ("#fff", "#FFFFFF", "white"):
+            out = self.path("x.ybr")
+            self.check(run("still", fixture("overlay_rgba.png"), "-o", out, "--background", colour), 0)
+            frames.append(read(out))
+        self.assertEqual(frames[0], frames[1])
+        self.assertEqual(frames[0], frames[2])
+        self.check(run("still", fixture("overlay_rgba.png"), "-o", self.path("x.ybr"), "--background", "#ffff"), 2,
+                   "neither #RRGGBB, #RGB nor a colour name", "navy")
+
+    def test_usage_errors_exit_2(self):
+        png = sample("testcard_pal.png")
+        osd = self.path("x.osd")
+        self.check(run("osd", sample("menu.bmp"), "-o", osd), 0)
+        cases = [
+            ["preview", osd, "-o", self.path("x.png"), "--safe-area"],
+            ["preview", osd, "-o", self.path("x.png"), "--aspect", "16:9"],
+            ["still", png, "--relative-to", self.dir],
+            ["still", png, "-o", self.path("x.ybr"), "--beside-input"],
+            ["still", png, "-O", self.dir, "--beside-input"],
+            ["still", png, "-o", self.path("x.ybr"), "--keep-extension"],
+            ["still", png],
+            ["osd", png, "-o", osd, "--fit", "fill"],
+            ["osd", png, "-o", osd, "--format", "secam"],
+        ]
+        for arguments in cases:
+            with self.subTest(arguments=arguments):
+                self.check(run(*arguments), 2)
+
+
+class OverlayFromAnyPictureTest(ToolTest):
+    """A picture larger than an overlay can be is fitted inside the frame."""
+
+    def test_photo_fits_the_frame(self):
+        out = self.path("photo.osd")
+        self.check(run("osd", sample("photo.png"), "-o", out, "--quantize", "--pad"), 0,
+                   "fitted from 1024 x 768 to 720 x 576")
+        self.assertEqual(read(out)[12:16], struct.pack("<HH", 576, 720))
+        for options, height, width in [(["--format", "ntsc"], 480, 720), (["--fit", "stretch"], 576, 720),
+                                       (["--aspect", "16:9"], 576, 544), (["--fit", "cover"], 576, 720)]:
+            with self.subTest(options=options):
+                self.check(run("osd", sample("photo.png"), "-o", out, "--quantize", "--pad", *options), 0)
+                self.assertEqual(read(out)[12:16], struct.pack("<HH", height, width))
+
+    def test_nearest_keeps_the_colours_of_a_large_overlay(self):
+        # 1440 x 1152 in four colours: twice the frame; nearest keeps the four.
+        pixels = b"".join(bytes(PALETTE16[(x // 90 + y // 90) % 4]) for y in range(1152) for x in range(1440))
+        source = write_png(self.path("big.png"), 1440, 1152, 3, pixels)
+        out = self.path("big.osd")
+        self.check(run("osd", source, "-o", out, "--scale", "nearest", "--pad"), 0,
+                   "fitted from 1440 x 1152 to 675 x 576", "palette in order of first appearance")
+        self.check(run("osd", source, "-o", out, "--pad"), 1, "add --quantize")
+        self.check(run("osd", source, "-o", out, "--scale", "nearest"), 1, "is 675 x 576", "(try --pad)")
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
