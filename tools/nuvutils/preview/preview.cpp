@@ -20,11 +20,13 @@ constexpr int32_t kBandRecordBytes = 11520;
 // stored luma with the black level removed: studio range, 16 for black and
 // 221 for white. Each stored value stands for the originals that convert to
 // it; the preview takes one of them, so that converting the preview again
-// gives the same stored values: the darkest for the black level (black, not
-// the middle of the greys below 16), no colour for the neutral chroma, the
-// middle of the range otherwise. Greys, black and white come back as they were.
+// gives the same stored values: for the black level the darkest that keeps
+// its colour (black, not the middle of the greys below 16, when it has none),
+// no colour for the neutral chroma, the middle of the range otherwise.
+// Greys, black and white come back as they were.
 struct InverseMapping {
-    std::array<double, 256> stillLuma{};    // stored still Y to Y0
+    std::array<double, 256> stillLuma{};    // stored still Y to Y0; -1 for the black level
+    double blackLevelTop = 0;               // the brightest Y0 stored as the black level
     std::array<double, 64> paletteLuma{};   // top six bits of palette Y to Y0
     std::array<double, 256> stillChroma{};  // stored Cb or Cr to a colour difference
     std::array<double, 64> paletteChroma{};
@@ -52,7 +54,8 @@ struct InverseMapping {
         constexpr size_t kStillWhite = 221;
         for (size_t v = 0; v < 256; ++v) {
             size_t nearest = std::clamp<size_t>(v, kStillBlack, kStillWhite);
-            stillLuma[v] = nearest == kStillBlack ? 0.0 : (stillLow[nearest] + stillHigh[nearest]) / 2.0;
+            stillLuma[v] = nearest == kStillBlack ? -1.0 : (stillLow[nearest] + stillHigh[nearest]) / 2.0;
+            blackLevelTop = stillHigh[kStillBlack];
             // Stored value c stands for differences d with 44 + floor((d + 128) * 168 / 255) = c.
             double clamped = static_cast<double>(std::clamp<size_t>(v, 44, 212));
             double low = (clamped - 44.0) * 255.0 / 168.0 - 128.0;
@@ -77,6 +80,22 @@ struct InverseMapping {
                 matrix[r][c] = (forward[r1][c1] * forward[r2][c2] - forward[r1][c2] * forward[r2][c1]) / det;
             }
         }
+    }
+
+    // A still frame's stored values as RGB.
+    Rgba StillToRgb(uint8_t y, uint8_t cb, uint8_t cr) const {
+        double y0 = stillLuma[y];
+        const double cbDifference = stillChroma[cb];
+        const double crDifference = stillChroma[cr];
+        if (y0 < 0) {
+            // The darkest Y0 at which no component falls below zero.
+            y0 = 0;
+            for (const auto &row : matrix) {
+                y0 = std::max(y0, -(row[1] * cbDifference + row[2] * crDifference) / row[0]);
+            }
+            y0 = std::min(y0, blackLevelTop);
+        }
+        return ToRgb(y0, cbDifference, crDifference, 255);
     }
 
     Rgba ToRgb(double y0, double cb, double cr, uint8_t alpha) const {
@@ -119,8 +138,7 @@ RgbaImage RenderStillFrame(const std::vector<uint8_t> &frame) {
             size_t cb = chromaStart + static_cast<size_t>((y / 32) * kBandRecordBytes + (x / 4) * kTileBytes +
                                                           ((y % 32) / 2) * 4 + (x / 2) % 2);
             PutPixel(image, x, y,
-                     inverse.ToRgb(inverse.stillLuma[frame[luma]], inverse.stillChroma[frame[cb]],
-                                   inverse.stillChroma[frame[cb + 2]], 255));
+                     inverse.StillToRgb(frame[luma], frame[cb], frame[cb + 2]));
         }
     }
     return image;

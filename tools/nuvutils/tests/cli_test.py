@@ -483,8 +483,8 @@ class PreviewTest(ToolTest):
                 self.assertLessEqual(abs(got - want), 8, (x, y, pixel_at(shown, x, y)))
 
     def test_raw_pixels_are_the_stored_columns_as_before(self):
-        # The fixture is the tool's preview of the card from before previews
-        # took the display aspect.
+        # The fixture is the tool's preview of the card at its stored pixels,
+        # with the colours mapped back to what converts to the stored values.
         frame = self.path("card.ybr")
         self.check(run("still", sample("testcard_pal.tga"), "-o", frame), 0)
         self.assertEqual(self.preview(frame, "--raw-pixels"), read_png(fixture("testcard_pal_stored.png")))
@@ -654,7 +654,7 @@ class PreviewTest(ToolTest):
                     self.assertLessEqual(max(abs(a - b) for a, b in zip(back, colour)), limit, back)
         # The bars of a still frame are black.
         bars = self.path("bars.ybr")
-        self.check(run("still", fixture("gradient.png"), "-o", bars), 0)
+        self.check(run("still", fixture("overlay_rgba.png"), "-o", bars), 0)
         self.check(run("preview", bars, "-o", shown, "--raw-pixels"), 0)
         width, _, channels, pixels = read_png(shown)
         self.assertEqual(tuple(pixels[(10 * width + 5) * channels:][:3]), (0, 0, 0))
