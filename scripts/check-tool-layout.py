@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The tool's layout as docs/tool.md maps it: every folder of tools/nuvutils
-is in the map's table and every folder there exists, and a folder includes
-only the folders listed after it, so that the folders form no cycle."""
+is in the map's table and every folder there exists, a folder includes only
+the folders listed after it, so that the folders form no cycle, and nothing
+of the library's inside (src/) is included: the tool sees only the public
+header."""
 import os
 import re
 import sys
@@ -25,6 +27,10 @@ for name in order:
         problems.append(f"docs/tool.md maps {name}/, which tools/nuvutils lacks")
 
 include = re.compile(r'^#include "([a-z_]+)/[a-z_0-9]+\.h"', re.MULTILINE)
+main = open(os.path.join(tool, "main.cpp"), encoding="utf-8").read()
+for target in include.findall(main):
+    if not os.path.isdir(os.path.join(tool, target)):
+        problems.append(f"main.cpp includes {target}/, which is no folder of the tool")
 for folder in code_folders:
     path = os.path.join(tool, folder)
     if not os.path.isdir(path):
@@ -34,8 +40,11 @@ for folder in code_folders:
             continue
         text = open(os.path.join(path, file), encoding="utf-8").read()
         for target in include.findall(text):
-            if target == folder or not os.path.isdir(os.path.join(tool, target)):
-                continue  # its own folder, or a header of the library (frame/)
+            if not os.path.isdir(os.path.join(tool, target)):
+                problems.append(f"{folder}/{file} includes {target}/, which is no folder of the tool")
+                continue
+            if target == folder:
+                continue
             if target not in rank or rank[target] <= rank[folder]:
                 problems.append(f"{folder}/{file} includes {target}/, which the map lists before {folder}/")
 
