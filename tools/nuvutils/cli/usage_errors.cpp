@@ -3,6 +3,8 @@
 #include <map>
 #include <regex>
 
+#include "text/shown_name.h"
+
 namespace tool {
 
 namespace {
@@ -53,7 +55,9 @@ std::string DescribeUsageError(const CLI::App *app, const CLI::Error &error) {
     if (!parsed.empty()) {
         command += " " + parsed.front()->get_name();
     }
-    return command + ": " + Rephrase(app, error.what()) + "\nRun `" + command + " --help` for the options.\n";
+    // The text repeats what was typed, so its control characters are escaped too.
+    return command + ": " + ShownName(Rephrase(app, error.what())) + "\nRun `" + command +
+           " --help` for the options.\n";
 }
 
 }  // namespace tool
