@@ -155,7 +155,13 @@ class ToolTest(unittest.TestCase):
             self.assertIn(fragment, result.stdout + result.stderr)
 
     def library_osd(self, bmp):
-        """The OSD buffer that the library makes of a bitmap file, levels 0."""
+        """The OSD buffer that the library makes of a bitmap file, levels 0.
+        Under the sanitizers, whose runtime an interpreter cannot load, the
+        tool makes it: a plain bitmap goes to the library unchanged."""
+        if "ASAN_OPTIONS" in os.environ:
+            out = self.path("library.osd")
+            self.check(run("osd", bmp, "-o", out), 0, "(bitmap)")
+            return read(out)
         lib = ctypes.CDLL(ARGS.library)
         data = read(bmp)
         out = (ctypes.c_uint8 * 140000)()
@@ -1415,8 +1421,14 @@ class FormatsTest(ToolTest):
 
     def plain_still(self):
         """The library's frame of the picture as a plain 24-bit Targa,
-        resized by its own rule."""
-        return self.library_still(self.write("plain.tga", tga_file(INDICES, PALETTE16)), 1)
+        resized by its own rule (under the sanitizers, the tool's, which hands
+        a plain Targa to the library unchanged)."""
+        plain = self.write("plain.tga", tga_file(INDICES, PALETTE16))
+        if "ASAN_OPTIONS" in os.environ:
+            out = self.path("library.ybr")
+            self.check(run("still", plain, "-o", out, "--fit", "stretch", "--scale", "nearest"), 0)
+            return read(out)
+        return self.library_still(plain, 1)
 
     def agree(self, name, data, plain_osd, plain_still, as_it_is):
         source = self.write(name, data)
