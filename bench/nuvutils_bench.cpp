@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/allocation.h"
@@ -47,7 +48,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class Role { Ours, Peer, Floor };
+// Level: ours with the kernels of one vector level, forced, for the table of
+// what each level brings.
+enum class Role { Ours, Level, Peer, Floor };
 
 struct Contender {
     std::string name;
@@ -61,6 +64,36 @@ struct Scenario {
     std::function<bool()> check;  // ours against the scalar reference
     const char *checkText = "ours equals the scalar reference";
 };
+
+// The vector levels this machine runs, lowest first.
+std::vector<nuv::SimdLevel> VectorLevels() {
+    std::vector<nuv::SimdLevel> levels;
+    for (int at = 1; at < nuv::kSimdLevelCount; ++at) {
+        if (nuv::SimdLevelSupported(nuv::SimdLevel(at))) {
+            levels.push_back(nuv::SimdLevel(at));
+        }
+    }
+    return levels;
+}
+
+bool ScalarForced() { return std::getenv("NUVUTILS_FORCE_SCALAR") != nullptr; }
+
+// run under each vector level: contenders named "ours at LEVEL". None where
+// the environment forces the scalar kernels, which ours then measures.
+void AddLevelContenders(Scenario &scenario, const std::function<bool()> &run) {
+    if (ScalarForced()) {
+        return;
+    }
+    for (nuv::SimdLevel level : VectorLevels()) {
+        scenario.contenders.push_back({std::string("ours at ") + nuv::SimdLevelName(level), Role::Level,
+                                       [level, run] {
+                                           nuv::ForceSimdLevel(level);
+                                           bool ran = run();
+                                           nuv::ClearForcedSimdLevel();
+                                           return ran;
+                                       }});
+    }
+}
 
 // Storage that outlives the scenarios' closures.
 std::vector<std::shared_ptr<Bytes>> keep;
@@ -133,13 +166,21 @@ bool ConvertStill(Bytes &image, Bytes &frame) {
     return nuvUtilsTga2YbrBuff(image.data(), int32_t(image.size()), frame.data(), int32_t(frame.size()), 0) == 0;
 }
 
+// The chosen kernels and those of every vector level against the reference.
 std::function<bool()> CheckAgainstScalar(Bytes &image, size_t frameSize) {
     return [&image, frameSize] {
         Bytes reference(frameSize, 0xA5), fast(frameSize, 0x5A);
         nuv::ForceSimdLevel(nuv::SimdLevel::Scalar);
-        bool referenceRan = ConvertStill(image, reference);
+        bool same = ConvertStill(image, reference);
         nuv::ClearForcedSimdLevel();
-        return referenceRan && ConvertStill(image, fast) && fast == reference;
+        same = same && ConvertStill(image, fast) && fast == reference;
+        for (nuv::SimdLevel level : VectorLevels()) {
+            Bytes atLevel(frameSize, 0x3C);
+            nuv::ForceSimdLevel(level);
+            same = same && ConvertStill(image, atLevel) && atLevel == reference;
+            nuv::ClearForcedSimdLevel();
+        }
+        return same;
     };
 }
 
@@ -309,9 +350,9 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
     const size_t frameSize = size_t(720) * frameHeight * 3 / 2;
     Bytes &frame = Keep(frameSize);
     Scenario scenario{name, {}, CheckAgainstScalar(image, frameSize)};
-    scenario.contenders.push_back({"nuvUtilsTga2YbrBuff", Role::Ours, [&image, &frame] {
-                                       return ConvertStill(image, frame);
-                                   }});
+    const std::function<bool()> ours = [&image, &frame] { return ConvertStill(image, frame); };
+    scenario.contenders.push_back({"nuvUtilsTga2YbrBuff", Role::Ours, ours});
+    AddLevelContenders(scenario, ours);
     Bytes &floorOut = Keep(frameSize);
     scenario.contenders.push_back({"floor (read once, write once)", Role::Floor, [&image, &floorOut] {
                                        return Floor(image, floorOut);
@@ -406,6 +447,7 @@ Scenario OsdScenario() {
     Bytes &floorOut = Keep(kOsdBytes);
     Scenario scenario{"OSD 720x576 4-bit", {}, convert, "ours gives a buffer of the documented length"};
     scenario.contenders.push_back({"nuvUtilsBmp2OsdBuff", Role::Ours, convert});
+    AddLevelContenders(scenario, convert);
     scenario.contenders.push_back(
         {"floor (read once, write once)", Role::Floor, [&bitmap, &floorOut] { return Floor(bitmap, floorOut); }});
     return scenario;
@@ -528,7 +570,12 @@ int main(int argc, char **argv) {
     }
 
     std::printf("nuvutils_bench: kernels %s%s\n", nuv::SimdLevelName(nuv::ActiveSimdLevel()),
-                std::getenv("NUVUTILS_FORCE_SCALAR") != nullptr ? " (NUVUTILS_FORCE_SCALAR set)" : "");
+                ScalarForced() ? " (NUVUTILS_FORCE_SCALAR set)" : "");
+    for (int at = 1; at < nuv::kSimdLevelCount; ++at) {
+        if (!nuv::SimdLevelSupported(nuv::SimdLevel(at))) {
+            std::printf("skipped: level %s (not on this machine)\n", nuv::SimdLevelName(nuv::SimdLevel(at)));
+        }
+    }
 #if !defined(NUVUTILS_BENCH_LIBYUV)
     std::printf("skipped: libyuv (not found at build time)\n");
 #endif
@@ -640,14 +687,20 @@ int main(int argc, char **argv) {
     for (size_t s = 0; s < scenarios.size(); ++s) {
         const Scenario &scenario = scenarios[s];
         std::printf("\n%s\n", scenario.name.c_str());
-        double ours = 0, floor = 0, bestPeer = 0;
+        double ours = 0, floor = 0, bestPeer = 0, avx2 = 0;
         std::string bestPeerName;
+        std::vector<std::pair<std::string, double>> levels;
         for (size_t c = 0; c < scenario.contenders.size(); ++c) {
             double median = Median(times[s][c]) * 1e6;
             const Contender &contender = scenario.contenders[c];
             std::printf("  %-52s %10.1f\n", contender.name.c_str(), median);
             if (contender.role == Role::Ours) {
                 ours = median;
+            } else if (contender.role == Role::Level) {
+                levels.emplace_back(contender.name, median);
+                if (contender.name == std::string("ours at ") + nuv::SimdLevelName(nuv::SimdLevel::Avx2)) {
+                    avx2 = median;
+                }
             } else if (contender.role == Role::Floor) {
                 floor = median;
             } else if (contender.name.rfind("libyuv", 0) == 0 && (bestPeer == 0 || median < bestPeer)) {
@@ -660,6 +713,16 @@ int main(int argc, char **argv) {
         }
         if (ours > 0 && floor > 0) {
             std::printf("  ours / floor: %.2f\n", ours / floor);
+        }
+        if (avx2 > 0) {
+            std::printf("  to avx2:");
+            for (const auto &[name, median] : levels) {
+                std::printf(" %s %.2f", name.c_str() + 8, median / avx2);
+            }
+            if (ours > 0) {
+                std::printf(", ours (%s) %.2f", nuv::SimdLevelName(nuv::ActiveSimdLevel()), ours / avx2);
+            }
+            std::printf("\n");
         }
     }
     return 0;

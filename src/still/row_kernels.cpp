@@ -101,8 +101,9 @@ const RowKernels kScalarKernels = {
 }  // namespace
 
 const RowKernels &RowKernelsFor(SimdLevel level) {
-    return PickKernels(
-        {&kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41RowKernels), NUVUTILS_AVX2_KERNELS(Avx2RowKernels)}, level);
+    return PickKernels({&kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41RowKernels), NUVUTILS_AVX2_KERNELS(Avx2RowKernels),
+                        NUVUTILS_AVXVNNI_KERNELS(AvxVnniRowKernels), NUVUTILS_AVX512_KERNELS(Avx512RowKernels)},
+                       level);
 }
 
 const RowKernels &ActiveRowKernels() { return RowKernelsFor(ActiveSimdLevel()); }

@@ -73,6 +73,8 @@ const RowKernels &ActiveRowKernels();
 // instruction sets (see NUVUTILS_SSE41_KERNELS).
 const RowKernels *Sse41RowKernels();
 const RowKernels *Avx2RowKernels();
+const RowKernels *AvxVnniRowKernels();
+const RowKernels *Avx512RowKernels();
 
 }  // namespace nuv
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "still/exact_chroma.h"
+
 namespace nuv {
 namespace avx2 {
 namespace {

@@ -77,16 +77,8 @@ struct ChromaLanes {
 };
 
 #if defined(__FMA__)
-// With a fused multiply-add, one rounding takes a colour-difference sum S
-// straight to its quotient: trunc(S * kChromaScale + kChromaOffset) equals
-// floor((S + 1280000) * 7 / 106250) for every sum that a colour gives, Cb and
-// Cr alike (the scale is one step below the float nearest 7 / 106250, the
-// offset one step above the float nearest 1280000 times that scale; found by
-// search, and the tests try every colour). S itself converts exactly, as
-// |S| < 2^24.
-constexpr float kChromaScale = 0x1.1454a2p-14f;
-constexpr float kChromaOffset = 0x1.515152p+6f;
-
+// With a fused multiply-add, one rounding takes a colour-difference sum
+// straight to its quotient (exact_chroma.h, which the kernel file includes).
 // Sums given in units of kUnit (a power of two) are scaled within the
 // multiplier, which changes no rounding.
 template <int kUnit>

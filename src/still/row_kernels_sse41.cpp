@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "still/exact_chroma.h"
+
 namespace nuv {
 namespace sse41 {
 namespace {

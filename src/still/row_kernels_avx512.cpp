@@ -1,0 +1,169 @@
+// The 3- and 4-byte row conversions on 512-bit registers with the byte dot
+// products (AVX-512 VNNI) and, for 3-byte pixels, a byte permutation (VBMI):
+// 64 pixels per block, and a row's last pixels short of a block by the same
+// block under masks, which neither read nor write beyond them. Everything
+// else the AVX2 kernels do.
+#include "still/row_kernels.h"
+
+#if defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__AVX512VNNI__) && defined(__AVX512VBMI__) && \
+    defined(NUVUTILS_HAVE_AVX2)
+
+// GCC 12's AVX-512 intrinsics pass an undefined register as the unmasked
+// result's source, which its own flow analysis then reports.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "still/exact_chroma.h"
+
+namespace nuv {
+namespace avx512 {
+namespace {
+
+using Vec = __m512i;
+constexpr int kPixelsPerVec = 16;
+
+struct WholeBlock {};
+// The first pixels (fewer than a block) of a block.
+struct PartialBlock {
+    int pixels;
+};
+
+inline Vec Zero() { return _mm512_setzero_si512(); }
+inline Vec Set16(int value) { return _mm512_set1_epi16(static_cast<short>(value)); }
+inline Vec Set32(int32_t value) { return _mm512_set1_epi32(value); }
+inline Vec Dot(Vec sum, Vec pixels, Vec weights) { return _mm512_dpbusd_epi32(sum, pixels, weights); }
+inline Vec SubSatU16(Vec a, Vec b) { return _mm512_subs_epu16(a, b); }
+inline Vec MulHighU16(Vec a, Vec b) { return _mm512_mulhi_epu16(a, b); }
+inline Vec Pack32(Vec a, Vec b) { return _mm512_packs_epi32(a, b); }
+inline Vec PackUs16(Vec a, Vec b) { return _mm512_packus_epi16(a, b); }
+inline Vec AddBytes(Vec v, int bias) { return _mm512_add_epi8(v, _mm512_set1_epi8(static_cast<char>(bias))); }
+inline Vec SetFloat(float value) { return _mm512_castps_si512(_mm512_set1_ps(value)); }
+inline Vec ToFloat(Vec v) { return _mm512_castps_si512(_mm512_cvtepi32_ps(v)); }
+inline Vec TruncateToInt32(Vec v) { return _mm512_cvttps_epi32(_mm512_castsi512_ps(v)); }
+inline Vec MulAddFloat(Vec a, Vec b, Vec c) {
+    return _mm512_castps_si512(_mm512_fmadd_ps(_mm512_castsi512_ps(a), _mm512_castsi512_ps(b), _mm512_castsi512_ps(c)));
+}
+template <int N>
+inline Vec Srli16(Vec v) {
+    return _mm512_srli_epi16(v, N);
+}
+template <int N>
+inline Vec Srli32(Vec v) {
+    return _mm512_srli_epi32(v, N);
+}
+template <int N>
+inline Vec Slli32(Vec v) {
+    return _mm512_slli_epi32(v, N);
+}
+
+// The first count bytes of a register (count at most 64).
+inline __mmask64 FirstBytes(int count) { return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1; }
+
+// Register k's share of a partial block's bytes.
+template <int BytesPerPixel>
+inline int RegisterBytes(int k, PartialBlock part) {
+    const int pixels = part.pixels - k * kPixelsPerVec;
+    return pixels <= 0 ? 0 : pixels >= kPixelsPerVec ? kPixelsPerVec * BytesPerPixel : pixels * BytesPerPixel;
+}
+
+// Byte 4 i + j of a register of 3-byte pixels is byte 3 i + j of the 48 loaded
+// (the unused fourth byte repeats the third).
+struct Spread3 {
+    alignas(64) int8_t index[64];
+    constexpr Spread3() : index() {
+        for (int i = 0; i < 16; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                index[4 * i + j] = static_cast<int8_t>(3 * i + (j < 3 ? j : 2));
+            }
+        }
+    }
+};
+constexpr Spread3 kSpread3;
+
+template <int BytesPerPixel>
+inline Vec LoadPixelBytes(const uint8_t *at, __mmask64 bytes) {
+    Vec loaded = _mm512_maskz_loadu_epi8(bytes, at);
+    if constexpr (BytesPerPixel == 4) {
+        return loaded;
+    } else {
+        return _mm512_permutexvar_epi8(_mm512_load_si512(kSpread3.index), loaded);
+    }
+}
+
+template <int BytesPerPixel>
+inline Vec LoadPixels(const uint8_t *at, int, WholeBlock) {
+    if constexpr (BytesPerPixel == 4) {
+        return _mm512_loadu_si512(at);
+    } else {
+        return LoadPixelBytes<3>(at, FirstBytes(48));
+    }
+}
+
+template <int BytesPerPixel>
+inline Vec LoadPixels(const uint8_t *at, int k, PartialBlock part) {
+    return LoadPixelBytes<BytesPerPixel>(at, FirstBytes(RegisterBytes<BytesPerPixel>(k, part)));
+}
+
+inline Vec SelectEven(Vec a, Vec b) {
+    return _mm512_permutex2var_epi32(
+        a, _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), b);
+}
+
+// After the packs, 32-bit lane 4 l + k holds the 4 bytes of pixels 16 k + 4 l.
+inline Vec OrderBytes(Vec v) {
+    return _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15), v);
+}
+
+inline void StorePixelBytes(uint8_t *out, Vec bytes, WholeBlock) { _mm512_storeu_si512(out, bytes); }
+inline void StorePixelBytes(uint8_t *out, Vec bytes, PartialBlock part) {
+    _mm512_mask_storeu_epi8(out, FirstBytes(part.pixels), bytes);
+}
+
+inline void StoreChromaHalves(uint8_t *cb, uint8_t *cr, Vec bytes, WholeBlock) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(cb), _mm512_castsi512_si256(bytes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(cr), _mm512_extracti64x4_epi64(bytes, 1));
+}
+inline void StoreChromaHalves(uint8_t *cb, uint8_t *cr, Vec bytes, PartialBlock part) {
+    const auto samples = static_cast<__mmask32>(FirstBytes((part.pixels + 1) / 2));
+    _mm256_mask_storeu_epi8(cb, samples, _mm512_castsi512_si256(bytes));
+    _mm256_mask_storeu_epi8(cr, samples, _mm512_extracti64x4_epi64(bytes, 1));
+}
+
+template <int BytesPerPixel, ChromaSamples kChroma>
+void DotTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
+
+#include "still/row_kernels_dot.inl"
+
+template <int BytesPerPixel, ChromaSamples kChroma>
+void DotTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    DotBlock<BytesPerPixel, kChroma>(pixels, y, cb, cr, PartialBlock{width});
+}
+
+RowKernels MakeKernels() {
+    RowKernels kernels = *Avx2RowKernels();
+    kernels.level = SimdLevel::Avx512;
+    kernels.chromaRow[1] = DotChromaRow<3>;
+    kernels.chromaRow[2] = DotChromaRow<4>;
+    kernels.lumaRow[1] = DotLumaRow<3>;
+    kernels.lumaRow[2] = DotLumaRow<4>;
+    kernels.fullChromaRow[1] = DotFullChromaRow<3>;
+    kernels.fullChromaRow[2] = DotFullChromaRow<4>;
+    return kernels;
+}
+
+}  // namespace
+}  // namespace avx512
+
+const RowKernels *Avx512RowKernels() {
+    static const RowKernels kernels = avx512::MakeKernels();
+    return &kernels;
+}
+
+}  // namespace nuv
+
+#endif
