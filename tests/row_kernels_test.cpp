@@ -13,19 +13,13 @@
 #include "still/column_widening.h"
 #include "still/pixel_decoding.h"
 #include "still/row_kernels.h"
+#include "support/simd_levels.h"
 
 namespace {
 
 using nuv::RowKernels;
 using nuv::SimdLevel;
 
-constexpr SimdLevel kAllLevels[] = {SimdLevel::Scalar, SimdLevel::Sse41, SimdLevel::Avx2};
-
-// The kernels of level, or null when this machine or build lacks them.
-const RowKernels *KernelsOrNull(SimdLevel level) {
-    const RowKernels &kernels = nuv::RowKernelsFor(level);
-    return kernels.level == level ? &kernels : nullptr;
-}
 
 nuv::YCbCr Expected(uint32_t colour) {
     return nuv::RgbToYCbCr(uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), nuv::ColorVariant::Still);
@@ -39,9 +33,10 @@ nuv::YCbCr ExpectedWord(unsigned word) {
 class RowKernelLevel : public testing::TestWithParam<SimdLevel> {
   protected:
     void SetUp() override {
-        kernels_ = KernelsOrNull(GetParam());
+        std::string why;
+        kernels_ = simd_test::OwnKernels<RowKernels>(nuv::RowKernelsFor, GetParam(), &why);
         if (kernels_ == nullptr) {
-            GTEST_SKIP() << nuv::SimdLevelName(GetParam()) << " not available here";
+            GTEST_SKIP() << why;
         }
     }
     const RowKernels *kernels_ = nullptr;
@@ -328,20 +323,27 @@ TEST_P(RowKernelLevel, ByteWideningCopiesEachOutputsSource) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RowKernelLevel, testing::ValuesIn(kAllLevels),
-                         [](const testing::TestParamInfo<SimdLevel> &info) {
-                             return std::string(info.param == SimdLevel::Scalar  ? "Scalar"
-                                                : info.param == SimdLevel::Sse41 ? "Sse41"
-                                                                                 : "Avx2");
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, RowKernelLevel, testing::ValuesIn(simd_test::kAllLevels),
+                         [](const testing::TestParamInfo<SimdLevel> &info) { return simd_test::TestName(info.param); });
 
 TEST(CpuFeatures, ForcedLevelsAreClampedAndCleared) {
     SimdLevel detected = nuv::DetectedSimdLevel();
     nuv::ForceSimdLevel(SimdLevel::Scalar);
     EXPECT_EQ(nuv::ActiveSimdLevel(), SimdLevel::Scalar);
     EXPECT_EQ(nuv::ActiveRowKernels().level, SimdLevel::Scalar);
-    nuv::ForceSimdLevel(SimdLevel::Avx2);
+    nuv::ForceSimdLevel(SimdLevel::Avx512);
     EXPECT_EQ(nuv::ActiveSimdLevel(), detected);
+    // A level forced where the machine lacks it gives the highest one below
+    // that it has.
+    for (SimdLevel level : simd_test::kAllLevels) {
+        nuv::ForceSimdLevel(level);
+        SimdLevel active = nuv::ActiveSimdLevel();
+        EXPECT_TRUE(nuv::SimdLevelSupported(active)) << nuv::SimdLevelName(level);
+        EXPECT_LE(static_cast<int>(active), static_cast<int>(level));
+        for (int between = static_cast<int>(active) + 1; between <= static_cast<int>(level); ++between) {
+            EXPECT_FALSE(nuv::SimdLevelSupported(static_cast<SimdLevel>(between))) << nuv::SimdLevelName(level);
+        }
+    }
     nuv::ClearForcedSimdLevel();
     EXPECT_LE(static_cast<int>(nuv::ActiveSimdLevel()), static_cast<int>(detected));
 }
