@@ -1,5 +1,6 @@
-// The 3- and 4-byte row conversions on 512-bit registers with the byte dot
-// products (AVX-512 VNNI) and, for 3-byte pixels, a byte permutation (VBMI):
+// The row conversions on 512-bit registers with the byte dot products
+// (AVX-512 VNNI), 3-byte pixels spread to their lanes by a byte permutation
+// and 2-byte ones by a multishift (VBMI):
 // 64 pixels per block, and a row's last pixels short of a block by the same
 // block under masks, which neither read nor write beyond them. Everything
 // else the AVX2 kernels do.
@@ -85,19 +86,32 @@ struct Spread3 {
 };
 constexpr Spread3 kSpread3;
 
+// 1-5-5-5 words, each zero-extended to its 32-bit lane, to the bytes of the
+// components, 8 times each field: every byte takes the 8 bits that end with
+// its field's top bit (B's wrap around from the lane pair's zero top), and
+// the mask clears the bits below the field.
+inline Vec SpreadWords(Vec lanes) {
+    const Vec shifts = _mm512_set1_epi64(0x0027221D'0007023DLL);
+    return _mm512_and_si512(_mm512_multishift_epi64_epi8(shifts, lanes), _mm512_set1_epi32(0x00F8F8F8));
+}
+
 template <int BytesPerPixel>
 inline Vec LoadPixelBytes(const uint8_t *at, __mmask64 bytes) {
-    Vec loaded = _mm512_maskz_loadu_epi8(bytes, at);
-    if constexpr (BytesPerPixel == 4) {
-        return loaded;
+    if constexpr (BytesPerPixel == 2) {
+        const auto words = static_cast<__mmask32>(bytes);
+        return SpreadWords(_mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi8(words, at)));
+    } else if constexpr (BytesPerPixel == 4) {
+        return _mm512_maskz_loadu_epi8(bytes, at);
     } else {
-        return _mm512_permutexvar_epi8(_mm512_load_si512(kSpread3.index), loaded);
+        return _mm512_permutexvar_epi8(_mm512_load_si512(kSpread3.index), _mm512_maskz_loadu_epi8(bytes, at));
     }
 }
 
 template <int BytesPerPixel>
 inline Vec LoadPixels(const uint8_t *at, int, WholeBlock) {
-    if constexpr (BytesPerPixel == 4) {
+    if constexpr (BytesPerPixel == 2) {
+        return SpreadWords(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at))));
+    } else if constexpr (BytesPerPixel == 4) {
         return _mm512_loadu_si512(at);
     } else {
         return LoadPixelBytes<3>(at, FirstBytes(48));
@@ -147,10 +161,13 @@ void DotTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t 
 RowKernels MakeKernels() {
     RowKernels kernels = *Avx2RowKernels();
     kernels.level = SimdLevel::Avx512;
+    kernels.chromaRow[0] = DotChromaRow<2>;
     kernels.chromaRow[1] = DotChromaRow<3>;
     kernels.chromaRow[2] = DotChromaRow<4>;
+    kernels.lumaRow[0] = DotLumaRow<2>;
     kernels.lumaRow[1] = DotLumaRow<3>;
     kernels.lumaRow[2] = DotLumaRow<4>;
+    kernels.fullChromaRow[0] = DotFullChromaRow<2>;
     kernels.fullChromaRow[1] = DotFullChromaRow<3>;
     kernels.fullChromaRow[2] = DotFullChromaRow<4>;
     return kernels;
