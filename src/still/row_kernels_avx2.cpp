@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -182,10 +183,9 @@ const RowKernels kKernels = {
     {LumaRow<2>, LumaRow<3>, LumaRow<4>},
     TileLumaWide,
     TileChromaWide,
-    ExpandRowShuffled,
     {FullChromaRow<2>, FullChromaRow<3>, FullChromaRow<4>},
-    WidenBytes,
-    GatherRowShuffled,
+    GatherBytes,
+    16,
 };
 
 }  // namespace

@@ -158,28 +158,51 @@ void DotTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t 
     DotBlock<BytesPerPixel, kChroma>(pixels, y, cb, cr, PartialBlock{width});
 }
 
-RowKernels MakeKernels() {
-    RowKernels kernels = *Avx2RowKernels();
-    kernels.level = SimdLevel::Avx512;
-    kernels.chromaRow[0] = DotChromaRow<2>;
-    kernels.chromaRow[1] = DotChromaRow<3>;
-    kernels.chromaRow[2] = DotChromaRow<4>;
-    kernels.lumaRow[0] = DotLumaRow<2>;
-    kernels.lumaRow[1] = DotLumaRow<3>;
-    kernels.lumaRow[2] = DotLumaRow<4>;
-    kernels.fullChromaRow[0] = DotFullChromaRow<2>;
-    kernels.fullChromaRow[1] = DotFullChromaRow<3>;
-    kernels.fullChromaRow[2] = DotFullChromaRow<4>;
-    return kernels;
+// 64 output bytes a chunk: each window's bytes merged in by one permutation
+// under the mask of the bytes its pattern holds.
+template <int kWindows>
+void GatherChunks64(const uint8_t *source, const ByteGather &gather, uint8_t *out) {
+    const uint8_t *patterns = gather.patterns;
+    const int32_t chunks = gather.chunks;
+    for (int32_t c = 0; c < chunks; ++c, patterns += kMaxGatherWindows * 64) {
+        const int32_t *start = gather.windowStart[c];
+        Vec pattern = _mm512_load_si512(patterns);
+        Vec bytes = _mm512_maskz_permutexvar_epi8(~_mm512_movepi8_mask(pattern), pattern,
+                                                  _mm512_loadu_si512(source + start[0]));
+        if constexpr (kWindows == 2) {
+            pattern = _mm512_load_si512(patterns + 64);
+            bytes = _mm512_mask_permutexvar_epi8(bytes, ~_mm512_movepi8_mask(pattern), pattern,
+                                                 _mm512_loadu_si512(source + start[1]));
+        }
+        _mm512_storeu_si512(out + gather.chunkStart[c], bytes);
+    }
 }
+
+void GatherBytes64(const uint8_t *source, const ByteGather &gather, uint8_t *out) {
+    if (gather.windows == 1) {
+        GatherChunks64<1>(source, gather, out);
+    } else {
+        GatherChunks64<2>(source, gather, out);
+    }
+    GatherRemainingBytes(source, gather, out);
+}
+
+// The jobs this level does itself; the others (null) are those of the level below.
+const RowKernels kKernels = {
+    SimdLevel::Avx512,
+    {DotChromaRow<2>, DotChromaRow<3>, DotChromaRow<4>},
+    {DotLumaRow<2>, DotLumaRow<3>, DotLumaRow<4>},
+    nullptr,
+    nullptr,
+    {DotFullChromaRow<2>, DotFullChromaRow<3>, DotFullChromaRow<4>},
+    GatherBytes64,
+    64,
+};
 
 }  // namespace
 }  // namespace avx512
 
-const RowKernels *Avx512RowKernels() {
-    static const RowKernels kernels = avx512::MakeKernels();
-    return &kernels;
-}
+const RowKernels *Avx512RowKernels() { return &avx512::kKernels; }
 
 }  // namespace nuv
 

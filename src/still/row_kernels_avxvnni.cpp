@@ -101,25 +101,22 @@ void DotTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t 
 
 #include "still/row_kernels_dot.inl"
 
-RowKernels MakeKernels() {
-    RowKernels kernels = *Avx2RowKernels();
-    kernels.level = SimdLevel::AvxVnni;
-    kernels.chromaRow[1] = DotChromaRow<3>;
-    kernels.chromaRow[2] = DotChromaRow<4>;
-    kernels.lumaRow[1] = DotLumaRow<3>;
-    kernels.lumaRow[2] = DotLumaRow<4>;
-    kernels.fullChromaRow[1] = DotFullChromaRow<3>;
-    kernels.fullChromaRow[2] = DotFullChromaRow<4>;
-    return kernels;
-}
+// The jobs this level does itself; the others (null) are those of the level below.
+const RowKernels kKernels = {
+    SimdLevel::AvxVnni,
+    {nullptr, DotChromaRow<3>, DotChromaRow<4>},
+    {nullptr, DotLumaRow<3>, DotLumaRow<4>},
+    nullptr,
+    nullptr,
+    {nullptr, DotFullChromaRow<3>, DotFullChromaRow<4>},
+    nullptr,
+    0,
+};
 
 }  // namespace
 }  // namespace avxvnni
 
-const RowKernels *AvxVnniRowKernels() {
-    static const RowKernels kernels = avxvnni::MakeKernels();
-    return &kernels;
-}
+const RowKernels *AvxVnniRowKernels() { return &avxvnni::kKernels; }
 
 }  // namespace nuv
 
