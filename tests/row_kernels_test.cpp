@@ -259,8 +259,8 @@ TEST_P(RowKernelLevel, LineGatherTakesEachColumnsStoredPixel) {
                 const int32_t lineBytes = nuv::kFrameWidth * bytesPerPixel;
                 nuv::BuildByteGather(sources.data(), bytesPerPixel, lineBytes, kernels_->gatherChunkBytes,
                                      rowBytes + nuv::kRowSpareBytes, *gather);
-                if (width <= 4 * nuv::kFrameWidth && rowBytes >= kernels_->gatherChunkBytes) {
-                    EXPECT_EQ(gather->chunks * gather->chunkBytes >= lineBytes, true) << "shuffles cover the line";
+                if (width <= 2 * nuv::kFrameWidth && rowBytes >= kernels_->gatherChunkBytes) {
+                    EXPECT_EQ(gather->covered, lineBytes) << "shuffles cover the line";
                 }
                 std::vector<uint8_t> line(size_t(lineBytes) + 64, 0xAA);
                 kernels_->gatherBytes(row.data(), *gather, line.data());

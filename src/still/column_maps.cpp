@@ -7,57 +7,94 @@ namespace nuv {
 
 namespace {
 
-// The windows of chunk c for the bytes bytes from output byte first: each
-// starts at the lowest source not yet covered (moved back where it would pass
-// the readable bytes) and takes every byte within it. False when the bytes
-// need more windows than a chunk has.
-bool CoverChunk(ByteGather &gather, int32_t c, int32_t first, int32_t bytes, int64_t readableBytes,
-                int32_t *windowsUsed) {
-    uint8_t *patterns = gather.patterns + static_cast<int64_t>(c) * kMaxGatherWindows * gather.chunkBytes;
-    std::memset(patterns, 0x80, static_cast<std::size_t>(kMaxGatherWindows * gather.chunkBytes));
+// One chunk's sources and its cover by windows.
+struct ChunkCover {
     int64_t sources[64];
-    bool covered[64] = {};
-    int32_t unit = first / gather.unit;
-    int32_t byte = first % gather.unit;
+    int32_t window[64];  // the window of each byte, -1 where none reaches it
+    int64_t windowStart[kMaxGatherWindows];
+    int32_t windows;
+};
+
+// Covers the first bytes of the chunk: each window starts at the lowest
+// source not yet covered (moved back where it would pass the readable bytes)
+// and takes every byte within it, as long as a chunk has windows. On points
+// of a line, taking the lowest first needs the fewest windows. Returns the
+// length of the run from the chunk's start that the windows cover.
+int32_t Cover(ChunkCover &cover, int32_t bytes, int32_t chunkBytes, int64_t readableBytes) {
     for (int32_t i = 0; i < bytes; ++i) {
-        sources[i] = static_cast<int64_t>(gather.map[unit]) * gather.unit + byte;
-        if (++byte == gather.unit) {
-            byte = 0;
-            ++unit;
-        }
+        cover.window[i] = -1;
     }
-    int32_t windows = 0;
-    for (int32_t left = bytes; left > 0; ++windows) {
-        if (windows == kMaxGatherWindows) {
-            return false;
-        }
+    cover.windows = 0;
+    for (int32_t left = bytes; left > 0 && cover.windows < kMaxGatherWindows; ++cover.windows) {
         int64_t lowest = INT64_MAX;
         for (int32_t i = 0; i < bytes; ++i) {
-            if (!covered[i]) {
-                lowest = std::min(lowest, sources[i]);
+            if (cover.window[i] < 0) {
+                lowest = std::min(lowest, cover.sources[i]);
             }
         }
-        const int64_t start = std::min(lowest, readableBytes - gather.chunkBytes);
+        const int64_t start = std::min(lowest, readableBytes - chunkBytes);
         if (start < 0) {
-            return false;
+            break;
         }
-        gather.windowStart[c][windows] = static_cast<int32_t>(start);
-        uint8_t *pattern = patterns + windows * gather.chunkBytes;
+        cover.windowStart[cover.windows] = start;
         for (int32_t i = 0; i < bytes; ++i) {
-            if (!covered[i] && sources[i] < start + gather.chunkBytes) {
-                pattern[i] = static_cast<uint8_t>(sources[i] - start);
-                covered[i] = true;
+            if (cover.window[i] < 0 && cover.sources[i] < start + chunkBytes) {
+                cover.window[i] = cover.windows;
                 --left;
             }
         }
     }
+    int32_t run = 0;
+    while (run < bytes && cover.window[run] >= 0) {
+        ++run;
+    }
+    return run;
+}
+
+// Chunk c from output byte first: as many of its bytes as two windows reach,
+// whole units unless all of them; all of them for the last chunk. Returns
+// how many, 0 when not even one unit fits.
+int32_t BuildChunk(ByteGather &gather, int32_t c, int32_t first, bool last, int64_t readableBytes) {
+    const int32_t chunkBytes = gather.chunkBytes;
+    const int32_t unit = gather.unit;
+    ChunkCover cover;
+    int32_t at = first / unit;
+    int32_t byte = first % unit;
+    for (int32_t i = 0; i < chunkBytes; ++i) {
+        cover.sources[i] = static_cast<int64_t>(gather.map[at]) * unit + byte;
+        if (++byte == unit) {
+            byte = 0;
+            ++at;
+        }
+    }
+    int32_t bytes = chunkBytes;
+    int32_t run = Cover(cover, bytes, chunkBytes, readableBytes);
+    while (run < bytes) {
+        if (last) {
+            return 0;
+        }
+        // The windows of the whole chunk reach the bytes before the first they
+        // miss, so the fewest windows for those bytes do too.
+        bytes = run - run % unit;
+        if (bytes == 0) {
+            return 0;
+        }
+        run = Cover(cover, bytes, chunkBytes, readableBytes);
+    }
+    uint8_t *patterns = gather.patterns + static_cast<int64_t>(c) * kMaxGatherWindows * chunkBytes;
+    std::memset(patterns, 0x80, std::size_t{kMaxGatherWindows} * static_cast<uint32_t>(chunkBytes));
+    for (int32_t i = 0; i < bytes; ++i) {
+        const int32_t w = cover.window[i];
+        patterns[w * chunkBytes + i] = static_cast<uint8_t>(cover.sources[i] - cover.windowStart[w]);
+    }
     // A window the chunk leaves unused reads its first one again and adds
     // nothing, so every chunk runs the same steps.
-    for (int32_t w = windows; w < kMaxGatherWindows; ++w) {
-        gather.windowStart[c][w] = gather.windowStart[c][0];
+    for (int32_t w = 0; w < kMaxGatherWindows; ++w) {
+        gather.windowStart[c][w] = static_cast<int32_t>(cover.windowStart[w < cover.windows ? w : 0]);
     }
-    *windowsUsed = windows;
-    return true;
+    gather.chunkStart[c] = first;
+    gather.windows = std::max(gather.windows, cover.windows);
+    return bytes;
 }
 
 }  // namespace
@@ -71,24 +108,19 @@ void BuildByteGather(const uint16_t *map, int32_t unit, int32_t count, int32_t c
     gather.windows = 1;
     gather.chunks = 0;
     gather.covered = 0;
-    const int32_t maxChunks = kMaxGatherWindows * kMaxGatherBytes / (kMaxGatherWindows * chunkBytes);
+    if (chunkBytes < kMinGatherChunkBytes || chunkBytes > 64) {
+        return;
+    }
+    const int32_t maxChunks = kMaxGatherBytes / chunkBytes;
     while (gather.covered < count && count >= chunkBytes && gather.chunks < maxChunks) {
-        const int32_t c = gather.chunks;
         // The last chunk ends at count, writing again what the one before wrote.
         const bool last = gather.covered + chunkBytes >= count;
         const int32_t first = last ? count - chunkBytes : gather.covered;
-        // The longest run of whole units (or the whole chunk) that two windows reach.
-        int32_t bytes = chunkBytes;
-        int32_t windows = 0;
-        while (bytes > 0 && !CoverChunk(gather, c, first, bytes, readableBytes, &windows)) {
-            bytes = last ? 0 : (bytes % unit != 0 ? bytes - bytes % unit : bytes - unit);
-        }
+        const int32_t bytes = BuildChunk(gather, gather.chunks, first, last, readableBytes);
         if (bytes == 0) {
             return;
         }
-        gather.chunkStart[c] = first;
-        gather.windows = std::max(gather.windows, windows);
-        gather.chunks = c + 1;
+        ++gather.chunks;
         gather.covered = first + bytes;
     }
 }
