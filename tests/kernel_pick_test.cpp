@@ -67,7 +67,7 @@ TEST(KernelPick, AnX86BuildHasEveryLevel) {
     for (SimdLevel level : simd_test::VectorLevelsHere()) {
         EXPECT_EQ(nuv::RowKernelsFor(level).level, level) << nuv::SimdLevelName(level);
     }
-    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse41, SimdLevel::Avx2}) {
+    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse41, SimdLevel::Avx2, SimdLevel::Avx512}) {
         if (nuv::SimdLevelSupported(level)) {
             EXPECT_EQ(nuv::OsdRowKernelsFor(level).level, level) << nuv::SimdLevelName(level);
         }

@@ -22,7 +22,7 @@ void SplitFourBitRowScalar(const OsdRowTables &tables, const uint8_t *in, uint8_
 
 const OsdRowKernels kScalarKernels = {SimdLevel::Scalar, SplitFourBitRowScalar};
 
-// The levels whose instructions do not speed the split up take the set below.
+// AVX-VNNI's dot products do not speed the split up: that level takes AVX2's.
 constexpr const OsdRowKernels *kNoKernels = nullptr;
 
 }  // namespace
@@ -54,7 +54,8 @@ void SplitOneBitRow(const OsdRowTables &tables, const uint8_t *in, uint8_t *out,
 
 const OsdRowKernels &OsdRowKernelsFor(SimdLevel level) {
     return PickKernels({&kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41OsdRowKernels),
-                        NUVUTILS_AVX2_KERNELS(Avx2OsdRowKernels), kNoKernels, kNoKernels},
+                        NUVUTILS_AVX2_KERNELS(Avx2OsdRowKernels), kNoKernels,
+                        NUVUTILS_AVX512_KERNELS(Avx512OsdRowKernels)},
                        level);
 }
 
