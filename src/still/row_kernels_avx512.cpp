@@ -13,10 +13,12 @@
 // result's source, which its own flow analysis then reports.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "still/exact_chroma.h"
@@ -187,13 +189,88 @@ void GatherBytes64(const uint8_t *source, const ByteGather &gather, uint8_t *out
     GatherRemainingBytes(source, gather, out);
 }
 
+// Sixteen rows of sixteen 4-byte columns into the sixteen 64-byte tiles they
+// belong to: tile k takes column k of every row, rows in order. The 32-bit
+// and 64-bit unpacks leave lane l of register j holding column 4 l + j of
+// four rows; the lane shuffles then gather each column's four lanes.
+inline void TransposeIntoSixteenTiles(const Vec (&rows)[16], uint8_t *tiles, int tileCount) {
+    Vec pairs[16];
+    for (int i = 0; i < 16; i += 2) {
+        pairs[i] = _mm512_unpacklo_epi32(rows[i], rows[i + 1]);
+        pairs[i + 1] = _mm512_unpackhi_epi32(rows[i], rows[i + 1]);
+    }
+    Vec quads[16];  // quads[4 i + j]: column 4 l + j of rows 4 i .. 4 i + 3 in lane l
+    for (int i = 0; i < 4; ++i) {
+        quads[4 * i] = _mm512_unpacklo_epi64(pairs[4 * i], pairs[4 * i + 2]);
+        quads[4 * i + 1] = _mm512_unpackhi_epi64(pairs[4 * i], pairs[4 * i + 2]);
+        quads[4 * i + 2] = _mm512_unpacklo_epi64(pairs[4 * i + 1], pairs[4 * i + 3]);
+        quads[4 * i + 3] = _mm512_unpackhi_epi64(pairs[4 * i + 1], pairs[4 * i + 3]);
+    }
+    for (int j = 0; j < 4; ++j) {
+        const Vec evenAB = _mm512_shuffle_i32x4(quads[j], quads[4 + j], 0x88);
+        const Vec oddAB = _mm512_shuffle_i32x4(quads[j], quads[4 + j], 0xDD);
+        const Vec evenCD = _mm512_shuffle_i32x4(quads[8 + j], quads[12 + j], 0x88);
+        const Vec oddCD = _mm512_shuffle_i32x4(quads[8 + j], quads[12 + j], 0xDD);
+        const Vec columns[4] = {_mm512_shuffle_i32x4(evenAB, evenCD, 0x88), _mm512_shuffle_i32x4(oddAB, oddCD, 0x88),
+                                _mm512_shuffle_i32x4(evenAB, evenCD, 0xDD), _mm512_shuffle_i32x4(oddAB, oddCD, 0xDD)};
+        for (int lane = 0; lane < 4; ++lane) {
+            const int tile = 4 * lane + j;
+            if (tile < tileCount) {
+                _mm512_storeu_si512(tiles + tile * kTileBytes, columns[lane]);
+            }
+        }
+    }
+}
+
+// Sixteen tiles per step; the last 16 columns of the 720 by the same step
+// under masks, four tiles.
+void TileLuma512(const uint8_t *band, uint8_t *tiles) {
+    for (int column = 0; column < kFrameWidth; column += 64, tiles += 16 * kTileBytes) {
+        const int bytes = std::min(64, kFrameWidth - column);
+        const __mmask64 mask = FirstBytes(bytes);
+        Vec rows[16];
+        for (int line = 0; line < kBandLines; ++line) {
+            const uint8_t *at = band + line * kFrameWidth + column;
+            rows[line] = bytes == 64 ? _mm512_loadu_si512(at) : _mm512_maskz_loadu_epi8(mask, at);
+        }
+        TransposeIntoSixteenTiles(rows, tiles, bytes / 4);
+    }
+}
+
+// The entries Cb Cb Cr Cr of sixteen tiles of one chroma row, from 32
+// samples of each plane (fewer under the mask).
+inline Vec ChromaEntries512(const uint8_t *cb, const uint8_t *cr, __mmask32 samples) {
+    // Word 2 g is Cb word g, word 2 g + 1 Cr word g (32 + g of the pair).
+    const Vec interleave = _mm512_add_epi32(_mm512_set1_epi32(32 << 16),
+                                            _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                                                                 12, 13, 14, 15),
+                                                               _mm512_set1_epi32(0x10001)));
+    return _mm512_permutex2var_epi16(_mm512_castsi256_si512(_mm256_maskz_loadu_epi8(samples, cb)), interleave,
+                                     _mm512_castsi256_si512(_mm256_maskz_loadu_epi8(samples, cr)));
+}
+
+void TileChroma512(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
+                   uint8_t *tiles) {
+    for (int column = 0; column < kChromaWidth; column += 32, tiles += 16 * kTileBytes) {
+        const int samples = std::min(32, kChromaWidth - column);
+        const auto mask = static_cast<__mmask32>(FirstBytes(samples));
+        Vec rows[16];
+        for (int row = 0; row < kChromaLines; ++row) {
+            const int at = row * kChromaWidth + column;
+            rows[row] = ChromaEntries512(cbEven + at, crEven + at, mask);
+            rows[kChromaLines + row] = ChromaEntries512(cbOdd + at, crOdd + at, mask);
+        }
+        TransposeIntoSixteenTiles(rows, tiles, samples / 2);
+    }
+}
+
 // The jobs this level does itself; the others (null) are those of the level below.
 const RowKernels kKernels = {
     SimdLevel::Avx512,
     {DotChromaRow<2>, DotChromaRow<3>, DotChromaRow<4>},
     {DotLumaRow<2>, DotLumaRow<3>, DotLumaRow<4>},
-    nullptr,
-    nullptr,
+    TileLuma512,
+    TileChroma512,
     {DotFullChromaRow<2>, DotFullChromaRow<3>, DotFullChromaRow<4>},
     GatherBytes64,
     64,
