@@ -13,7 +13,9 @@
 //                  [--contender TEXT] [--no-check] [--memory N]
 //
 // --quick runs one short round (a smoke test; it judges no time). --only and
-// --contender pick scenarios and contenders whose names contain TEXT;
+// --contender pick scenarios and contenders whose names contain TEXT (the
+// kernel table, kernel_timing.h, runs when neither is given, or --only
+// kernels);
 // --iterations fixes the calls per timing batch, for instruction counts under
 // a profiler. --memory runs N conversions of each scenario instead of
 // the timing, and prints the process's peak and resident memory and the
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "frame/allocation.h"
+#include "kernel_timing.h"
 #include "frame/cpu_features.h"
 #include "nuvUtils.h"
 
@@ -723,6 +726,12 @@ int main(int argc, char **argv) {
                 std::printf(", ours (%s) %.2f", nuv::SimdLevelName(nuv::ActiveSimdLevel()), ours / avx2);
             }
             std::printf("\n");
+        }
+    }
+    // The kernels one by one, unless the run picked scenarios or contenders.
+    if (options.contender.empty() && (options.only.empty() || Contains("kernels", options.only))) {
+        if (!TimeKernels(options.rounds, options.quick ? 1 : 200)) {
+            return 1;
         }
     }
     return 0;

@@ -101,10 +101,14 @@ void DotTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t 
 
 #include "still/row_kernels_dot.inl"
 
-// The jobs this level does itself; the others (null) are those of the level below.
+// The jobs this level does itself; the others (null) are those of the level
+// below. The 3-byte chroma line stays AVX2's: with the spreading of 3-byte
+// pixels into lanes (two loads and a shuffle per 8 pixels) it is no faster
+// (1.02 times AVX2's in the benchmark's kernel table), where the 3-byte luma
+// line and every pixel's chroma are (0.92).
 const RowKernels kKernels = {
     SimdLevel::AvxVnni,
-    {nullptr, DotChromaRow<3>, DotChromaRow<4>},
+    {nullptr, nullptr, DotChromaRow<4>},
     {nullptr, DotLumaRow<3>, DotLumaRow<4>},
     nullptr,
     nullptr,
