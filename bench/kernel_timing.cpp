@@ -30,17 +30,6 @@ Bytes Pattern(size_t size, unsigned seed) {
     return bytes;
 }
 
-// The levels this machine runs, scalar first.
-std::vector<nuv::SimdLevel> LevelsHere() {
-    std::vector<nuv::SimdLevel> levels;
-    for (int at = 0; at < nuv::kSimdLevelCount; ++at) {
-        if (nuv::SimdLevelSupported(nuv::SimdLevel(at))) {
-            levels.push_back(nuv::SimdLevel(at));
-        }
-    }
-    return levels;
-}
-
 // One job's kernel at one level; own is false where the level takes the
 // kernel of the level below it.
 struct LevelRun {
@@ -62,7 +51,7 @@ using StillCall = std::function<void(const nuv::RowKernels &, Bytes &)>;
 Job StillJob(const std::string &name, const StillKernel &kernel, const StillCall &call) {
     Job job{name, {}};
     const void *below = nullptr;
-    for (nuv::SimdLevel level : LevelsHere()) {
+    for (nuv::SimdLevel level : LevelsHere(nuv::SimdLevel::Scalar)) {
         const nuv::RowKernels &set = nuv::RowKernelsFor(level);
         const void *function = kernel(set);
         job.levels.push_back({level, function != below, [&set, call](Bytes &out) { call(set, out); }});
@@ -90,7 +79,7 @@ Job GatherJob(const std::string &name, int width, int bytesPerPixel) {
     const int64_t readable = (atSourceWidth ? width : int64_t(width) * bytesPerPixel) + nuv::kRowSpareBytes;
     Job job{name, {}};
     const void *below = nullptr;
-    for (nuv::SimdLevel level : LevelsHere()) {
+    for (nuv::SimdLevel level : LevelsHere(nuv::SimdLevel::Scalar)) {
         const nuv::RowKernels &set = nuv::RowKernelsFor(level);
         auto table = std::make_shared<nuv::ByteGather>();
         nuv::BuildByteGather(sources->data(), unit, count, set.gatherChunkBytes, readable, *table);
@@ -152,7 +141,7 @@ std::vector<Job> AllJobs() {
     }();
     Job split{"OSD field row, 720 4-bit pixels", {}};
     const void *below = nullptr;
-    for (nuv::SimdLevel level : LevelsHere()) {
+    for (nuv::SimdLevel level : LevelsHere(nuv::SimdLevel::Scalar)) {
         const nuv::OsdRowKernels &set = nuv::OsdRowKernelsFor(level);
         split.levels.push_back({level, Address(set.fourBitRow) != below, [&set](Bytes &out) {
                                     set.fourBitRow(osdTables, bitmapRow.data(), out.data(), 360);
@@ -174,6 +163,16 @@ double Median(std::vector<double> values) {
 }
 
 }  // namespace
+
+std::vector<nuv::SimdLevel> LevelsHere(nuv::SimdLevel first) {
+    std::vector<nuv::SimdLevel> levels;
+    for (int at = static_cast<int>(first); at < nuv::kSimdLevelCount; ++at) {
+        if (nuv::SimdLevelSupported(nuv::SimdLevel(at))) {
+            levels.push_back(nuv::SimdLevel(at));
+        }
+    }
+    return levels;
+}
 
 bool TimeKernels(int rounds, int calls) {
     std::vector<Job> jobs = AllJobs();

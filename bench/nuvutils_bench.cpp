@@ -69,15 +69,7 @@ struct Scenario {
 };
 
 // The vector levels this machine runs, lowest first.
-std::vector<nuv::SimdLevel> VectorLevels() {
-    std::vector<nuv::SimdLevel> levels;
-    for (int at = 1; at < nuv::kSimdLevelCount; ++at) {
-        if (nuv::SimdLevelSupported(nuv::SimdLevel(at))) {
-            levels.push_back(nuv::SimdLevel(at));
-        }
-    }
-    return levels;
-}
+std::vector<nuv::SimdLevel> VectorLevels() { return LevelsHere(nuv::SimdLevel::Sse41); }
 
 bool ScalarForced() { return std::getenv("NUVUTILS_FORCE_SCALAR") != nullptr; }
 

@@ -4,14 +4,7 @@
 
 #if defined(__AVX512BW__) && defined(NUVUTILS_HAVE_AVX2)
 
-// GCC 12's AVX-512 intrinsics pass an undefined register as the unmasked
-// result's source, which its own flow analysis then reports.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-
-#include <immintrin.h>
+#include "frame/avx512_intrinsics.h"
 
 namespace nuv {
 namespace avx512 {

@@ -18,36 +18,15 @@ namespace {
 using Vec = __m256i;
 constexpr int kPixelsPerVec = 8;
 
+#include "still/row_kernels_ops256.inl"
+
 // Full blocks only; the remainder goes to the AVX2 kernels.
 struct WholeBlock {};
 
 inline Vec Zero() { return _mm256_setzero_si256(); }
-inline Vec Set16(int value) { return _mm256_set1_epi16(static_cast<short>(value)); }
-inline Vec Set32(int32_t value) { return _mm256_set1_epi32(value); }
 inline Vec Dot(Vec sum, Vec pixels, Vec weights) { return _mm256_dpbusd_avx_epi32(sum, pixels, weights); }
-inline Vec SubSatU16(Vec a, Vec b) { return _mm256_subs_epu16(a, b); }
-inline Vec MulHighU16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
-inline Vec Pack32(Vec a, Vec b) { return _mm256_packs_epi32(a, b); }
 inline Vec PackUs16(Vec a, Vec b) { return _mm256_packus_epi16(a, b); }
 inline Vec AddBytes(Vec v, int bias) { return _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(bias))); }
-inline Vec SetFloat(float value) { return _mm256_castps_si256(_mm256_set1_ps(value)); }
-inline Vec ToFloat(Vec v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
-inline Vec TruncateToInt32(Vec v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
-inline Vec MulAddFloat(Vec a, Vec b, Vec c) {
-    return _mm256_castps_si256(_mm256_fmadd_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _mm256_castsi256_ps(c)));
-}
-template <int N>
-inline Vec Srli16(Vec v) {
-    return _mm256_srli_epi16(v, N);
-}
-template <int N>
-inline Vec Srli32(Vec v) {
-    return _mm256_srli_epi32(v, N);
-}
-template <int N>
-inline Vec Slli32(Vec v) {
-    return _mm256_slli_epi32(v, N);
-}
 
 // The bytes of 4 pixels to their lanes: from the first 12 bytes of lane 0's
 // load, and from the last 12 of lane 1's, which starts 8 bytes in, so that
