@@ -647,6 +647,9 @@ int main(int argc, char **argv) {
         for (const Contender &contender : scenarios[s].contenders) {
             int calls = options.iterations;
             if (calls == 0) {
+                // Timed after a first call, so that no contender's batches are
+                // sized by a call that brought its input into the caches.
+                contender.run();
                 double start = Seconds();
                 contender.run();
                 double once = std::max(Seconds() - start, 1e-7);
