@@ -15,34 +15,35 @@ struct ChunkCover {
     int32_t windows;
 };
 
-// Covers the first bytes of the chunk: each window starts at the lowest
-// source not yet covered (moved back where it would pass the readable bytes)
-// and takes every byte within it, as long as a chunk has windows. On points
-// of a line, taking the lowest first needs the fewest windows. Returns the
-// length of the run from the chunk's start that the windows cover.
+// Covers the chunk's bytes: each window starts at the lowest source not yet
+// covered (moved back where it would pass the readable bytes) and takes every
+// byte within it, as long as a chunk has windows. On points of a line, taking
+// the lowest first needs the fewest windows. Returns the length of the run
+// from the chunk's start that the windows cover.
 int32_t Cover(ChunkCover &cover, int32_t bytes, int32_t chunkBytes, int64_t readableBytes) {
+    int64_t lowest = INT64_MAX;
     for (int32_t i = 0; i < bytes; ++i) {
         cover.window[i] = -1;
+        lowest = std::min(lowest, cover.sources[i]);
     }
     cover.windows = 0;
-    for (int32_t left = bytes; left > 0 && cover.windows < kMaxGatherWindows; ++cover.windows) {
-        int64_t lowest = INT64_MAX;
-        for (int32_t i = 0; i < bytes; ++i) {
-            if (cover.window[i] < 0) {
-                lowest = std::min(lowest, cover.sources[i]);
-            }
-        }
+    while (lowest != INT64_MAX && cover.windows < kMaxGatherWindows) {
         const int64_t start = std::min(lowest, readableBytes - chunkBytes);
         if (start < 0) {
             break;
         }
         cover.windowStart[cover.windows] = start;
+        lowest = INT64_MAX;
         for (int32_t i = 0; i < bytes; ++i) {
-            if (cover.window[i] < 0 && cover.sources[i] < start + chunkBytes) {
-                cover.window[i] = cover.windows;
-                --left;
+            if (cover.window[i] < 0) {
+                if (cover.sources[i] < start + chunkBytes) {
+                    cover.window[i] = cover.windows;
+                } else {
+                    lowest = std::min(lowest, cover.sources[i]);
+                }
             }
         }
+        ++cover.windows;
     }
     int32_t run = 0;
     while (run < bytes && cover.window[run] >= 0) {
@@ -67,33 +68,30 @@ int32_t BuildChunk(ByteGather &gather, int32_t c, int32_t first, bool last, int6
             ++at;
         }
     }
-    int32_t bytes = chunkBytes;
-    int32_t run = Cover(cover, bytes, chunkBytes, readableBytes);
-    while (run < bytes) {
-        if (last) {
-            return 0;
-        }
-        // The windows of the whole chunk reach the bytes before the first they
-        // miss, so the fewest windows for those bytes do too.
-        bytes = run - run % unit;
+    int32_t bytes = Cover(cover, chunkBytes, chunkBytes, readableBytes);
+    if (bytes < chunkBytes) {
+        // The windows reach the bytes before the first they miss; the chunk
+        // keeps the whole units among them.
+        bytes = last ? 0 : bytes - bytes % unit;
         if (bytes == 0) {
             return 0;
         }
-        run = Cover(cover, bytes, chunkBytes, readableBytes);
     }
+    int32_t windows = 0;
     uint8_t *patterns = gather.patterns + static_cast<int64_t>(c) * kMaxGatherWindows * chunkBytes;
     std::memset(patterns, 0x80, std::size_t{kMaxGatherWindows} * static_cast<uint32_t>(chunkBytes));
     for (int32_t i = 0; i < bytes; ++i) {
         const int32_t w = cover.window[i];
         patterns[w * chunkBytes + i] = static_cast<uint8_t>(cover.sources[i] - cover.windowStart[w]);
+        windows = std::max(windows, w + 1);
     }
     // A window the chunk leaves unused reads its first one again and adds
     // nothing, so every chunk runs the same steps.
     for (int32_t w = 0; w < kMaxGatherWindows; ++w) {
-        gather.windowStart[c][w] = static_cast<int32_t>(cover.windowStart[w < cover.windows ? w : 0]);
+        gather.windowStart[c][w] = static_cast<int32_t>(cover.windowStart[w < windows ? w : 0]);
     }
     gather.chunkStart[c] = first;
-    gather.windows = std::max(gather.windows, cover.windows);
+    gather.windows = std::max(gather.windows, windows);
     return bytes;
 }
 
