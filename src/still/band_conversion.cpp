@@ -26,7 +26,7 @@ void ReportRowRead(const TgaImage &image, BandCursor &cursor) {
     ReportProgress(static_cast<int>(share * 100.0));
 }
 
-// A row stored right to left is mirrored by the widening: such an image takes
+// A row stored right to left is mirrored by the byte gather: such an image takes
 // the scaling path even at the frame's size, where every count is 1 and the
 // same rows are read and reported in the same order.
 bool TakesDirectPath(const StillState &state) {
@@ -91,8 +91,8 @@ void ConvertBandDirect(const StillState &state, const RowKernels &kernels, BandC
 bool ConvertsAtSourceWidth(const TgaImage &image) { return 2 * image.width <= kFrameWidth; }
 
 // Where a source row converted at its own width keeps its luma, Cb and Cr
-// bytes: in the widened line's buffer, which that path leaves unused, each
-// with the spare bytes that the widening's whole-register reads take.
+// bytes: in the gathered line's buffer, which that path leaves unused, each
+// with the spare bytes that the gather's windows may read.
 struct ConvertedRow {
     uint8_t *y;
     uint8_t *cb;

@@ -2,7 +2,7 @@
 // once per call and read by the row kernels (row_kernels.h): the widening or
 // narrowing of a stored source row to a frame line of 720 stored pixels, and
 // the widening of a row converted at its own width into a frame line and a
-// chroma row. Its tables stay unset until built: they take about 9 KB, which
+// chroma row. Its tables stay unset until built: they take about 8 KB, which
 // a call that needs none of them should not spend time clearing.
 #ifndef NUVUTILS_STILL_COLUMN_MAPS_H
 #define NUVUTILS_STILL_COLUMN_MAPS_H

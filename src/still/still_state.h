@@ -30,8 +30,8 @@ struct ScalingBuffers {
     // 720 and 576 for one-pixel images, hence 16 bits.
     uint16_t *columnRepeat = nullptr;
     uint16_t *rowRepeat = nullptr;
-    // One source row as stored and the frame line widened from it, each with
-    // spare bytes for the widening's whole-register moves.
+    // One source row as stored (with spare bytes for the gather's windows)
+    // and the frame line gathered from it.
     uint8_t *sourceRow = nullptr;
     uint8_t *line = nullptr;
     // The stored column each frame column shows.
