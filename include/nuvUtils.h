@@ -150,7 +150,10 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, c
  * Converts a 1- or 4-bit bitmap file image (bmpData, bmpLength bytes, with a
  * 40-byte info header) into an OSD buffer at osdBuffer (osdBufferSize bytes):
  * header (20 bytes), palette (64 bytes), field 1 (even rows) and field 2 (odd
- * rows), each W x H / 8 bytes. The number of bytes written, 84 + W x H / 4, is
+ * rows), each W x H / 8 bytes. The pixel rows are read at the file header's
+ * pixel-data offset when it lies at or after the end of the colour table and
+ * every row fits within bmpLength from there; otherwise right after the table.
+ * The number of bytes written, 84 + W x H / 4, is
  * stored through osdLength on success when osdLength is not null.
  * transparency gives a blend level per palette index; null means level 0.
  * Statuses: 0; -10 to -15 with their messages; -1 without a message when
