@@ -138,10 +138,17 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *fileName, v
                                                         int32_t bufferSize);
 
 /*
- * Writes length bytes of buffer as the whole content of fileName (created or
- * truncated). 0 on success; -1 when the file cannot be written (a FIFO or
- * device that no one reads included: it is refused, not waited for), or buffer
- * is null with a non-zero length. No message.
+ * Writes length bytes of buffer as the whole content of fileName. A regular
+ * file is written to a temporary file beside it, which takes its place only
+ * once complete: a write that fails (a full disk, the file-size limit) leaves
+ * no new file behind and an existing file with its old bytes. A replaced file
+ * keeps its mode; a symbolic link is followed and the file it names replaced.
+ * A read-only file is refused as before, for a caller that may not write it;
+ * in a folder that the caller may not write to, a file that it may write is
+ * written in place. A FIFO or a device is written through.
+ * 0 on success; -1 when the file cannot be written (a FIFO or device that no
+ * one reads included: it is refused, not waited for), or buffer is null with
+ * a non-zero length. No message.
  */
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, const void *buffer,
                                                         uint32_t length);
@@ -185,7 +192,9 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2YbrBuff(unsigned char *image, 
  * NUVUTILS_VIDEO_NTSC), without anti-flicker filtering. reserved is ignored.
  * Statuses: 0; -5 for a bad name or format; -1 when a file cannot be read or
  * written or memory runs out; otherwise what nuvUtilsTga2YbrBuff returned.
- * The picture file is created only after the conversion has succeeded.
+ * The picture file is written only after the conversion has succeeded, as
+ * nuvUtilsBuffToFile writes: a failed write leaves no partial picture file and
+ * an existing one as it was.
  */
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tgaFileName, const char *ybrFileName,
                                                      int32_t videoFormat, int32_t reserved);
