@@ -1286,7 +1286,22 @@ class InfoTruthTest(ToolTest):
         self.assertIn("unable to read image data", text)
 
 
+def test_groups():
+    """The names of the test classes that hold tests, without "Test": the
+    groups that CTest runs one by one."""
+    loader = unittest.TestLoader()
+    groups = []
+    for name, value in sorted(globals().items()):
+        if (isinstance(value, type) and issubclass(value, unittest.TestCase) and name.endswith("Test")
+                and loader.getTestCaseNames(value)):
+            groups.append(name[:-len("Test")])
+    return groups
+
+
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--list-groups"]:
+        print("\n".join(test_groups()))
+        sys.exit(0)
     parser = argparse.ArgumentParser()
     for option in ("--tool", "--library", "--samples", "--fixtures"):
         parser.add_argument(option, required=True)
