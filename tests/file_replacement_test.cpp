@@ -22,18 +22,10 @@
 #include "nuvUtils.h"
 #include "support/last_error.h"
 #include "support/pictures.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-void WriteBytes(const std::string &name, const std::string &bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const std::string &name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::set<std::string> Names(const TempDir &dir) {
     std::set<std::string> names;
@@ -202,7 +194,8 @@ TEST(FileReplacement, AReadOnlyFileIsRefusedForWhoMayNotWriteIt) {
     }
 }
 
-TEST(FileReplacement, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
+// A file of the unprivileged user "nobody" in a folder of root's.
+TEST(FileReplacement, AnotherUsersFileStaysTheirsAndInAFolderTheyMayNotWriteIsWrittenInPlace) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to give a file away";
     }
@@ -211,26 +204,20 @@ TEST(FileReplacement, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
     WriteBytes(file, "old");
     ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    EXPECT_TRUE(AsUnprivileged([&] {
-        return nuvUtilsBuffToFile(file.c_str(), "in place", 8) == 0 && ReadBytes(file) == "in place" &&
-               nuvUtilsBuffToFile(dir.File("new").c_str(), "x", 1) == -1;
-    }));
-    EXPECT_EQ(Names(dir), (std::set<std::string>{"theirs"}));
-}
 
-TEST(FileReplacement, RootReplacingAnotherUsersFileKeepsTheirOwnership) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root to give a file away";
-    }
-    TempDir dir;
-    const std::string file = dir.File("theirs");
-    WriteBytes(file, "old");
-    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    // Replaced by root: still theirs.
     ASSERT_EQ(nuvUtilsBuffToFile(file.c_str(), "new", 3), 0);
     struct stat status {};
     ASSERT_EQ(stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, 65534u);
     EXPECT_EQ(status.st_gid, 65534u);
+
+    // Written by them, who may write the file but not beside it.
+    EXPECT_TRUE(AsUnprivileged([&] {
+        return nuvUtilsBuffToFile(file.c_str(), "in place", 8) == 0 && ReadBytes(file) == "in place" &&
+               nuvUtilsBuffToFile(dir.File("new").c_str(), "x", 1) == -1;
+    }));
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"theirs"}));
 }
 
 }  // namespace
