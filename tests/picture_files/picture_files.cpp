@@ -31,7 +31,9 @@ Bytes ColorTable(const std::vector<Rgb> &colors) {
 Bytes MakeBitmap(int32_t width, int32_t height, uint16_t bits, const Bytes &colorTable, const Bytes &pixels,
                  uint32_t colorsUsed) {
     constexpr uint32_t kPixelsPerMetre = 2835;  // 72 dots per inch
-    Bytes file(54, 0);
+    Bytes file;
+    file.reserve(54 + colorTable.size() + pixels.size());
+    file.resize(54, 0);
     const uint32_t pixelOffset = static_cast<uint32_t>(54 + colorTable.size());
     file[0] = 'B';
     file[1] = 'M';
@@ -52,7 +54,9 @@ Bytes MakeBitmap(int32_t width, int32_t height, uint16_t bits, const Bytes &colo
 }
 
 Bytes TgaHeader(int width, int height, int pixelDepth, uint8_t descriptor, const TgaExtras &extras) {
-    Bytes bytes(18, 0);
+    Bytes bytes;
+    bytes.reserve(18 + extras.id.size() + extras.colorMap.size());
+    bytes.resize(18, 0);
     bytes[0] = static_cast<uint8_t>(extras.id.size());
     bytes[1] = extras.mapLength != 0 ? 1 : 0;
     bytes[2] = 2;
