@@ -142,8 +142,8 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *fileName, v
  * file is written to a temporary file beside it, which takes its place only
  * once complete: a write that fails (a full disk, the file-size limit) leaves
  * no new file behind and an existing file with its old bytes. A replaced file
- * keeps its mode, and its owner where the caller may give it; the name then
- * holds a new file, so another hard link to the old one keeps the old bytes.
+ * keeps its permissions, and its owner where the caller may give it; the name
+ * then holds a new file, so another hard link to the old one keeps the old bytes.
  * A symbolic link is followed and the file it names replaced. A read-only
  * file is refused as before, for a caller that may not write it; in a folder
  * that the caller may not write to, a file that it may write is written in

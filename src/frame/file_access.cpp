@@ -197,7 +197,8 @@ bool FileNamedBy(const char *name, PathText *path) {
         }
         points[length] = '\0';
         const char *slash = std::strrchr(path->text, '/');
-        const std::size_t folder = points[0] == '/' || slash == nullptr ? 0 : static_cast<std::size_t>(slash - path->text) + 1;
+        const bool fromRoot = points[0] == '/' || slash == nullptr;
+        const std::size_t folder = fromRoot ? 0 : static_cast<std::size_t>(slash - path->text) + 1;
         if (!path->Join(folder, points)) {
             return false;
         }
@@ -234,7 +235,9 @@ Target ExamineTarget(const PathText &path) {
     }
     if (regular) {
         target.kind = TargetKind::kRegular;
-        target.mode = opened.st_mode & 07777;
+        // The permissions, not the set-user and set-group bits, which a
+        // write by anyone but root clears as well.
+        target.mode = opened.st_mode & 0777;
         target.owner = opened.st_uid;
         target.group = opened.st_gid;
     }
@@ -244,7 +247,7 @@ Target ExamineTarget(const PathText &path) {
 // A new file gets what the umask leaves of 0666, as an open always gave it; a
 // replacement starts with no more than the old file's permissions.
 int CreateExclusive(const PathText &path, const Target &target) {
-    const mode_t mode = target.kind == TargetKind::kRegular ? (target.mode & 0777) : 0666;
+    const mode_t mode = target.kind == TargetKind::kRegular ? target.mode : 0666;
     return open(path.text, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
 }
 
@@ -316,8 +319,8 @@ bool TemporaryNameBeside(const PathText &path, PathText *temporary) {
     const unsigned long long stamp =
         static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
     char name[kKeptNameBytes + 64];
-    std::snprintf(name, sizeof name, ".%.180s.%lx.%x.%llx.tmp", cut, ProcessId(), made.fetch_add(1),
-                  stamp & 0xFFFFFFFFull);
+    std::snprintf(name, sizeof name, ".%.*s.%lx.%x.%llx.tmp", static_cast<int>(kKeptNameBytes), cut, ProcessId(),
+                  made.fetch_add(1), stamp & 0xFFFFFFFFull);
     return temporary->Set(path.text) && temporary->Join(folder, name);
 }
 

@@ -44,10 +44,10 @@ private:
 // Writes length bytes of buffer as the whole content of the file name. A
 // regular file, new or not, is written to a temporary file beside it that
 // takes its place only once complete: a write that fails leaves no new file
-// and an existing one as it was. A replaced file keeps its mode (and, where
-// the caller may give it, its owner); a symbolic link is followed and the file
-// it names replaced. A folder that the caller may not write to is the one case
-// where an existing file that it may write is written in place. A FIFO or a
+// and an existing one as it was. A replaced file keeps its permissions (and,
+// where the caller may give it, its owner); a symbolic link is followed and the
+// file it names replaced. A folder that the caller may not write to is the one
+// case where an existing file that it may write is written in place. A FIFO or a
 // device is written through; one that no one has open for reading is refused,
 // not waited for. True when every byte was written and the file closed cleanly.
 bool WriteWholeFile(const char *name, const void *buffer, uint32_t length);
