@@ -1,9 +1,9 @@
-// The row conversions on 512-bit registers with the byte dot products
-// (AVX-512 VNNI), 3-byte pixels spread to their lanes by a byte permutation
-// and 2-byte ones by a multishift (VBMI):
-// 64 pixels per block, and a row's last pixels short of a block by the same
-// block under masks, which neither read nor write beyond them. Everything
-// else the AVX2 kernels do.
+// The row kernels on 512-bit registers. The conversions use the byte dot
+// products (AVX-512 VNNI), 3-byte pixels spread to their lanes by a byte
+// permutation and 2-byte ones by a multishift (VBMI): 64 pixels per block,
+// and a row's last pixels short of a block by the same block under masks,
+// which neither read nor write beyond them. The tiling moves sixteen tiles a
+// step, the byte gather 64-byte chunks by byte permutations.
 #include "still/row_kernels.h"
 
 #if defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__AVX512VNNI__) && defined(__AVX512VBMI__) && \
