@@ -43,21 +43,11 @@ bool HasTransparency(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
     return false;
 }
 
+// "a run-length grey-scale image", or "image type N" for a type with no name.
 std::string TargaTypeText(uint8_t imageType) {
-    switch (imageType) {
-    case 1:
-        return "a colour-mapped image";
-    case 3:
-        return "a grey-scale image";
-    case 9:
-        return "a run-length colour-mapped image";
-    case 10:
-        return "run-length compressed pixels";
-    case 11:
-        return "a run-length grey-scale image";
-    default:
-        return "image type " + std::to_string(imageType);
-    }
+    const std::string name = TargaTypeName(imageType);
+    return imageType == 0 || name.rfind("type ", 0) == 0 ? "image type " + std::to_string(imageType)
+                                                          : "a " + name + " image";
 }
 
 int64_t BitmapColorCount(const BmpFacts &facts) {
@@ -148,8 +138,9 @@ std::vector<uint8_t> PlainPicture(const std::vector<uint8_t> &bytes) {
         const auto offset = static_cast<size_t>(TgaPixelOffset(targa));
         const auto end = static_cast<size_t>(TargaPixelsEnd(targa));
         plain.assign(bytes.begin(), bytes.begin() + kTgaHeaderSize);
-        plain[0] = 0;                                       // no image id
-        std::fill(plain.begin() + 1, plain.begin() + 2, 0);  // no colour map
+        // No image id, no colour map (its type, first entry, length and entry size).
+        plain[0] = 0;
+        plain[1] = 0;
         std::fill(plain.begin() + 3, plain.begin() + 8, 0);
         plain.insert(plain.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                      bytes.begin() + static_cast<std::ptrdiff_t>(end));

@@ -1,6 +1,7 @@
 #include "formats/tga_image.h"
 
 #include <cstdint>
+#include <iterator>
 
 namespace tool {
 
@@ -36,6 +37,18 @@ bool ReadTgaFacts(const std::vector<uint8_t> &bytes, TgaFacts *facts) {
 int64_t TgaPixelOffset(const TgaFacts &facts) {
     const int64_t entryBytes = (facts.colorMapEntrySize + 7) / 8;
     return static_cast<int64_t>(kTgaHeaderSize) + facts.idLength + int64_t{facts.colorMapLength} * entryBytes;
+}
+
+std::string TargaTypeName(unsigned type) {
+    static const char *const kTypes[] = {"no image", "colour-mapped", "true-colour", "grey-scale"};
+    constexpr unsigned kRunLength = 8;
+    if (type < std::size(kTypes)) {
+        return kTypes[type];
+    }
+    if (type > kRunLength && type - kRunLength < std::size(kTypes)) {
+        return std::string("run-length ") + kTypes[type - kRunLength];
+    }
+    return "type " + std::to_string(type);
 }
 
 std::vector<uint8_t> NewTargaImage(int32_t width, int32_t height, const Rgb &fill) {

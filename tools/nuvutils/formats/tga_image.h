@@ -35,6 +35,10 @@ bool ReadTgaFacts(const std::vector<uint8_t> &bytes, TgaFacts *facts);
 // entries take whole bytes each (a 15-bit entry takes 2), as the library reads it.
 int64_t TgaPixelOffset(const TgaFacts &facts);
 
+// The name of an image type: 0 to 3, and 9 to 11 their run-length forms
+// ("run-length grey-scale"); any other by its number ("type 7").
+std::string TargaTypeName(unsigned type);
+
 // An uncompressed 24-bit Targa image stored top row first (descriptor 0x20),
 // every pixel fill. width and height are 1 to 65535; the frame's size here.
 std::vector<uint8_t> NewTargaImage(int32_t width, int32_t height, const Rgb &fill);

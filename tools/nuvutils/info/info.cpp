@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <iterator>
 #include <unordered_set>
 
 #include "cli/exit_codes.h"
@@ -175,19 +174,6 @@ int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &fact
         colors.insert(color);
     }
     return static_cast<int64_t>(colors.size());
-}
-
-// Types 0 to 3, and 9 to 11 their run-length forms; any other by its number.
-std::string TargaTypeName(unsigned type) {
-    static const char *const kTypes[] = {"no image", "colour-mapped", "true-colour", "grey-scale"};
-    constexpr unsigned kRunLength = 8;
-    if (type < std::size(kTypes)) {
-        return kTypes[type];
-    }
-    if (type > kRunLength && type - kRunLength < std::size(kTypes)) {
-        return std::string("run-length ") + kTypes[type - kRunLength];
-    }
-    return "type " + std::to_string(type);
 }
 
 void DescribeTarga(const std::string &path, const std::vector<uint8_t> &bytes) {
