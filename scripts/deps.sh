@@ -23,6 +23,44 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# The packages every build needs; libvips-tools and imagemagick make the
-# pictures that the tool's tests and benchmarks convert.
-NUVUTILS_BUILD_PACKAGES=(cmake g++ ninja-build pkg-config libgtest-dev python3 libpng-dev libvips-dev libcli11-dev libimagequant-dev libvips-tools imagemagick)
+# The one list of the Debian 12 packages that the project builds with, by part:
+# the library needs only CMake and a C++ compiler (ninja-build is the scripts'
+# generator); the nuvutils tool adds its image libraries and CLI11; the tests
+# add GoogleTest and Python, and libvips-tools and imagemagick, which make the
+# pictures that the tool's tests and the benchmarks convert.
+NUVUTILS_LIBRARY_PACKAGES=(cmake g++ ninja-build)
+NUVUTILS_TOOL_PACKAGES=(pkg-config libpng-dev libvips-dev libcli11-dev libimagequant-dev)
+NUVUTILS_TEST_PACKAGES=(libgtest-dev python3 libvips-tools imagemagick)
+# What the stages build: everything.
+NUVUTILS_BUILD_PACKAGES=("${NUVUTILS_LIBRARY_PACKAGES[@]}" "${NUVUTILS_TOOL_PACKAGES[@]}"
+    "${NUVUTILS_TEST_PACKAGES[@]}")
+
+# Run rather than sourced: bash scripts/deps.sh [library|tool|tests|all]...
+# installs those parts' packages (all when none is named), and
+# bash scripts/deps.sh --list PART... prints them instead.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -euo pipefail
+    list_only=""
+    if [ "${1:-}" = "--list" ]; then
+        list_only=1
+        shift
+    fi
+    packages=()
+    for part in "${@:-all}"; do
+        case $part in
+            library) packages+=("${NUVUTILS_LIBRARY_PACKAGES[@]}") ;;
+            tool) packages+=("${NUVUTILS_TOOL_PACKAGES[@]}") ;;
+            tests) packages+=("${NUVUTILS_TEST_PACKAGES[@]}") ;;
+            all) packages+=("${NUVUTILS_BUILD_PACKAGES[@]}") ;;
+            *)
+                echo "usage: bash scripts/deps.sh [--list] [library|tool|tests|all]..." >&2
+                exit 2
+                ;;
+        esac
+    done
+    if [ -n "$list_only" ]; then
+        echo "${packages[*]}"
+    else
+        ensure_packages "${packages[@]}"
+    fi
+fi
