@@ -138,6 +138,11 @@ build_msvc_host() {
     echo "$build/msvc_link_check.exe: linked with lld-link, imports the eight plain names"
 }
 
+# docs/windows.md shows examples/windows_load_library.c whole.
+if ! diff <(sed -n '/^```c$/,/^```$/p' docs/windows.md | sed '1d;$d') examples/windows_load_library.c; then
+    echo "docs/windows.md: its LoadLibrary host differs from examples/windows_load_library.c"
+    exit 1
+fi
 check_msvc_import_library build/windows-x64/nuvUtils.lib 64
 check_msvc_import_library build/windows-x86/nuvUtils.lib 32
 build_msvc_host build/windows-x64 x86_64-pc-windows-msvc x64
@@ -214,6 +219,20 @@ run_static_example() {
         (cd "$build/static-example/$example-work" && WINEPATH=$(winepath -w "$runtime") \
             timeout --kill-after=10 60 wine "$build/static-example/$example.exe")
     done
+    # The host that loads the DLL itself, on the picture the example wrote.
+    echo "host loading the DLL with LoadLibraryA under Wine: $1"
+    (cd "$build/static-example/still_file_to_file-work" &&
+        WINEPATH="$(winepath -w "$runtime");$(winepath -w "$build")" timeout --kill-after=10 60 \
+            wine "$build/static-example/windows_load_library.exe" example.tga loaded.ybr &&
+        test "$(stat -c %s loaded.ybr)" -eq 622080 && cmp loaded.ybr example.ybr)
+    # A host with a C runtime linked against nuvUtils.lib: GNU ld reads the
+    # import library in MSVC's form too.
+    mkdir -p "$build/msvc-lib-example"
+    "$triplet-gcc-win32" -std=c99 -Wall -Wextra -Werror -Iinclude examples/still_file_to_file.c \
+        "$build/nuvUtils.lib" -o "$build/msvc-lib-example/still_file_to_file.exe"
+    echo "example linked against nuvUtils.lib under Wine: $1"
+    (cd "$build/msvc-lib-example" && WINEPATH="$(winepath -w "$runtime");$(winepath -w "$build")" \
+        timeout --kill-after=10 60 wine "$build/msvc-lib-example/still_file_to_file.exe")
     # What the cross install gives hosts besides: the DLL, both import
     # libraries and the module definition.
     for file in bin/nuvUtils.dll lib/nuvUtils.dll.a lib/nuvUtils.lib lib/nuvUtils.def include/nuvUtils.h; do
