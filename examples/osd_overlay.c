@@ -10,6 +10,8 @@
 
 #include <nuvUtils.h>
 
+#include "print_last_error.h"
+
 #define WIDTH 32  /* a multiple of 16 */
 #define HEIGHT 8  /* even */
 #define ROW_BYTES (WIDTH / 2)                /* 4 bits per pixel; a multiple of 4 */
@@ -27,18 +29,6 @@ static void PutU16(unsigned char *at, unsigned value) {
 static void PutU32(unsigned char *at, unsigned long value) {
     PutU16(at, (unsigned)(value & 0xFFFF));
     PutU16(at + 2, (unsigned)(value >> 16));
-}
-
-/* Prints the library's text of the last failure. Some texts end with a line
- * feed and some do not, so one is added only where it is missing. */
-static void PrintLastError(const char *what, UtilStatus status) {
-    char text[1000];
-    size_t length;
-    nuvUtilsPrintErr(text, (int32_t)sizeof text - 1);
-    text[sizeof text - 1] = '\0';
-    length = strlen(text);
-    fprintf(stderr, "%s failed with %d: %s%s", what, status, text,
-            length > 0 && text[length - 1] == '\n' ? "" : "\n");
 }
 
 /* A bitmap file image: file header, 40-byte info header, 16 colours (blue,

@@ -14,6 +14,8 @@
 
 #include <nuvUtils.h>
 
+#include "print_last_error.h"
+
 #define WIDTH 96
 #define HEIGHT 64
 
@@ -27,19 +29,6 @@ static void NUVUTILS_CALL OnProgress(int32_t percent) {
         fflush(stdout);
         shownTenth = percent / 10;
     }
-}
-
-/* The library's text of the last failure, printed as it is: some texts end
- * with a line feed and some do not, so one is added only where it is missing.
- * Read it right after the failing call: a later failure replaces it. */
-static void PrintLastError(const char *what, UtilStatus status) {
-    char text[1000];
-    size_t length;
-    nuvUtilsPrintErr(text, (int32_t)sizeof text - 1);
-    text[sizeof text - 1] = '\0';
-    length = strlen(text);
-    fprintf(stderr, "%s failed with %d: %s%s", what, status, text,
-            length > 0 && text[length - 1] == '\n' ? "" : "\n");
 }
 
 static UtilStatus Convert(const char *input, const char *output, int32_t videoFormat) {
