@@ -94,4 +94,7 @@ cmake --build "$bare" -j "$(nproc)"
 cmake --install "$bare" --prefix "$prefix/alone" >/dev/null
 test -f "$prefix/alone/lib/libnuvUtils.so.1" && test -f "$prefix/alone/lib/libnuvUtils.a"
 test -f "$prefix/alone/include/nuvUtils.h" && test ! -e "$prefix/alone/bin/nuvutils"
+cmake -S examples -B "$prefix/example-alone" -DCMAKE_PREFIX_PATH="$prefix/alone" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$prefix/example-alone" >/dev/null
+run_examples "$prefix/example-alone" >/dev/null 2>&1
 echo "install and examples: ok"
