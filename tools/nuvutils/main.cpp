@@ -8,16 +8,16 @@
 
 #include <CLI/CLI.hpp>
 
-#include "color_name.h"
-#include "exit_codes.h"
-#include "file_io.h"
-#include "info.h"
-#include "osd_command.h"
-#include "picture_decoder.h"
+#include "cli/color_name.h"
+#include "cli/exit_codes.h"
+#include "cli/usage_errors.h"
+#include "decoding/picture_decoder.h"
+#include "info/info.h"
+#include "io/file_io.h"
 #include "nuvUtils.h"
-#include "preview_command.h"
-#include "still_command.h"
-#include "usage_errors.h"
+#include "osd/osd_command.h"
+#include "preview/preview_command.h"
+#include "still/still_command.h"
 
 int main(int argc, char **argv) try {
     CLI::App app{"Prepares pictures for the decoder: still frames, OSD overlays and previews of both.", "nuvutils"};
