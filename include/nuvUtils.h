@@ -46,8 +46,12 @@
  *     failure; the image is untouched too, except that a filter that has run
  *     keeps its pixels when the conversion then runs out of memory. A failing
  *     conversion makes no final progress report of 100.
- *   - nuvUtilsTga2Ybr: every failure sets; no picture file is written unless
- *     the conversion succeeded.
+ *   - nuvUtilsTga2Ybr: every failure sets, in the order checked: -5 "Invalid
+ *     TGA File Name", "Invalid YBR File Name" (null or empty), "Wrong Video
+ *     format"; -1 "Can't Read file\n" (missing, not a regular file, too long
+ *     or unreadable), "Memory error\n"; then what nuvUtilsTga2YbrBuff set for
+ *     the image (-1 or -2); -1 "Can't save file\n". No picture file is written
+ *     unless the conversion succeeded.
  *
  * Hosts with threads
  *   - Every export may be called from any thread, conversions of both kinds
