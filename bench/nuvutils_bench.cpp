@@ -32,6 +32,7 @@
 #include "frame/allocation.h"
 #include "frame/cpu_features.h"
 #include "nuvUtils.h"
+#include "picture_files.h"
 
 #if defined(NUVUTILS_BENCH_LIBYUV)
 #include <libyuv.h>
@@ -70,14 +71,9 @@ Bytes &Keep(size_t size, uint8_t fill = 0) {
     return *keep.back();
 }
 
-void PutU16(uint8_t *at, unsigned value) {
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-}
-
-void PutU32(uint8_t *at, uint32_t value) {
-    PutU16(at, value & 0xFFFF);
-    PutU16(at + 2, value >> 16);
+Bytes &Keep(Bytes bytes) {
+    keep.push_back(std::make_shared<Bytes>(std::move(bytes)));
+    return *keep.back();
 }
 
 // A picture with smooth areas and edges, as a still usually has.
@@ -89,29 +85,20 @@ uint8_t Sample(int x, int y, int channel) {
 constexpr int kHeaderBytes = 18;
 
 Bytes &MakeTga(int width, int height, int depth, bool topDown) {
-    const int bytesPerPixel = depth / 8;
-    Bytes &image = Keep(kHeaderBytes + size_t(width) * height * bytesPerPixel);
-    image[2] = 2;
-    PutU16(&image[12], unsigned(width));
-    PutU16(&image[14], unsigned(height));
-    image[16] = uint8_t(depth);
-    image[17] = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
-    for (int stored = 0; stored < height; ++stored) {
-        int y = topDown ? stored : height - 1 - stored;
-        uint8_t *row = &image[kHeaderBytes + size_t(stored) * width * bytesPerPixel];
-        for (int x = 0; x < width; ++x) {
-            uint8_t *pixel = row + size_t(x) * bytesPerPixel;
-            if (depth == 16) {
-                PutU16(pixel, unsigned(Sample(x, y, 0) >> 3) | unsigned(Sample(x, y, 1) >> 3) << 5 |
-                                  unsigned(Sample(x, y, 2) >> 3) << 10);
-            } else {
-                for (int c = 0; c < bytesPerPixel; ++c) {
-                    pixel[c] = Sample(x, y, c);
-                }
-            }
+    const uint8_t descriptor = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
+    return Keep(picture_files::MakeTga(width, height, depth, descriptor, [=](int x, int stored) {
+        const int y = topDown ? stored : height - 1 - stored;
+        if (depth == 16) {
+            const unsigned value = unsigned(Sample(x, y, 0) >> 3) | unsigned(Sample(x, y, 1) >> 3) << 5 |
+                                   unsigned(Sample(x, y, 2) >> 3) << 10;
+            return Bytes{uint8_t(value), uint8_t(value >> 8)};
         }
-    }
-    return image;
+        Bytes pixel(size_t(depth / 8));
+        for (size_t c = 0; c < pixel.size(); ++c) {
+            pixel[c] = Sample(x, y, int(c));
+        }
+        return pixel;
+    }));
 }
 
 // Reads every byte of the input once and writes every byte of the output once.
@@ -370,27 +357,17 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
 // A 720 x 576 bitmap of 4 bits per pixel with a 16-grey palette.
 Scenario OsdScenario() {
     constexpr int kWidth = 720, kHeight = 576;
-    constexpr uint32_t kPixelOffset = 54 + 64;
     constexpr uint32_t kPixelBytes = kWidth / 2 * kHeight;
-    Bytes &bitmap = Keep(kPixelOffset + kPixelBytes);
-    bitmap[0] = 'B';
-    bitmap[1] = 'M';
-    PutU32(&bitmap[2], uint32_t(bitmap.size()));
-    PutU32(&bitmap[10], kPixelOffset);
-    PutU32(&bitmap[14], 40);
-    PutU32(&bitmap[18], kWidth);
-    PutU32(&bitmap[22], kHeight);
-    PutU16(&bitmap[26], 1);
-    PutU16(&bitmap[28], 4);
-    PutU32(&bitmap[34], kPixelBytes);
-    PutU32(&bitmap[46], 16);
+    std::vector<picture_files::Rgb> greys;
     for (int i = 0; i < 16; ++i) {
-        bitmap[54 + 4 * i] = bitmap[55 + 4 * i] = bitmap[56 + 4 * i] = uint8_t(i * 17);
+        greys.push_back({uint8_t(i * 17), uint8_t(i * 17), uint8_t(i * 17)});
     }
+    Bytes pixels(kPixelBytes);
     for (uint32_t i = 0; i < kPixelBytes; ++i) {
         uint32_t x = i % (kWidth / 2), y = i / (kWidth / 2);
-        bitmap[kPixelOffset + i] = uint8_t(((x / 8 + y / 16) & 15) << 4 | ((x / 5 + y / 9) & 15));
+        pixels[i] = uint8_t(((x / 8 + y / 16) & 15) << 4 | ((x / 5 + y / 9) & 15));
     }
+    Bytes &bitmap = Keep(picture_files::MakeBitmap(kWidth, kHeight, 4, picture_files::ColorTable(greys), pixels, 16));
     static TransparencyTable levels;
     for (int i = 0; i < 16; ++i) {
         levels.levels[i] = i % 5;

@@ -35,6 +35,31 @@ NUVUTILS_TEST_PACKAGES=(libgtest-dev python3 libvips-tools imagemagick)
 NUVUTILS_BUILD_PACKAGES=("${NUVUTILS_LIBRARY_PACKAGES[@]}" "${NUVUTILS_TOOL_PACKAGES[@]}"
     "${NUVUTILS_TEST_PACKAGES[@]}")
 
+# What the stages add to the build packages: the second compiler and its
+# analyzer, the fuzzing runtime, the benchmark's peers.
+NUVUTILS_CLANG_PACKAGES=(clang clang-tidy)
+NUVUTILS_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+NUVUTILS_BENCH_PACKAGES=(libyuv-dev libswscale-dev)
+
+# The cross compilers, Wine and a headless X server for the Windows stage,
+# and LLVM's tools, lld and clang for the import library of MSVC hosts;
+# 32-bit Windows programs need Wine's i386 loader, so dpkg gets the i386
+# architecture first.
+ensure_windows_packages() {
+    ensure_packages cmake ninja-build \
+        g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686 g++-mingw-w64-i686-win32 \
+        wine wine64 xvfb llvm lld clang
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        local sudo=""
+        if [ "$(id -u)" -ne 0 ]; then
+            sudo="sudo"
+        fi
+        $sudo dpkg --add-architecture i386
+        unset NUVUTILS_APT_UPDATED
+    fi
+    ensure_packages wine32:i386
+}
+
 # Run rather than sourced: bash scripts/deps.sh [library|tool|tests|all]...
 # installs those parts' packages (all when none is named), and
 # bash scripts/deps.sh --list PART... prints them instead.
