@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "decoding/picture_route.h"
 #include "preview.h"
 #include "targa_check.h"
 #include "tga_image.h"
@@ -28,6 +29,9 @@ FileKind DetectFileKind(const std::vector<uint8_t> &bytes) {
     }
     if (StartsWith(bytes, kBitmap, sizeof kBitmap)) {
         return FileKind::Bitmap;
+    }
+    if (PictureRoute icon; ReadIcon(bytes, &icon)) {
+        return FileKind::Unknown;
     }
     if (HasTargaHeader(bytes)) {
         return FileKind::Targa;
