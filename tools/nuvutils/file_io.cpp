@@ -44,8 +44,9 @@ std::atomic<void (*)()> g_cleanups[kInterruptionCleanups];
 
 extern "C" void RemoveTemporariesAndStop(int signal) {
     g_interrupted.store(true);
-    for (std::atomic<void (*)()> &slot : g_cleanups) {
-        if (void (*cleanup)() = slot.load()) {
+    // The last registered first, as at exit.
+    for (size_t i = kInterruptionCleanups; i-- > 0;) {
+        if (void (*cleanup)() = g_cleanups[i].load()) {
             cleanup();
         }
     }

@@ -28,7 +28,8 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::st
                    int64_t streamLimit = INT64_MAX);
 
 // Runs cleanup, which must be async-signal-safe, when SIGINT, SIGTERM or
-// SIGHUP stops the tool, before the temporary files of writes are removed.
+// SIGHUP stops the tool, before the temporary files of writes are removed;
+// the last one registered runs first.
 void CleanUpWhenInterrupted(void (*cleanup)());
 
 // 0 when every byte went out to the descriptor, else the system's error.

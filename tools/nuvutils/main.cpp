@@ -12,6 +12,7 @@
 #include "exit_codes.h"
 #include "file_io.h"
 #include "info.h"
+#include "isolation/decode_worker.h"
 #include "osd_command.h"
 #include "picture_decoder.h"
 #include "nuvUtils.h"
@@ -20,6 +21,9 @@
 #include "usage_errors.h"
 
 int main(int argc, char **argv) try {
+    if (argc == 2 && std::string(argv[1]) == tool::kDecodeWorkerArgument) {
+        return tool::RunDecodeWorker(argv[0]);
+    }
     CLI::App app{"Prepares pictures for the decoder: still frames, OSD overlays and previews of both.", "nuvutils"};
     app.set_version_flag("--version", std::string("nuvutils ") + NUVUTILS_VERSION_TEXT);
     bool quiet = false;
@@ -74,6 +78,7 @@ int main(int argc, char **argv) try {
     stillCommand->add_option("--jobs", still.jobs, "Pictures read and written at once (default: one per core)")
         ->check(CLI::Range(1u, 1024u));
     stillCommand->add_option("--preview", still.preview, "Also write a PNG preview of the frame, for one input");
+    tool::AddDecodeLimitOptions(stillCommand, &still.limits);
 
     tool::OsdRequest osd;
     CLI::App *osdCommand = app.add_subcommand(
@@ -91,6 +96,7 @@ int main(int argc, char **argv) try {
                          "Pad the picture with transparent pixels (level 4) on the right and at the bottom to a "
                          "width that is a multiple of 16 and an even height");
     osdCommand->add_option("--preview", osd.preview, "Also write an RGBA PNG preview of the buffer");
+    tool::AddDecodeLimitOptions(osdCommand, &osd.limits);
 
     tool::PreviewRequest preview;
     CLI::App *previewCommand =

@@ -9,6 +9,7 @@
 #include "exit_codes.h"
 #include "failure_text.h"
 #include "file_io.h"
+#include "isolation/decoding_requests.h"
 #include "library_calls.h"
 #include "osd_source.h"
 #include "output_paths.h"
@@ -45,7 +46,8 @@ int RunOsd(const OsdRequest &request) {
             std::fprintf(stderr, "nuvutils osd: %s\n", error.c_str());
             return kExitUsage;
         }
-        if (!ReadWholeFile(request.input, &bytes, &error)) {
+        SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
+        if (!ReadWholeFile(request.input, &bytes, &error, CurrentDecodeLimits().streamBytes)) {
             return Fail(request, error);
         }
         TransparencyTable table{};
@@ -56,7 +58,9 @@ int RunOsd(const OsdRequest &request) {
             bmp = std::move(bytes);
         } else {
             OsdPicture picture;
-            if (!PrepareOsdPicture(PictureFile{request.input, bytes}, request.quantize, request.pad, &picture, &error) ||
+            DecodeWorker worker;
+            if (!PrepareOsdPictureApart(&worker, request.input, bytes, request.quantize, request.pad, &picture,
+                                        &error) ||
                 !BuildBitmap4(picture.image, &bmp, &error)) {
                 return Fail(request, error);
             }

@@ -11,6 +11,7 @@
 #include "exit_codes.h"
 #include "failure_text.h"
 #include "file_io.h"
+#include "isolation/decoding_requests.h"
 #include "library_calls.h"
 #include "memory_budget.h"
 #include "output_paths.h"
@@ -41,28 +42,19 @@ void NUVUTILS_CALL OnSingleProgress(int32_t percent) {
     }
 }
 
-// Reading, decoding, conversion and writing run in parallel; only a failed
-// conversion is repeated alone, by ConvertStill, to read its text.
-JobOutcome RunJob(const StillJob &job, const StillRequest &request, MemoryBudget *budget) {
+// Reading, decoding, conversion and writing run in parallel, each picture
+// decoded in the job slot's worker; only a failed conversion is repeated
+// alone, by ConvertStill, to read its text.
+JobOutcome RunJob(const StillJob &job, const StillRequest &request, int decoderThreads, MemoryBudget *budget,
+                  DecodeWorker *worker) {
     JobOutcome outcome;
     try {
-        std::vector<uint8_t> bytes;
         std::vector<uint8_t> tga;
         std::vector<uint8_t> frame;
-        bool headOnly = false;
-        if (!ReadPictureFile(job.input, &bytes, &headOnly, &outcome.message)) {
+        if (!MakeStillSourceApart(worker, job.input, request.options, decoderThreads, budget, &tga,
+                                  &outcome.message)) {
             return outcome;
         }
-        PictureFile file{job.input, bytes, headOnly};
-        {
-            const StillPlan plan = PlanStillSource(file, request.options);
-            BudgetShare share(budget, EstimateStillMemory(file, plan));
-            if (!MakeStillSource(file, request.options, plan, &tga, &outcome.message)) {
-                return outcome;
-            }
-        }
-        bytes.clear();
-        bytes.shrink_to_fit();
         LibraryResult result = ConvertStill(&tga, request.options.frameSize, request.antiFlicker, &frame);
         if (result.status != 0) {
             outcome.message = StillFailureText(tga, result);
@@ -148,26 +140,30 @@ int RunStill(const StillRequest &request) {
 
     std::vector<JobOutcome> outcomes(jobs.size());
     MemoryBudget budget(MemoryBudget::ForThisProcess());
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (jobs.size() == 1) {
+        SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
+        DecodeWorker worker;
         ProgressBar bar(jobs[0].input, request.quiet);
         g_singleBar = &bar;
         SetConversionProgress(bar.enabled() ? OnSingleProgress : nullptr);
-        outcomes[0] = RunJob(jobs[0], request, &budget);
+        outcomes[0] = RunJob(jobs[0], request, static_cast<int>(cores), &budget, &worker);
         SetConversionProgress(nullptr);
         g_singleBar = nullptr;
     } else {
         SetConversionProgress(nullptr);
         ProgressBar bar("converting", request.quiet);
-        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         unsigned threads = request.jobs != 0 ? request.jobs : cores;
         threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(jobs.size())));
+        SetDecodeLimits(ResolveDecodeLimits(request.limits, threads));
         // The pictures share the cores; each one's decoder gets its part of them.
-        SetPictureThreads(static_cast<int>((cores + threads - 1) / threads));
+        const int decoderThreads = static_cast<int>((cores + threads - 1) / threads);
         std::atomic<size_t> next{0};
         std::atomic<int> done{0};
         auto work = [&] {
+            DecodeWorker worker;
             for (size_t i = next++; i < jobs.size(); i = next++) {
-                outcomes[i] = RunJob(jobs[i], request, &budget);
+                outcomes[i] = RunJob(jobs[i], request, decoderThreads, &budget, &worker);
                 bar.ShowCount(++done, static_cast<int>(jobs.size()));
             }
         };
