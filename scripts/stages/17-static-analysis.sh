@@ -30,8 +30,12 @@
 # image sizes, which the code checks for overflow where they are computed),
 # and CERT's unused-return-value and setjmp rules (messages to stderr; the
 # error handling that libjpeg and libpng require).
+#
+# First, the tool's folders are checked against their map in docs/tool.md:
+# each is mapped, and none includes a folder mapped above it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+python3 scripts/check-tool-layout.py
 . scripts/deps.sh
 ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" clang clang-tidy
 build=build/static-analysis

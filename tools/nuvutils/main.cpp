@@ -8,21 +8,28 @@
 
 #include <CLI/CLI.hpp>
 
-#include "color_name.h"
-#include "exit_codes.h"
-#include "file_io.h"
-#include "info.h"
+#include "cli/color_name.h"
+#include "cli/exit_codes.h"
+#include "cli/usage_errors.h"
+#include "decoding/picture_decoder.h"
+#include "info/info.h"
+#include "io/file_io.h"
 #include "isolation/decode_worker.h"
-#include "osd_command.h"
-#include "picture_decoder.h"
 #include "nuvUtils.h"
-#include "preview_command.h"
-#include "still_command.h"
-#include "usage_errors.h"
+#include "osd/osd_apart.h"
+#include "osd/osd_command.h"
+#include "preview/preview_command.h"
+#include "still/still_apart.h"
+#include "still/still_command.h"
 
 int main(int argc, char **argv) try {
     if (argc == 2 && std::string(argv[1]) == tool::kDecodeWorkerArgument) {
-        return tool::RunDecodeWorker(argv[0]);
+        // The pictures of still and osd are decoded in such a worker.
+        return tool::RunDecodeWorker(argv[0], [](int socket, tool::WorkerMessage type, tool::MessageBody *request) {
+            return type == tool::WorkerMessage::Still ? tool::ServeStillRequest(socket, request)
+                   : type == tool::WorkerMessage::Osd ? tool::ServeOsdRequest(socket, request)
+                                                      : false;
+        });
     }
     CLI::App app{"Prepares pictures for the decoder: still frames, OSD overlays and previews of both.", "nuvutils"};
     app.set_version_flag("--version", std::string("nuvutils ") + NUVUTILS_VERSION_TEXT);

@@ -1,4 +1,4 @@
-#include "decode_limits.h"
+#include "decoding/decode_limits.h"
 
 #include "frame/checked_size.h"
 

@@ -1,4 +1,4 @@
-#include "png_chunks.h"
+#include "decoding/png_chunks.h"
 
 #include <lcms2.h>
 

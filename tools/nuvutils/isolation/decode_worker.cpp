@@ -13,14 +13,17 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "decoding/decode_limits.h"
-#include "file_io.h"
-#include "isolation/private_folder.h"
+#include "io/file_io.h"
+#include "io/private_folder.h"
+#include "isolation/worker_requests.h"
+#include "decoding/picture_decoder.h"
 
 extern char **environ;
 
@@ -70,7 +73,33 @@ int64_t ResidentBytes(pid_t pid) {
 
 std::atomic<unsigned> g_workerNumber{0};
 
+// A request that throws (out of memory) fails its picture, not the worker.
+bool ServeWithin(ServeRequest serve, WorkerMessage type, MessageBody *request) {
+    try {
+        return serve(kDecodeWorkerSocket, type, request);
+    } catch (const std::exception &e) {
+        return SendOutcome(kDecodeWorkerSocket, false, std::string("out of memory or internal failure: ") + e.what(),
+                           MessageBody());
+    }
+}
+
 }  // namespace
+
+int RunDecodeWorker(const char *programName, ServeRequest serve) {
+    if (!StartPictureDecoder(programName)) {
+        return 1;
+    }
+    for (;;) {
+        WorkerMessage type;
+        MessageBody request;
+        if (!ReceiveMessage(kDecodeWorkerSocket, &type, &request)) {
+            return 0;  // the tool is done
+        }
+        if (!ServeWithin(serve, type, &request)) {
+            return 1;
+        }
+    }
+}
 
 DecodeWorker::~DecodeWorker() { Stop(false); }
 

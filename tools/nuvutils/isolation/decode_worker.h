@@ -13,7 +13,7 @@
 #include <string>
 
 #include "isolation/worker_channel.h"
-#include "memory_budget.h"
+#include "batch/memory_budget.h"
 
 namespace tool {
 
@@ -22,9 +22,12 @@ constexpr const char *kDecodeWorkerArgument = "--decoding-worker";
 // The descriptor on which a worker finds its socket.
 constexpr int kDecodeWorkerSocket = 3;
 
+// Answers one request on the socket; false when the exchange failed.
+using ServeRequest = bool (*)(int socket, WorkerMessage type, MessageBody *request);
+
 // The worker's side: serves requests on the socket it was given until the
 // tool closes it. Returns the process's exit status.
-int RunDecodeWorker(const char *programName);
+int RunDecodeWorker(const char *programName, ServeRequest serve);
 
 class DecodeWorker {
 public:

@@ -1,0 +1,396 @@
+#include "decoding/picture_decoder.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string_view>
+
+#include "decoding/decode_limits.h"
+#include "decoding/icc_profile.h"
+#include "decoding/png_chunks.h"
+#include "formats/file_kind.h"
+#include "formats/picture_route.h"
+#include "formats/tga_image.h"
+#include "frame/checked_size.h"
+#include "io/file_io.h"
+#include "io/private_folder.h"
+#include "text/text_lines.h"
+
+namespace tool {
+
+namespace {
+
+using vips::VImage;
+
+constexpr int kMallocArenas = 16;
+
+// ImageMagick holds a picture in 16 bits per sample, up to four samples, and
+// libvips its copy in 8: what a decode by ImageMagick takes per pixel.
+constexpr int64_t kMagickBytesPerPixel = 12;
+
+// Files up to this size are read whole: every converted file is smaller, and
+// holding the file costs little beside its decoding.
+constexpr int64_t kReadWholeUpTo = int64_t{16} << 20;
+// Enough of a file to tell its kind and read a Targa header.
+constexpr size_t kHeadBytes = 4096;
+
+// Truncated data fails the read instead of leaving the rest of the picture grey.
+constexpr VipsFailOn kFailOn = VIPS_FAIL_ON_TRUNCATED;
+
+// The bytes as a libvips blob that neither copies nor frees them.
+VipsBlob *BorrowBlob(const std::vector<uint8_t> &bytes) {
+    return vips_blob_new(nullptr, bytes.data(), bytes.size());
+}
+
+struct BlobReference {
+    VipsBlob *blob;
+    ~BlobReference() { vips_area_unref(reinterpret_cast<VipsArea *>(blob)); }
+};
+
+// ImageMagick reads a whole picture even for its header, and its resource
+// limits (its policy) hold for the whole process, so its decodes take turns,
+// each ending as a libvips copy in memory. ImageMagick keeps the rows as
+// stored and gives their order as the orientation, so the copy is turned at
+// once and then resized the same way as a picture stored top row first.
+// ImageMagick is told the coder that the file's content chose and reads a
+// copy of the bytes under a name of the tool's own in its private folder:
+// nothing of the input's name is parsed, and the copy goes as soon as it is
+// read (its policy refuses to read from a descriptor).
+std::mutex g_magickTurn;
+
+VImage LoadWithMagick(const std::vector<uint8_t> &bytes, const PictureRoute &route) {
+    std::string scratch = PrivateFolder() + "/picture-XXXXXX";
+    int descriptor = PrivateFolder().empty() ? -1 : mkstemp(scratch.data());
+    if (descriptor < 0) {
+        throw vips::VError("cannot make a scratch file for ImageMagick in the temporary folder");
+    }
+    struct Remover {
+        const std::string &path;
+        ~Remover() { unlink(path.c_str()); }
+    } remover{scratch};
+    bool written = WriteAll(descriptor, bytes) == 0;
+    close(descriptor);
+    if (!written) {
+        throw vips::VError("cannot write a scratch file for ImageMagick in the temporary folder");
+    }
+    std::string name = std::string(route.coder) + ":" + scratch;
+    VImage whole;
+    {
+        std::lock_guard<std::mutex> turn(g_magickTurn);
+        whole = VImage::magickload(name.c_str(), VImage::option()->set("fail_on", kFailOn)->set("page", route.page))
+                    .copy_memory();
+    }
+    return whole.autorot();
+}
+
+// A PNG's gAMA (and cHRM) as the ICC profile that a colour-managed viewer
+// would apply, where the picture has no profile of its own.
+VImage WithPngGamma(const PictureFile &file, const PictureRoute &route, const VImage &image) {
+    if (std::string_view(route.format) != "PNG" || image.get_typeof(VIPS_META_ICC_NAME) != 0) {
+        return image;
+    }
+    std::vector<uint8_t> profile = PngGammaProfile(file.bytes);
+    if (profile.empty()) {
+        return image;
+    }
+    VImage tagged = image.copy();
+    tagged.set(VIPS_META_ICC_NAME, [](void *data, void *) { g_free(data); return 0; }, g_memdup2(profile.data(), profile.size()),
+               profile.size());
+    return tagged;
+}
+
+constexpr const char *kNotAPicture =
+    "not in a known format; the tool reads PNG, JPEG, WebP, TIFF, GIF, HEIF, AVIF, SVG, bitmap, Targa, icon, "
+    "cursor and JPEG 2000 pictures";
+
+// The largest reduction the JPEG decoder can make, 8, 4 or 2, that keeps the
+// picture at least width x height; 1 for any other picture.
+int JpegShrink(const PictureFacts &header, int32_t width, int32_t height) {
+    if (!header.jpeg) {
+        return 1;
+    }
+    for (int shrink : {8, 4, 2}) {
+        if (header.width / shrink >= width && header.height / shrink >= height) {
+            return shrink;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+VImage OpenPicture(const PictureFile &file) {
+    FileKind kind = DetectFileKind(file.bytes);
+    if (kind == FileKind::StillFrame || kind == FileKind::OsdBuffer) {
+        throw vips::VError(std::string("a ") + FileKindName(kind) + " is converted already; preview shows it");
+    }
+    PictureRoute route = RoutePicture(file.bytes);
+    if (route.decoder == Decoder::None) {
+        throw vips::VError(kNotAPicture);
+    }
+    if (route.decoder == Decoder::ImageMagick) {
+        return LoadWithMagick(file.bytes, route);
+    }
+    auto options = [] { return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn); };
+    if (file.headOnly) {
+        return WithPngGamma(file, route, VImage::new_from_file(file.path.c_str(), options()));
+    }
+    return WithPngGamma(file, route, VImage::new_from_buffer(file.bytes.data(), file.bytes.size(), "", options()));
+}
+
+bool StartPictureDecoder(const char *programName) {
+    // Each malloc arena reserves 64 MiB of address space; one per thread of a
+    // batch's decoders would exhaust a limit on it long before the memory
+    // itself, and allocation then crawls.
+    mallopt(M_ARENA_MAX, kMallocArenas);
+    if (VIPS_INIT(programName) != 0) {
+        return false;
+    }
+    vips_cache_set_max(0);
+    PrivateFolder();
+    // Only the loaders of the formats the tool reads can run: CSV, matrix,
+    // raw, vips, Analyze, FITS, Radiance, Matlab, PDF and the others stay
+    // unreachable whatever a file's name or content. ImageMagick runs only
+    // as told, with the coder that the file's content chose, and never reads
+    // SVG, whose file loader would let a picture reach the files beside it.
+    vips_operation_block_set("VipsForeignLoad", TRUE);
+    for (const char *loader : {"VipsForeignLoadPng", "VipsForeignLoadJpeg", "VipsForeignLoadWebp",
+                               "VipsForeignLoadTiff", "VipsForeignLoadNsgif", "VipsForeignLoadHeif",
+                               "VipsForeignLoadSvgBuffer", "VipsForeignLoadMagickFile"}) {
+        vips_operation_block_set(loader, FALSE);
+    }
+    // libvips' threads and buffers go before the process ends, so that a leak
+    // checker sees only what was really lost.
+    std::atexit([] { vips_shutdown(); });
+    // A failure reaches the user once, as the reason the tool reports.
+    g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {},
+                      nullptr);
+    return true;
+}
+
+void SetPictureThreads(int threads) { vips_concurrency_set(threads); }
+
+bool ReadPictureFile(const std::string &path, std::vector<uint8_t> *bytes, bool *headOnly, std::string *error) {
+    *headOnly = false;
+    const int64_t streamLimit = CurrentDecodeLimits().streamBytes;
+    std::error_code failure;
+    if (path != "-" && std::filesystem::is_regular_file(path, failure) &&
+        static_cast<int64_t>(std::filesystem::file_size(path, failure)) > kReadWholeUpTo && !failure) {
+        std::ifstream in(path, std::ios::binary);
+        bytes->resize(kHeadBytes);
+        in.read(reinterpret_cast<char *>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        bytes->resize(static_cast<size_t>(in.gcount()));
+        if (in.bad() || ReadableFromFile(RoutePicture(*bytes))) {
+            *headOnly = !in.bad();
+            return *headOnly || ReadWholeFile(path, bytes, error, streamLimit);
+        }
+    }
+    return ReadWholeFile(path, bytes, error, streamLimit);
+}
+
+namespace {
+
+// The format's usual name, from the loader that libvips chose.
+std::string FormatName(const VImage &image) {
+    if (image.get_typeof(VIPS_META_LOADER) == 0) {
+        return "unknown";
+    }
+    std::string loader = image.get_string(VIPS_META_LOADER);
+    static const std::pair<const char *, const char *> kNames[] = {
+        {"pngload", "PNG"}, {"jpegload", "JPEG"}, {"webpload", "WebP"}, {"tiffload", "TIFF"}, {"gifload", "GIF"},
+        {"svgload", "SVG"}, {"jp2kload", "JPEG 2000"}, {"jxlload", "JPEG XL"}, {"magickload", "ImageMagick-decoded"}};
+    for (const auto &[prefix, name] : kNames) {
+        if (loader.rfind(prefix, 0) == 0) {
+            return name;
+        }
+    }
+    if (loader.rfind("heifload", 0) == 0) {
+        bool av1 = image.get_typeof("heif-compression") != 0 &&
+                   std::string(image.get_string("heif-compression")) == "av1";
+        return av1 ? "AVIF" : "HEIF";
+    }
+    return loader;
+}
+
+}  // namespace
+
+bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string *error) {
+    const FileKind kind = DetectFileKind(file.bytes);
+    TgaFacts targa;
+    if (kind == FileKind::Targa && ReadTgaFacts(file.bytes, &targa)) {
+        header->width = targa.width;
+        header->height = targa.height;
+        header->alpha = targa.pixelDepth == 32 && (targa.descriptor & 0x0F) != 0;
+        header->shrinkOnLoad = false;
+        header->cmyk = false;
+        header->jpeg = false;
+        header->format = "Targa";
+        header->bands = header->alpha ? 4 : 3;
+        header->bitsPerSample = 8;
+        header->orientation = 1;
+        header->iccProfile.clear();
+        return true;
+    }
+    const PictureRoute route = RoutePicture(file.bytes);
+    if (route.decoder == Decoder::ImageMagick) {
+        // ImageMagick decodes the whole picture even for its header.
+        *error = WholePictureRefusal(route.width, route.height, kMagickBytesPerPixel);
+        if (!error->empty()) {
+            return false;
+        }
+    }
+    if (kind == FileKind::Png) {
+        std::error_code failure;
+        auto length = file.headOnly ? static_cast<int64_t>(std::filesystem::file_size(file.path, failure))
+                                    : static_cast<int64_t>(file.bytes.size());
+        *error = PngChunkRefusal(file.bytes, failure ? 0 : length);
+        if (!error->empty()) {
+            return false;
+        }
+    }
+    try {
+        VImage image = OpenPicture(file);
+        header->orientation = Orientation(image);
+        bool swapped = header->orientation >= 5;
+        header->width = swapped ? image.height() : image.width();
+        header->height = swapped ? image.width() : image.height();
+        header->alpha = image.has_alpha();
+        header->cmyk = image.interpretation() == VIPS_INTERPRETATION_CMYK;
+        header->shrinkOnLoad = route.decoder == Decoder::Libvips;
+        header->jpeg = kind == FileKind::Jpeg;
+        header->format = route.decoder == Decoder::Libvips ? FormatName(image) : route.format;
+        header->bands = image.bands();
+        header->bitsPerSample = static_cast<int>(vips_format_sizeof(image.format()) * 8);
+        header->iccProfile.clear();
+        if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
+            size_t length = 0;
+            const auto *profile = static_cast<const uint8_t *>(image.get_blob(VIPS_META_ICC_NAME, &length));
+            header->iccProfile.assign(profile, profile + length);
+        }
+        return true;
+    } catch (const vips::VError &e) {
+        *error = DecoderReason(e);
+        return false;
+    }
+}
+
+VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int32_t width, int32_t height) {
+    auto options = [&] {
+        return VImage::option()->set("height", height)->set("size", VIPS_SIZE_FORCE)->set("fail_on", kFailOn);
+    };
+    VImage scaled;
+    int shrink = JpegShrink(header, width, height);
+    if (shrink > 1) {
+        // libvips' thumbnail leaves a factor of two to its resampler; the
+        // JPEG decoder's own reduction is good enough for that factor, and
+        // decoding at a quarter of the size or less is most of the saving.
+        auto loadOptions = VImage::option()
+                               ->set("shrink", shrink)
+                               ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                               ->set("fail_on", kFailOn);
+        if (file.headOnly) {
+            scaled = VImage::jpegload(file.path.c_str(), loadOptions).thumbnail_image(width, options());
+        } else {
+            BlobReference blob{BorrowBlob(file.bytes)};
+            scaled = VImage::jpegload_buffer(blob.blob, loadOptions).thumbnail_image(width, options());
+        }
+    } else if (header.shrinkOnLoad && file.headOnly) {
+        scaled = VImage::thumbnail(file.path.c_str(), width, options());
+    } else if (header.shrinkOnLoad) {
+        BlobReference blob{BorrowBlob(file.bytes)};
+        // The buffer variant hands its loader only the options of this string.
+        scaled = VImage::thumbnail_buffer(blob.blob, width, options()->set("option_string", "fail_on=truncated"));
+    } else {
+        scaled = OpenPicture(file).thumbnail_image(width, options());
+    }
+    // libvips turns a CMYK picture into sRGB itself but leaves the CMYK profile
+    // attached; any other picture keeps its own profile, applied after the resize.
+    if (header.cmyk) {
+        scaled = scaled.copy();
+        scaled.remove(VIPS_META_ICC_NAME);
+    }
+    return ToSrgb8(scaled);
+}
+
+VImage ToSrgb8(const VImage &image) {
+    VImage out = image;
+    if (out.get_typeof(VIPS_META_ICC_NAME) != 0) {
+        size_t length = 0;
+        const void *profile = out.get_blob(VIPS_META_ICC_NAME, &length);
+        out = out.icc_transform("srgb", VImage::option()
+                                            ->set("embedded", true)
+                                            ->set("depth", 8)
+                                            ->set("intent", SupportedInputIntent(profile, length)));
+    } else if (out.interpretation() == VIPS_INTERPRETATION_CMYK) {
+        out = out.icc_transform("srgb", VImage::option()->set("input_profile", "cmyk")->set("depth", 8));
+    }
+    if (out.interpretation() != VIPS_INTERPRETATION_sRGB) {
+        out = out.colourspace(VIPS_INTERPRETATION_sRGB);
+    }
+    if (out.format() != VIPS_FORMAT_UCHAR) {
+        out = out.cast(VIPS_FORMAT_UCHAR);
+    }
+    return out;
+}
+
+VImage FlattenOver(const VImage &image, const Rgb &background) {
+    if (!image.has_alpha()) {
+        return image;
+    }
+    return image.flatten(VImage::option()
+                             ->set("background", std::vector<double>{static_cast<double>(background.r),
+                                                                     static_cast<double>(background.g),
+                                                                     static_cast<double>(background.b)})
+                             ->set("max_alpha", 255.0));
+}
+
+int Orientation(const VImage &image) {
+    if (image.get_typeof(VIPS_META_ORIENTATION) == 0) {
+        return 1;
+    }
+    int orientation = image.get_int(VIPS_META_ORIENTATION);
+    return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+bool DecodeRgba(const PictureFile &file, RgbaImage *image, std::string *error) {
+    try {
+        VImage picture = OpenPicture(file);
+        int64_t bytes = 0;
+        if (!nuv::CheckedMultiply(int64_t{4} * picture.width(), picture.height(), kMaxDecodedBytes, &bytes)) {
+            *error = "the picture is too large";
+            return false;
+        }
+        // The decoded copy and the RGBA pixels handed back.
+        *error = WholePictureRefusal(picture.width(), picture.height(), 8);
+        if (!error->empty()) {
+            return false;
+        }
+        // Turning a picture upright needs it whole, so it is read into memory first.
+        picture = ToSrgb8(picture).copy_memory().autorot();
+        if (!picture.has_alpha()) {
+            picture = picture.bandjoin_const({255.0});
+        }
+        size_t size = 0;
+        void *pixels = picture.write_to_memory(&size);
+        image->width = picture.width();
+        image->height = picture.height();
+        image->pixels.assign(static_cast<uint8_t *>(pixels), static_cast<uint8_t *>(pixels) + size);
+        g_free(pixels);
+        return true;
+    } catch (const vips::VError &e) {
+        *error = DecoderReason(e);
+        return false;
+    }
+}
+
+std::string DecoderReason(const vips::VError &error) {
+    std::string joined = JoinLines(error.what(), "; ", true);
+    return joined.empty() ? "the picture cannot be decoded" : joined;
+}
+
+}  // namespace tool

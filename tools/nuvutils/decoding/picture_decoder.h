@@ -1,0 +1,86 @@
+// Pictures of every kind the tool reads, decoded by libvips: PNG, JPEG, WebP,
+// TIFF, GIF (first frame), HEIF/AVIF where the build has them, and bitmaps and
+// Targa images of every kind through its ImageMagick loader. Decoding is
+// demand-driven and refuses truncated or corrupt data with the decoder's
+// reason; what comes out is upright (EXIF orientation applied) and 8-bit sRGB,
+// with alpha kept where the picture has it.
+#ifndef NUVUTILS_TOOL_PICTURE_DECODER_H
+#define NUVUTILS_TOOL_PICTURE_DECODER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <vips/vips8>
+
+#include "pixels/pixels.h"
+
+namespace tool {
+
+// Once per process, before any picture is opened. libvips' operation cache
+// is off: every picture is read once.
+bool StartPictureDecoder(const char *programName);
+
+// Threads that libvips may use for one picture's pipeline.
+void SetPictureThreads(int threads);
+
+// An input file: its name (for the loaders that read from a file) and its
+// bytes, or with headOnly just the first of them, the decoder reading the
+// rest from the file itself. "-" names standard input.
+struct PictureFile {
+    const std::string &path;
+    const std::vector<uint8_t> &bytes;
+    bool headOnly = false;
+};
+
+// Reads a picture file for decoding: a big one, which is none of the
+// converted formats, only as far as its kind needs, unless it is a Targa
+// image, which the conversion may take whole. False with *error set when the
+// file cannot be read.
+bool ReadPictureFile(const std::string &path, std::vector<uint8_t> *bytes, bool *headOnly, std::string *error);
+
+// What a picture's header says; nothing of its pixels is decoded.
+struct PictureFacts {
+    int32_t width = 0;   // upright
+    int32_t height = 0;
+    bool alpha = false;
+    bool cmyk = false;
+    bool jpeg = false;
+    bool shrinkOnLoad = false;  // loaded from memory, so its loader can decode at a reduced size
+    std::string format;         // "PNG", "JPEG", "WebP", "TIFF", "GIF", "HEIF", "AVIF", ... or libvips' loader
+    int bands = 0;              // alpha included
+    int bitsPerSample = 0;
+    int orientation = 1;        // EXIF orientation, 1 to 8; width and height are after it
+    std::vector<uint8_t> iccProfile;  // empty when the picture has none
+};
+
+// Reads only the header; false with *error set when the picture cannot be read.
+bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string *error);
+
+// The whole picture, as stored (orientation not applied), read top to bottom once.
+vips::VImage OpenPicture(const PictureFile &file);
+
+// The picture resized to width x height by libvips' Lanczos kernel with
+// shrink-on-load, upright, 8-bit sRGB; alpha kept, resized premultiplied.
+vips::VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int32_t width, int32_t height);
+
+// Any picture to 8-bit sRGB, 3 bands or 4 with alpha: its ICC profile applied,
+// CMYK, grey, 16-bit and palette pictures converted.
+vips::VImage ToSrgb8(const vips::VImage &image);
+
+// Alpha composited over background, premultiplied: a pixel of alpha a shows
+// a/255 of its colour.
+vips::VImage FlattenOver(const vips::VImage &image, const Rgb &background);
+
+// The EXIF orientation, 1 to 8 (1 when absent).
+int Orientation(const vips::VImage &image);
+
+// The whole picture, upright, as 8-bit sRGB with alpha (255 where it has none).
+bool DecodeRgba(const PictureFile &file, RgbaImage *image, std::string *error);
+
+// The text of a libvips failure, its lines joined.
+std::string DecoderReason(const vips::VError &error);
+
+}  // namespace tool
+
+#endif

@@ -1,0 +1,212 @@
+#include "still/still_command.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "batch/memory_budget.h"
+#include "batch/output_paths.h"
+#include "batch/progress_bar.h"
+#include "cli/exit_codes.h"
+#include "decoding/picture_decoder.h"
+#include "io/file_io.h"
+#include "library/failure_text.h"
+#include "library/library_calls.h"
+#include "preview/preview.h"
+#include "still/still_apart.h"
+#include "still/still_source.h"
+
+namespace tool {
+
+namespace {
+
+struct StillJob {
+    std::string input;
+    std::string output;
+};
+
+struct JobOutcome {
+    bool ok = false;
+    std::string message;
+};
+
+ProgressBar *g_singleBar = nullptr;
+
+void NUVUTILS_CALL OnSingleProgress(int32_t percent) {
+    if (g_singleBar != nullptr) {
+        g_singleBar->ShowPercent(percent);
+    }
+}
+
+// Reading, decoding, conversion and writing run in parallel, each picture
+// decoded in the job slot's worker; only a failed conversion is repeated
+// alone, by ConvertStill, to read its text.
+JobOutcome RunJob(const StillJob &job, const StillRequest &request, int decoderThreads, MemoryBudget *budget,
+                  DecodeWorker *worker) {
+    JobOutcome outcome;
+    try {
+        std::vector<uint8_t> tga;
+        std::vector<uint8_t> frame;
+        if (!MakeStillSourceApart(worker, job.input, request.options, decoderThreads, budget, &tga,
+                                  &outcome.message)) {
+            return outcome;
+        }
+        LibraryResult result = ConvertStill(&tga, request.options.frameSize, request.antiFlicker, &frame);
+        if (result.status != 0) {
+            outcome.message = StillFailureText(tga, result);
+            return outcome;
+        }
+        if (!WriteWholeFile(job.output, frame, &outcome.message)) {
+            return outcome;
+        }
+        // The preview shows the frame at the aspect it was made for.
+        StillView view;
+        view.aspect = request.options.aspect;
+        if (!request.preview.empty() && !WritePreview(frame, request.preview, view, &outcome.message)) {
+            return outcome;
+        }
+        outcome.ok = true;
+    } catch (const std::exception &e) {
+        outcome.message = std::string("out of memory or internal failure: ") + e.what();
+    }
+    return outcome;
+}
+
+bool PlanJobs(const StillRequest &request, std::vector<StillJob> *jobs) {
+    if (request.output.empty() == request.outputDir.empty()) {
+        std::fprintf(stderr, "nuvutils still: give either -o OUT (one input) or -O DIR\n");
+        return false;
+    }
+    if (!request.output.empty() && request.inputs.size() != 1) {
+        std::fprintf(stderr, "nuvutils still: -o takes one input; use -O DIR for %zu inputs\n", request.inputs.size());
+        return false;
+    }
+    if (!request.preview.empty() && request.inputs.size() != 1) {
+        std::fprintf(stderr, "nuvutils still: --preview takes one input\n");
+        return false;
+    }
+    std::map<std::string, std::string> claimed;
+    std::vector<OutputFile> outputs;
+    for (const std::string &input : request.inputs) {
+        StillJob job{input, request.output};
+        if (job.output.empty()) {
+            if (IsStandardStream(input)) {
+                std::fprintf(stderr, "nuvutils still: standard input (-) has no name for -O; give -o OUT\n");
+                return false;
+            }
+            job.output = OutputPathInFolder(input, request.outputDir, ".ybr", request.keepExtension);
+            auto [where, fresh] = claimed.emplace(job.output, input);
+            if (!fresh) {
+                std::fprintf(stderr, "nuvutils still: %s and %s would both be written to %s%s\n",
+                             where->second.c_str(), input.c_str(), job.output.c_str(),
+                             request.keepExtension ? "" : " (--keep-extension names it NAME.EXT.ybr)");
+                return false;
+            }
+        }
+        outputs.push_back({request.output.empty() ? "-O" : "-o", job.output});
+        jobs->push_back(job);
+    }
+    if (!request.preview.empty()) {
+        outputs.push_back({"--preview", request.preview});
+    }
+    std::string error;
+    if (!CheckOutputs(request.inputs, outputs, &error)) {
+        std::fprintf(stderr, "nuvutils still: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunStill(const StillRequest &request) {
+    std::vector<StillJob> jobs;
+    if (!PlanJobs(request, &jobs)) {
+        return kExitUsage;
+    }
+    if (!request.outputDir.empty()) {
+        std::error_code failure;
+        std::filesystem::create_directories(request.outputDir, failure);
+        if (failure) {
+            std::fprintf(stderr, "nuvutils still: cannot create %s: %s\n", request.outputDir.c_str(),
+                         failure.message().c_str());
+            return kExitFailed;
+        }
+    }
+
+    std::vector<JobOutcome> outcomes(jobs.size());
+    MemoryBudget budget(MemoryBudget::ForThisProcess());
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (jobs.size() == 1) {
+        SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
+        DecodeWorker worker;
+        ProgressBar bar(jobs[0].input, request.quiet);
+        g_singleBar = &bar;
+        SetConversionProgress(bar.enabled() ? OnSingleProgress : nullptr);
+        outcomes[0] = RunJob(jobs[0], request, static_cast<int>(cores), &budget, &worker);
+        SetConversionProgress(nullptr);
+        g_singleBar = nullptr;
+    } else {
+        SetConversionProgress(nullptr);
+        ProgressBar bar("converting", request.quiet);
+        unsigned threads = request.jobs != 0 ? request.jobs : cores;
+        threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(jobs.size())));
+        SetDecodeLimits(ResolveDecodeLimits(request.limits, threads));
+        // The pictures share the cores; each one's decoder gets its part of them.
+        const int decoderThreads = static_cast<int>((cores + threads - 1) / threads);
+        std::atomic<size_t> next{0};
+        std::atomic<int> done{0};
+        auto work = [&] {
+            DecodeWorker worker;
+            for (size_t i = next++; i < jobs.size(); i = next++) {
+                outcomes[i] = RunJob(jobs[i], request, decoderThreads, &budget, &worker);
+                bar.ShowCount(++done, static_cast<int>(jobs.size()));
+            }
+        };
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t) {
+            pool.emplace_back(work);
+        }
+        for (std::thread &thread : pool) {
+            thread.join();
+        }
+    }
+
+    size_t failed = 0;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!outcomes[i].ok) {
+            ++failed;
+        }
+    }
+    if (failed == 0) {
+        if (!request.quiet) {
+            if (jobs.size() == 1) {
+                std::printf("%s: still frame of %d bytes\n", jobs[0].output.c_str(), request.options.frameSize);
+            } else {
+                std::printf("%zu still frames in %s\n", jobs.size(), request.outputDir.c_str());
+            }
+        }
+        return kExitSuccess;
+    }
+    if (jobs.size() == 1) {
+        std::fprintf(stderr, "nuvutils still: %s: %s\n", InputName(jobs[0].input).c_str(), outcomes[0].message.c_str());
+    } else {
+        std::fprintf(stderr, "nuvutils still: %zu of %zu pictures failed:\n", failed, jobs.size());
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (!outcomes[i].ok) {
+                std::fprintf(stderr, "  %s: %s\n", jobs[i].input.c_str(), outcomes[i].message.c_str());
+            }
+        }
+        if (!request.quiet) {
+            std::printf("%zu of %zu still frames in %s\n", jobs.size() - failed, jobs.size(),
+                        request.outputDir.c_str());
+        }
+    }
+    return kExitFailed;
+}
+
+}  // namespace tool

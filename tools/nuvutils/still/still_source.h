@@ -1,0 +1,55 @@
+// The Targa image that the still conversion gets for an input file. An
+// uncompressed true-colour Targa goes to the library unchanged when nothing
+// needs to be done to it; every other picture is decoded, turned upright,
+// converted to sRGB, flattened over the background, resized and placed in
+// the frame as the options say, and handed over as a Targa image of the
+// frame's size.
+#ifndef NUVUTILS_TOOL_STILL_SOURCE_H
+#define NUVUTILS_TOOL_STILL_SOURCE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decoding/picture_decoder.h"
+#include "geometry/still_geometry.h"
+#include "nuvUtils.h"
+#include "pixels/pixels.h"
+
+namespace tool {
+
+// lanczos: libvips' resampling, with shrink-on-load; nearest: whole rows and
+// columns replicated or dropped.
+enum class Scale { Lanczos, Nearest };
+
+struct StillOptions {
+    int32_t frameSize = NUVUTILS_STILL_PAL_SIZE;
+    DisplayAspect aspect = DisplayAspect::Standard;
+    Fit fit = Fit::Contain;
+    Scale scale = Scale::Lanczos;
+    Rgb background{0, 0, 0};
+};
+
+// What is known of a picture before its still source is made, found once:
+// whether it goes to the library unchanged, else its header (or why the
+// header cannot be read).
+struct StillPlan {
+    bool unchanged = false;
+    bool headerRead = false;
+    PictureFacts header;
+    std::string headerError;
+};
+
+StillPlan PlanStillSource(const PictureFile &file, const StillOptions &options);
+
+// False with *error set, the decoder's reason, when the picture cannot be read.
+bool MakeStillSource(const PictureFile &file, const StillOptions &options, const StillPlan &plan,
+                     std::vector<uint8_t> *tga, std::string *error);
+
+// What MakeStillSource may hold at its peak for this picture, the file's
+// bytes included; from the header alone.
+int64_t EstimateStillMemory(const PictureFile &file, const StillPlan &plan);
+
+}  // namespace tool
+
+#endif
