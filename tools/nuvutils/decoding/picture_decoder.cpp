@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,22 @@ int JpegShrink(const PictureFacts &header, int32_t width, int32_t height) {
         }
     }
     return 1;
+}
+
+// An SVG drawn at the scale the frame needs, never at its page's size;
+// librsvg draws at 1/1000 of it at the least, and a page too large even
+// then is refused before it is drawn.
+VImage RenderSvg(const PictureFile &file, const PictureFacts &header, int32_t width, int32_t height) {
+    constexpr double kLeastScale = 0.001;
+    double scale = std::max({kLeastScale, static_cast<double>(width) / std::max(1, header.width),
+                             static_cast<double>(height) / std::max(1, header.height)});
+    std::string refusal = WholePictureRefusal(static_cast<int64_t>(header.width * scale) + 1,
+                                              static_cast<int64_t>(header.height * scale) + 1, 4);
+    if (!refusal.empty()) {
+        throw vips::VError(refusal);
+    }
+    BlobReference blob{BorrowBlob(file.bytes)};
+    return VImage::svgload_buffer(blob.blob, VImage::option()->set("scale", scale)->set("fail_on", kFailOn));
 }
 
 }  // namespace
@@ -285,7 +302,9 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int
     };
     VImage scaled;
     int shrink = JpegShrink(header, width, height);
-    if (shrink > 1) {
+    if (header.format == "SVG") {
+        scaled = RenderSvg(file, header, width, height).thumbnail_image(width, options());
+    } else if (shrink > 1) {
         // libvips' thumbnail leaves a factor of two to its resampler; the
         // JPEG decoder's own reduction is good enough for that factor, and
         // decoding at a quarter of the size or less is most of the saving.
@@ -314,7 +333,7 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int
         scaled = scaled.copy();
         scaled.remove(VIPS_META_ICC_NAME);
     }
-    return ToSrgb8(scaled);
+    return ToSrgb8(WithPngGamma(file, RoutePicture(file.bytes), scaled));
 }
 
 VImage ToSrgb8(const VImage &image) {
