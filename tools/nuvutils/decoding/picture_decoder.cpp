@@ -14,6 +14,7 @@
 #include "decoding/decode_limits.h"
 #include "decoding/icc_profile.h"
 #include "decoding/png_chunks.h"
+#include "decoding/tiff_rgba.h"
 #include "formats/file_kind.h"
 #include "formats/picture_route.h"
 #include "formats/tga_image.h"
@@ -152,6 +153,9 @@ VImage OpenPicture(const PictureFile &file) {
     }
     if (route.decoder == Decoder::ImageMagick) {
         return LoadWithMagick(file.bytes, route);
+    }
+    if (route.decoder == Decoder::LibtiffRgba) {
+        return ReadTiffRgba(file.bytes);
     }
     auto options = [] { return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn); };
     if (file.headOnly) {

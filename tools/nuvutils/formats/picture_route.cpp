@@ -15,6 +15,13 @@ namespace {
 
 using namespace std::string_view_literals;
 
+constexpr uint32_t kTiffCompression = 259;
+constexpr uint32_t kTiffPhotometric = 262;
+constexpr uint32_t kTiffYCbCrSubsampling = 530;
+constexpr uint32_t kTiffOldJpeg = 6;
+constexpr uint32_t kTiffJpeg = 7;
+constexpr uint32_t kTiffYCbCr = 6;
+
 bool Has(const std::vector<uint8_t> &bytes, size_t offset, std::string_view signature) {
     return bytes.size() >= offset + signature.size() &&
            std::memcmp(bytes.data() + offset, signature.data(), signature.size()) == 0;
@@ -117,6 +124,46 @@ void ReadJpeg2000Size(const std::vector<uint8_t> &bytes, PictureRoute *route) {
     }
 }
 
+// libvips reads neither old-style JPEG TIFFs (compression 6) nor YCbCr ones
+// stored subsampled without JPEG compression, which libtiff's RGBA interface
+// reads. Told by the first directory's tags; a classic
+// TIFF only, BigTIFF being libvips' alone.
+bool LibvipsRefusesTiff(const std::vector<uint8_t> &bytes) {
+    const bool little = Has(bytes, 0, "II*\0"sv);
+    if (!little && !Has(bytes, 0, "MM\0*"sv)) {
+        return false;
+    }
+    auto read = [&](size_t offset, int length) -> uint32_t {
+        if (offset + static_cast<size_t>(length) > bytes.size()) {
+            return 0;
+        }
+        if (little) {
+            return Little(bytes, offset, length);
+        }
+        return length == 2 ? (uint32_t{bytes[offset]} << 8) | bytes[offset + 1] : Big(bytes, offset);
+    };
+    size_t directory = read(4, 4);
+    uint32_t count = read(directory, 2);
+    uint32_t compression = 1;
+    uint32_t photometric = 0;
+    uint32_t subsampling = 0x00010001;  // horizontal and vertical, 1 each
+    for (uint32_t i = 0; i < count; ++i) {
+        size_t entry = directory + 2 + 12 * size_t{i};
+        uint32_t tag = read(entry, 2);
+        // SHORT values, one or two, sit in the entry itself.
+        uint32_t first = read(entry + 8, 2);
+        if (tag == kTiffCompression) {
+            compression = first;
+        } else if (tag == kTiffPhotometric) {
+            photometric = first;
+        } else if (tag == kTiffYCbCrSubsampling) {
+            subsampling = (first << 16) | read(entry + 10, 2);
+        }
+    }
+    return compression == kTiffOldJpeg ||
+           (photometric == kTiffYCbCr && compression != kTiffJpeg && subsampling != 0x00010001);
+}
+
 PictureRoute Libvips(const char *format) {
     PictureRoute route;
     route.decoder = Decoder::Libvips;
@@ -178,7 +225,9 @@ PictureRoute RoutePicture(const std::vector<uint8_t> &bytes) {
         return Libvips("WebP");
     }
     if (Has(bytes, 0, "II*\0"sv) || Has(bytes, 0, "MM\0*"sv) || Has(bytes, 0, "II+\0"sv) || Has(bytes, 0, "MM\0+"sv)) {
-        return Libvips("TIFF");
+        PictureRoute route = Libvips("TIFF");
+        route.decoder = LibvipsRefusesTiff(bytes) ? Decoder::LibtiffRgba : Decoder::Libvips;
+        return route;
     }
     if (Has(bytes, 0, "GIF87a"sv) || Has(bytes, 0, "GIF89a"sv)) {
         return Libvips("GIF");

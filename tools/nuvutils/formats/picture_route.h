@@ -2,6 +2,8 @@
 // libvips' own loader for the formats it reads well (PNG, JPEG, WebP, TIFF,
 // GIF, HEIF/AVIF, SVG), ImageMagick with the coder of the file's own kind for
 // those libvips lacks (bitmaps, Targa images, icons and cursors, JPEG 2000),
+// libtiff's RGBA interface for the TIFFs that libvips refuses (old-style
+// JPEG, YCbCr stored subsampled),
 // and nothing for any other file: a name or an extension never decides.
 #ifndef NUVUTILS_TOOL_PICTURE_ROUTE_H
 #define NUVUTILS_TOOL_PICTURE_ROUTE_H
@@ -11,7 +13,7 @@
 
 namespace tool {
 
-enum class Decoder { Libvips, ImageMagick, None };
+enum class Decoder { Libvips, ImageMagick, LibtiffRgba, None };
 
 struct PictureRoute {
     Decoder decoder = Decoder::None;

@@ -1446,6 +1446,21 @@ class DecodingTest(ToolTest):
                                png_chunk(b"gAMA", struct.pack(">I", 45455)) + read(fixture("gradient.png"))[33:])
         self.assertEqual(self.frame(srgb_like), reference)
 
+    def test_subsampled_ycbcr_tiff_is_read_through_libtiff(self):
+        # 16 x 16, uncompressed YCbCr stored 2 x 2 subsampled: four lumas, then Cb and Cr, per block.
+        width = height = 16
+        pixels = bytes((81, 81, 81, 81, 90, 240)) * (width * height // 4)
+        entries = [(256, width), (257, height), (258, None), (259, 1), (262, 6), (273, 14), (277, 3),
+                   (278, height), (279, len(pixels)), (284, 1)]
+        ifd = struct.pack("<H", len(entries) + 1)
+        for tag, value in entries:
+            ifd += struct.pack("<HHII", tag, 3, 3, 8) if value is None else struct.pack("<HHIHH", tag, 3, 1, value, 0)
+        ifd += struct.pack("<HHIHHI", 530, 3, 2, 2, 2, 0)
+        tiff = b"II*\0" + struct.pack("<I", 14 + len(pixels)) + struct.pack("<HHH", 8, 8, 8) + pixels + ifd
+        frame = self.frame(self.write("ycbcr.tif", tiff))
+        reference = self.frame(write_png(self.path("red.png"), width, height, 3, b"\xee\x0d\x0d" * (width * height)))
+        self.assertLessEqual(mean_difference(frame, reference), 1)
+
     def test_jpeg_2000_converts(self):
         picture = self.path("gradient.jp2")
         convert(fixture("gradient.png"), picture)
