@@ -23,13 +23,14 @@
 #include "still/still_command.h"
 
 int main(int argc, char **argv) try {
+    // The pictures of still and osd are decoded in workers.
+    tool::SetDecodeService([](int socket, tool::WorkerMessage type, tool::MessageBody *request) {
+        return type == tool::WorkerMessage::Still ? tool::ServeStillRequest(socket, request)
+               : type == tool::WorkerMessage::Osd ? tool::ServeOsdRequest(socket, request)
+                                                  : false;
+    });
     if (argc == 2 && std::string(argv[1]) == tool::kDecodeWorkerArgument) {
-        // The pictures of still and osd are decoded in such a worker.
-        return tool::RunDecodeWorker(argv[0], [](int socket, tool::WorkerMessage type, tool::MessageBody *request) {
-            return type == tool::WorkerMessage::Still ? tool::ServeStillRequest(socket, request)
-                   : type == tool::WorkerMessage::Osd ? tool::ServeOsdRequest(socket, request)
-                                                      : false;
-        });
+        return tool::RunDecodeWorker();
     }
     CLI::App app{"Prepares pictures for the decoder: still frames, OSD overlays and previews of both.", "nuvutils"};
     app.set_version_flag("--version", std::string("nuvutils ") + NUVUTILS_VERSION_TEXT);
@@ -151,7 +152,10 @@ int main(int argc, char **argv) try {
         return tool::kExitUsage;
     }
 
-    if (!tool::StartPictureDecoder(argv[0])) {
+    // still and osd decode in their workers; this process needs the decoder
+    // only to draw a preview.
+    bool decodesHere = !(stillCommand->parsed() && still.preview.empty()) && !(osdCommand->parsed() && osd.preview.empty());
+    if (decodesHere && !tool::StartPictureDecoder(argv[0])) {
         std::fprintf(stderr, "nuvutils: the picture decoder cannot start\n");
         return tool::kExitFailed;
     }

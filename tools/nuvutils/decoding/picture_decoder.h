@@ -21,6 +21,9 @@ namespace tool {
 // is off: every picture is read once.
 bool StartPictureDecoder(const char *programName);
 
+// Whether StartPictureDecoder has run in this process.
+bool PictureDecoderStarted();
+
 // Threads that libvips may use for one picture's pipeline.
 void SetPictureThreads(int threads);
 

@@ -18,6 +18,8 @@ namespace {
 
 // Filled once, then only read, also by the signal handler.
 char g_folder[4096];
+std::once_flag g_made;
+std::string g_folderPath;
 
 // The entries of a folder, by the system call itself: opendir and readdir
 // may allocate, which a signal handler must not.
@@ -77,22 +79,28 @@ void EmptyFolder(const char *folder) {
     }
 }
 
+
 const std::string &PrivateFolder() {
-    static std::once_flag made;
-    static std::string folder;
-    std::call_once(made, [] {
+    std::call_once(g_made, [] {
         std::error_code failure;
         std::string pattern = (std::filesystem::temp_directory_path(failure) / "nuvutils-XXXXXX").string();
         if (failure || pattern.size() >= sizeof g_folder || mkdtemp(pattern.data()) == nullptr) {
             return;
         }
-        folder = pattern;
-        std::memcpy(g_folder, folder.c_str(), folder.size() + 1);
+        g_folderPath = pattern;
+        std::memcpy(g_folder, g_folderPath.c_str(), g_folderPath.size() + 1);
         setenv("MAGICK_TMPDIR", g_folder, 1);
         std::atexit(RemovePrivateFolder);
         CleanUpWhenInterrupted(RemovePrivateFolder);
     });
-    return folder;
+    return g_folderPath;
+}
+
+void TakeAsPrivateFolder(const std::string &folder) {
+    std::call_once(g_made, [] {});
+    g_folderPath = folder;
+    setenv("TMPDIR", folder.c_str(), 1);
+    setenv("MAGICK_TMPDIR", folder.c_str(), 1);
 }
 
 }  // namespace tool

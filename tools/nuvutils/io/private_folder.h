@@ -13,6 +13,10 @@ namespace tool {
 // cannot be made. ImageMagick is pointed at it before it first runs.
 const std::string &PrivateFolder();
 
+// In a worker forked from the tool: its part of the tool's folder is its
+// own private folder, its TMPDIR and ImageMagick's; the tool removes it.
+void TakeAsPrivateFolder(const std::string &folder);
+
 // Removes what a folder holds, two levels deep, keeping the folder itself.
 // Async-signal-safe, for use while the tool is being stopped.
 void EmptyFolder(const char *folder);

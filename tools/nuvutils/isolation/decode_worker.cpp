@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -73,6 +74,19 @@ int64_t ResidentBytes(pid_t pid) {
 
 std::atomic<unsigned> g_workerNumber{0};
 
+ServeRequest g_service = nullptr;
+
+// Whether this process runs one thread, so that a fork of it is sound.
+bool RunsOneThread() {
+    std::error_code failure;
+    int threads = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", failure);
+         !failure && it != std::filesystem::directory_iterator(); it.increment(failure)) {
+        ++threads;
+    }
+    return !failure && threads == 1;
+}
+
 // A request that throws (out of memory) fails its picture, not the worker.
 bool ServeWithin(ServeRequest serve, WorkerMessage type, MessageBody *request) {
     try {
@@ -85,8 +99,10 @@ bool ServeWithin(ServeRequest serve, WorkerMessage type, MessageBody *request) {
 
 }  // namespace
 
-int RunDecodeWorker(const char *programName, ServeRequest serve) {
-    if (!StartPictureDecoder(programName)) {
+void SetDecodeService(ServeRequest serve) { g_service = serve; }
+
+int RunDecodeWorker() {
+    if (!StartPictureDecoder("nuvutils")) {
         return 1;
     }
     for (;;) {
@@ -95,7 +111,7 @@ int RunDecodeWorker(const char *programName, ServeRequest serve) {
         if (!ReceiveMessage(kDecodeWorkerSocket, &type, &request)) {
             return 0;  // the tool is done
         }
-        if (!ServeWithin(serve, type, &request)) {
+        if (!ServeWithin(g_service, type, &request)) {
             return 1;
         }
     }
@@ -117,6 +133,22 @@ bool DecodeWorker::Start(std::string *error) {
     }
     // The worker reads no terminal and writes nothing where the tool's
     // output may go; its messages, if a decoder prints any, go to stderr.
+    if (RunsOneThread() && !PictureDecoderStarted()) {
+        pid_t child = fork();
+        if (child == 0) {
+            BecomeWorker(sockets[1]);
+        }
+        close(sockets[1]);
+        if (child < 0) {
+            close(sockets[0]);
+            *error = std::string("cannot start a decoding worker: ") + std::strerror(errno);
+            return false;
+        }
+        pid_ = child;
+        socket_ = sockets[0];
+        TrackWorker(pid_, true);
+        return true;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sockets[1], kDecodeWorkerSocket);
@@ -159,6 +191,33 @@ bool DecodeWorker::Start(std::string *error) {
     socket_ = sockets[0];
     TrackWorker(pid_, true);
     return true;
+}
+
+void DecodeWorker::BecomeWorker(int socket) {
+    dup2(socket, kDecodeWorkerSocket);
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    // The tool's ends of the other workers' sockets among them: a worker
+    // holding one would keep that worker from seeing the tool close it.
+    close_range(kDecodeWorkerSocket + 1, ~0U, 0);
+    // The tool's handlers would remove its files; the tool ends the worker itself.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current;
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            std::signal(signal, SIG_DFL);
+        }
+    }
+    TakeAsPrivateFolder(folder_);
+    // No exit handler of the tool's may run here.
+    _exit(RunDecodeWorker());
+}
+
+void DecodeWorker::Prestart() {
+    std::string ignored;
+    if (pid_ <= 0) {
+        Start(&ignored);
+    }
 }
 
 void DecodeWorker::Stop(bool killNow) {

@@ -25,9 +25,12 @@ constexpr int kDecodeWorkerSocket = 3;
 // Answers one request on the socket; false when the exchange failed.
 using ServeRequest = bool (*)(int socket, WorkerMessage type, MessageBody *request);
 
+// What the workers do, set once at start-up.
+void SetDecodeService(ServeRequest serve);
+
 // The worker's side: serves requests on the socket it was given until the
 // tool closes it. Returns the process's exit status.
-int RunDecodeWorker(const char *programName, ServeRequest serve);
+int RunDecodeWorker();
 
 class DecodeWorker {
 public:
@@ -35,6 +38,11 @@ public:
     ~DecodeWorker();
     DecodeWorker(const DecodeWorker &) = delete;
     DecodeWorker &operator=(const DecodeWorker &) = delete;
+
+    // Starts the worker ahead of its first picture. While the tool runs one
+    // thread and has not started its own decoder, the worker is forked, and
+    // so starts in a fraction of the time of a new program.
+    void Prestart();
 
     // Sends the request and returns the worker's Result body. The worker's
     // Estimate is held in budget (when given) until the result is in. False
@@ -44,6 +52,8 @@ public:
 
 private:
     bool Start(std::string *error);
+    // The forked worker's side; never returns.
+    [[noreturn]] void BecomeWorker(int socket);
     // Ends the worker, at once when kill is set, and empties its folder.
     void Stop(bool kill);
     // Why the worker ended, once it has.

@@ -60,6 +60,7 @@ int RunOsd(const OsdRequest &request) {
         } else {
             OsdPicture picture;
             DecodeWorker worker;
+            worker.Prestart();
             if (!PrepareOsdPictureApart(&worker, request.input, bytes, request.quantize, request.pad, &picture,
                                         &error) ||
                 !BuildBitmap4(picture.image, &bmp, &error)) {

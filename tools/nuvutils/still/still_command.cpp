@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "batch/memory_budget.h"
@@ -144,6 +145,7 @@ int RunStill(const StillRequest &request) {
     if (jobs.size() == 1) {
         SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
         DecodeWorker worker;
+        worker.Prestart();
         ProgressBar bar(jobs[0].input, request.quiet);
         g_singleBar = &bar;
         SetConversionProgress(bar.enabled() ? OnSingleProgress : nullptr);
@@ -160,16 +162,21 @@ int RunStill(const StillRequest &request) {
         const int decoderThreads = static_cast<int>((cores + threads - 1) / threads);
         std::atomic<size_t> next{0};
         std::atomic<int> done{0};
-        auto work = [&] {
-            DecodeWorker worker;
+        // Started before any thread, each slot's worker is forked.
+        std::vector<std::unique_ptr<DecodeWorker>> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            workers.push_back(std::make_unique<DecodeWorker>());
+            workers.back()->Prestart();
+        }
+        auto work = [&](DecodeWorker *worker) {
             for (size_t i = next++; i < jobs.size(); i = next++) {
-                outcomes[i] = RunJob(jobs[i], request, decoderThreads, &budget, &worker);
+                outcomes[i] = RunJob(jobs[i], request, decoderThreads, &budget, worker);
                 bar.ShowCount(++done, static_cast<int>(jobs.size()));
             }
         };
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t) {
-            pool.emplace_back(work);
+            pool.emplace_back(work, workers[t].get());
         }
         for (std::thread &thread : pool) {
             thread.join();
