@@ -21,19 +21,16 @@
 #include <vector>
 
 #include "decoding/decode_limits.h"
+#include "decoding/picture_decoder.h"
 #include "io/file_io.h"
 #include "io/private_folder.h"
 #include "isolation/worker_requests.h"
-#include "decoding/picture_decoder.h"
 
 extern char **environ;
 
 namespace tool {
 
 namespace {
-
-
-
 
 // How often a decoding's memory and time are looked at.
 constexpr int kWatchMilliseconds = 10;
