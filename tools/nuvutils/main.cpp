@@ -152,10 +152,7 @@ int main(int argc, char **argv) try {
         return tool::kExitUsage;
     }
 
-    // still and osd decode in their workers; this process needs the decoder
-    // only to draw a preview.
-    bool decodesHere = !(stillCommand->parsed() && still.preview.empty()) && !(osdCommand->parsed() && osd.preview.empty());
-    if (decodesHere && !tool::StartPictureDecoder(argv[0])) {
+    if (!tool::StartPictureDecoder(argv[0])) {
         std::fprintf(stderr, "nuvutils: the picture decoder cannot start\n");
         return tool::kExitFailed;
     }

@@ -164,11 +164,16 @@ VImage OpenPicture(const PictureFile &file) {
     return WithPngGamma(file, route, VImage::new_from_buffer(file.bytes.data(), file.bytes.size(), "", options()));
 }
 
+namespace {
+
 bool g_decoderStarted = false;
 
-bool PictureDecoderStarted() { return g_decoderStarted; }
+}  // namespace
 
 bool StartPictureDecoder(const char *programName) {
+    if (g_decoderStarted) {
+        return true;
+    }
     g_decoderStarted = true;
     // Each malloc arena reserves 64 MiB of address space; one per thread of a
     // batch's decoders would exhaust a limit on it long before the memory

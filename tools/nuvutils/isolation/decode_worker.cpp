@@ -130,7 +130,7 @@ bool DecodeWorker::Start(std::string *error) {
     }
     // The worker reads no terminal and writes nothing where the tool's
     // output may go; its messages, if a decoder prints any, go to stderr.
-    if (RunsOneThread() && !PictureDecoderStarted()) {
+    if (RunsOneThread()) {
         pid_t child = fork();
         if (child == 0) {
             BecomeWorker(sockets[1]);

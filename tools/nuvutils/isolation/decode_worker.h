@@ -40,8 +40,8 @@ public:
     DecodeWorker &operator=(const DecodeWorker &) = delete;
 
     // Starts the worker ahead of its first picture. While the tool runs one
-    // thread and has not started its own decoder, the worker is forked, and
-    // so starts in a fraction of the time of a new program.
+    // thread, the worker is forked, libvips already started, and so starts
+    // in a fraction of the time of a new program.
     void Prestart();
 
     // Sends the request and returns the worker's Result body. The worker's
