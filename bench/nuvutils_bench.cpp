@@ -13,7 +13,9 @@
 //                  [--contender TEXT] [--no-check] [--memory N]
 //
 // --quick runs one short round (a smoke test; it judges no time). --only and
-// --contender pick scenarios and contenders whose names contain TEXT;
+// --contender pick scenarios and contenders whose names contain TEXT (the
+// kernel table, kernel_timing.h, runs when neither is given, or --only
+// kernels);
 // --iterations fixes the calls per timing batch, for instruction counts under
 // a profiler. --memory runs N conversions of each scenario instead of
 // the timing, and prints the process's peak and resident memory and the
@@ -27,11 +29,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/allocation.h"
+#include "kernel_timing.h"
 #include "frame/cpu_features.h"
 #include "nuvUtils.h"
+#include "picture_files.h"
 
 #if defined(NUVUTILS_BENCH_LIBYUV)
 #include <libyuv.h>
@@ -47,7 +52,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class Role { Ours, Peer, Floor };
+// Level: ours with the kernels of one vector level, forced, for the table of
+// what each level brings.
+enum class Role { Ours, Level, Peer, Floor };
 
 struct Contender {
     std::string name;
@@ -62,6 +69,28 @@ struct Scenario {
     const char *checkText = "ours equals the scalar reference";
 };
 
+// The vector levels this machine runs, lowest first.
+std::vector<nuv::SimdLevel> VectorLevels() { return LevelsHere(nuv::SimdLevel::Sse41); }
+
+bool ScalarForced() { return std::getenv("NUVUTILS_FORCE_SCALAR") != nullptr; }
+
+// run under each vector level: contenders named "ours at LEVEL". None where
+// the environment forces the scalar kernels, which ours then measures.
+void AddLevelContenders(Scenario &scenario, const std::function<bool()> &run) {
+    if (ScalarForced()) {
+        return;
+    }
+    for (nuv::SimdLevel level : VectorLevels()) {
+        scenario.contenders.push_back({std::string("ours at ") + nuv::SimdLevelName(level), Role::Level,
+                                       [level, run] {
+                                           nuv::ForceSimdLevel(level);
+                                           bool ran = run();
+                                           nuv::ClearForcedSimdLevel();
+                                           return ran;
+                                       }});
+    }
+}
+
 // Storage that outlives the scenarios' closures.
 std::vector<std::shared_ptr<Bytes>> keep;
 
@@ -70,14 +99,9 @@ Bytes &Keep(size_t size, uint8_t fill = 0) {
     return *keep.back();
 }
 
-void PutU16(uint8_t *at, unsigned value) {
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-}
-
-void PutU32(uint8_t *at, uint32_t value) {
-    PutU16(at, value & 0xFFFF);
-    PutU16(at + 2, value >> 16);
+Bytes &Keep(Bytes bytes) {
+    keep.push_back(std::make_shared<Bytes>(std::move(bytes)));
+    return *keep.back();
 }
 
 // A picture with smooth areas and edges, as a still usually has.
@@ -89,29 +113,20 @@ uint8_t Sample(int x, int y, int channel) {
 constexpr int kHeaderBytes = 18;
 
 Bytes &MakeTga(int width, int height, int depth, bool topDown) {
-    const int bytesPerPixel = depth / 8;
-    Bytes &image = Keep(kHeaderBytes + size_t(width) * height * bytesPerPixel);
-    image[2] = 2;
-    PutU16(&image[12], unsigned(width));
-    PutU16(&image[14], unsigned(height));
-    image[16] = uint8_t(depth);
-    image[17] = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
-    for (int stored = 0; stored < height; ++stored) {
-        int y = topDown ? stored : height - 1 - stored;
-        uint8_t *row = &image[kHeaderBytes + size_t(stored) * width * bytesPerPixel];
-        for (int x = 0; x < width; ++x) {
-            uint8_t *pixel = row + size_t(x) * bytesPerPixel;
-            if (depth == 16) {
-                PutU16(pixel, unsigned(Sample(x, y, 0) >> 3) | unsigned(Sample(x, y, 1) >> 3) << 5 |
-                                  unsigned(Sample(x, y, 2) >> 3) << 10);
-            } else {
-                for (int c = 0; c < bytesPerPixel; ++c) {
-                    pixel[c] = Sample(x, y, c);
-                }
-            }
+    const uint8_t descriptor = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
+    return Keep(picture_files::MakeTga(width, height, depth, descriptor, [=](int x, int stored) {
+        const int y = topDown ? stored : height - 1 - stored;
+        if (depth == 16) {
+            const unsigned value = unsigned(Sample(x, y, 0) >> 3) | unsigned(Sample(x, y, 1) >> 3) << 5 |
+                                   unsigned(Sample(x, y, 2) >> 3) << 10;
+            return Bytes{uint8_t(value), uint8_t(value >> 8)};
         }
-    }
-    return image;
+        Bytes pixel(size_t(depth / 8));
+        for (size_t c = 0; c < pixel.size(); ++c) {
+            pixel[c] = Sample(x, y, int(c));
+        }
+        return pixel;
+    }));
 }
 
 // Reads every byte of the input once and writes every byte of the output once.
@@ -133,13 +148,21 @@ bool ConvertStill(Bytes &image, Bytes &frame) {
     return nuvUtilsTga2YbrBuff(image.data(), int32_t(image.size()), frame.data(), int32_t(frame.size()), 0) == 0;
 }
 
+// The chosen kernels and those of every vector level against the reference.
 std::function<bool()> CheckAgainstScalar(Bytes &image, size_t frameSize) {
     return [&image, frameSize] {
         Bytes reference(frameSize, 0xA5), fast(frameSize, 0x5A);
         nuv::ForceSimdLevel(nuv::SimdLevel::Scalar);
-        bool referenceRan = ConvertStill(image, reference);
+        bool same = ConvertStill(image, reference);
         nuv::ClearForcedSimdLevel();
-        return referenceRan && ConvertStill(image, fast) && fast == reference;
+        same = same && ConvertStill(image, fast) && fast == reference;
+        for (nuv::SimdLevel level : VectorLevels()) {
+            Bytes atLevel(frameSize, 0x3C);
+            nuv::ForceSimdLevel(level);
+            same = same && ConvertStill(image, atLevel) && atLevel == reference;
+            nuv::ClearForcedSimdLevel();
+        }
+        return same;
     };
 }
 
@@ -309,9 +332,9 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
     const size_t frameSize = size_t(720) * frameHeight * 3 / 2;
     Bytes &frame = Keep(frameSize);
     Scenario scenario{name, {}, CheckAgainstScalar(image, frameSize)};
-    scenario.contenders.push_back({"nuvUtilsTga2YbrBuff", Role::Ours, [&image, &frame] {
-                                       return ConvertStill(image, frame);
-                                   }});
+    const std::function<bool()> ours = [&image, &frame] { return ConvertStill(image, frame); };
+    scenario.contenders.push_back({"nuvUtilsTga2YbrBuff", Role::Ours, ours});
+    AddLevelContenders(scenario, ours);
     Bytes &floorOut = Keep(frameSize);
     scenario.contenders.push_back({"floor (read once, write once)", Role::Floor, [&image, &floorOut] {
                                        return Floor(image, floorOut);
@@ -370,27 +393,17 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
 // A 720 x 576 bitmap of 4 bits per pixel with a 16-grey palette.
 Scenario OsdScenario() {
     constexpr int kWidth = 720, kHeight = 576;
-    constexpr uint32_t kPixelOffset = 54 + 64;
     constexpr uint32_t kPixelBytes = kWidth / 2 * kHeight;
-    Bytes &bitmap = Keep(kPixelOffset + kPixelBytes);
-    bitmap[0] = 'B';
-    bitmap[1] = 'M';
-    PutU32(&bitmap[2], uint32_t(bitmap.size()));
-    PutU32(&bitmap[10], kPixelOffset);
-    PutU32(&bitmap[14], 40);
-    PutU32(&bitmap[18], kWidth);
-    PutU32(&bitmap[22], kHeight);
-    PutU16(&bitmap[26], 1);
-    PutU16(&bitmap[28], 4);
-    PutU32(&bitmap[34], kPixelBytes);
-    PutU32(&bitmap[46], 16);
+    std::vector<picture_files::Rgb> greys;
     for (int i = 0; i < 16; ++i) {
-        bitmap[54 + 4 * i] = bitmap[55 + 4 * i] = bitmap[56 + 4 * i] = uint8_t(i * 17);
+        greys.push_back({uint8_t(i * 17), uint8_t(i * 17), uint8_t(i * 17)});
     }
+    Bytes pixels(kPixelBytes);
     for (uint32_t i = 0; i < kPixelBytes; ++i) {
         uint32_t x = i % (kWidth / 2), y = i / (kWidth / 2);
-        bitmap[kPixelOffset + i] = uint8_t(((x / 8 + y / 16) & 15) << 4 | ((x / 5 + y / 9) & 15));
+        pixels[i] = uint8_t(((x / 8 + y / 16) & 15) << 4 | ((x / 5 + y / 9) & 15));
     }
+    Bytes &bitmap = Keep(picture_files::MakeBitmap(kWidth, kHeight, 4, picture_files::ColorTable(greys), pixels, 16));
     static TransparencyTable levels;
     for (int i = 0; i < 16; ++i) {
         levels.levels[i] = i % 5;
@@ -406,6 +419,7 @@ Scenario OsdScenario() {
     Bytes &floorOut = Keep(kOsdBytes);
     Scenario scenario{"OSD 720x576 4-bit", {}, convert, "ours gives a buffer of the documented length"};
     scenario.contenders.push_back({"nuvUtilsBmp2OsdBuff", Role::Ours, convert});
+    AddLevelContenders(scenario, convert);
     scenario.contenders.push_back(
         {"floor (read once, write once)", Role::Floor, [&bitmap, &floorOut] { return Floor(bitmap, floorOut); }});
     return scenario;
@@ -528,7 +542,12 @@ int main(int argc, char **argv) {
     }
 
     std::printf("nuvutils_bench: kernels %s%s\n", nuv::SimdLevelName(nuv::ActiveSimdLevel()),
-                std::getenv("NUVUTILS_FORCE_SCALAR") != nullptr ? " (NUVUTILS_FORCE_SCALAR set)" : "");
+                ScalarForced() ? " (NUVUTILS_FORCE_SCALAR set)" : "");
+    for (int at = 1; at < nuv::kSimdLevelCount; ++at) {
+        if (!nuv::SimdLevelSupported(nuv::SimdLevel(at))) {
+            std::printf("skipped: level %s (not on this machine)\n", nuv::SimdLevelName(nuv::SimdLevel(at)));
+        }
+    }
 #if !defined(NUVUTILS_BENCH_LIBYUV)
     std::printf("skipped: libyuv (not found at build time)\n");
 #endif
@@ -605,6 +624,9 @@ int main(int argc, char **argv) {
         for (const Contender &contender : scenarios[s].contenders) {
             int calls = options.iterations;
             if (calls == 0) {
+                // Timed after a first call, so that no contender's batches are
+                // sized by a call that brought its input into the caches.
+                contender.run();
                 double start = Seconds();
                 contender.run();
                 double once = std::max(Seconds() - start, 1e-7);
@@ -640,14 +662,20 @@ int main(int argc, char **argv) {
     for (size_t s = 0; s < scenarios.size(); ++s) {
         const Scenario &scenario = scenarios[s];
         std::printf("\n%s\n", scenario.name.c_str());
-        double ours = 0, floor = 0, bestPeer = 0;
+        double ours = 0, floor = 0, bestPeer = 0, avx2 = 0;
         std::string bestPeerName;
+        std::vector<std::pair<std::string, double>> levels;
         for (size_t c = 0; c < scenario.contenders.size(); ++c) {
             double median = Median(times[s][c]) * 1e6;
             const Contender &contender = scenario.contenders[c];
             std::printf("  %-52s %10.1f\n", contender.name.c_str(), median);
             if (contender.role == Role::Ours) {
                 ours = median;
+            } else if (contender.role == Role::Level) {
+                levels.emplace_back(contender.name, median);
+                if (contender.name == std::string("ours at ") + nuv::SimdLevelName(nuv::SimdLevel::Avx2)) {
+                    avx2 = median;
+                }
             } else if (contender.role == Role::Floor) {
                 floor = median;
             } else if (contender.name.rfind("libyuv", 0) == 0 && (bestPeer == 0 || median < bestPeer)) {
@@ -660,6 +688,22 @@ int main(int argc, char **argv) {
         }
         if (ours > 0 && floor > 0) {
             std::printf("  ours / floor: %.2f\n", ours / floor);
+        }
+        if (avx2 > 0) {
+            std::printf("  to avx2:");
+            for (const auto &[name, median] : levels) {
+                std::printf(" %s %.2f", name.c_str() + 8, median / avx2);
+            }
+            if (ours > 0) {
+                std::printf(", ours (%s) %.2f", nuv::SimdLevelName(nuv::ActiveSimdLevel()), ours / avx2);
+            }
+            std::printf("\n");
+        }
+    }
+    // The kernels one by one, unless the run picked scenarios or contenders.
+    if (options.contender.empty() && (options.only.empty() || Contains("kernels", options.only))) {
+        if (!TimeKernels(options.rounds, options.quick ? 1 : 200)) {
+            return 1;
         }
     }
     return 0;

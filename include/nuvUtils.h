@@ -138,10 +138,19 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *fileName, v
                                                         int32_t bufferSize);
 
 /*
- * Writes length bytes of buffer as the whole content of fileName (created or
- * truncated). 0 on success; -1 when the file cannot be written (a FIFO or
- * device that no one reads included: it is refused, not waited for), or buffer
- * is null with a non-zero length. No message.
+ * Writes length bytes of buffer as the whole content of fileName. A regular
+ * file is written to a temporary file beside it, which takes its place only
+ * once complete: a write that fails (a full disk, the file-size limit) leaves
+ * no new file behind and an existing file with its old bytes. A replaced file
+ * keeps its permissions, and its owner where the caller may give it; the name
+ * then holds a new file, so another hard link to the old one keeps the old bytes.
+ * A symbolic link is followed and the file it names replaced. A read-only
+ * file is refused as before, for a caller that may not write it; in a folder
+ * that the caller may not write to, a file that it may write is written in
+ * place. A FIFO or a device is written through.
+ * 0 on success; -1 when the file cannot be written (a FIFO or device that no
+ * one reads included: it is refused, not waited for), or buffer is null with
+ * a non-zero length. No message.
  */
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, const void *buffer,
                                                         uint32_t length);
@@ -150,7 +159,10 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, c
  * Converts a 1- or 4-bit bitmap file image (bmpData, bmpLength bytes, with a
  * 40-byte info header) into an OSD buffer at osdBuffer (osdBufferSize bytes):
  * header (20 bytes), palette (64 bytes), field 1 (even rows) and field 2 (odd
- * rows), each W x H / 8 bytes. The number of bytes written, 84 + W x H / 4, is
+ * rows), each W x H / 8 bytes. The pixel rows are read at the file header's
+ * pixel-data offset when it lies at or after the end of the colour table and
+ * every row fits within bmpLength from there; otherwise right after the table.
+ * The number of bytes written, 84 + W x H / 4, is
  * stored through osdLength on success when osdLength is not null.
  * transparency gives a blend level per palette index; null means level 0.
  * Statuses: 0; -10 to -15 with their messages; -1 without a message when
@@ -182,7 +194,9 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2YbrBuff(unsigned char *image, 
  * NUVUTILS_VIDEO_NTSC), without anti-flicker filtering. reserved is ignored.
  * Statuses: 0; -5 for a bad name or format; -1 when a file cannot be read or
  * written or memory runs out; otherwise what nuvUtilsTga2YbrBuff returned.
- * The picture file is created only after the conversion has succeeded.
+ * The picture file is written only after the conversion has succeeded, as
+ * nuvUtilsBuffToFile writes: a failed write leaves no partial picture file and
+ * an existing one as it was.
  */
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tgaFileName, const char *ybrFileName,
                                                      int32_t videoFormat, int32_t reserved);

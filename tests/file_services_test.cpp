@@ -19,19 +19,11 @@
 #include "frame/error_text.h"
 #include "nuvUtils.h"
 #include "support/pictures.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/last_error.h"
 
 namespace {
-
-void WriteBytes(const std::string &name, const std::string &bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const std::string &name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(FileServices, LengthOfFilesAndOfWhatIsNoFile) {
     TempDir dir;

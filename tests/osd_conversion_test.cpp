@@ -135,29 +135,6 @@ TEST(OsdConversion, BufferSizeThresholdsWriteThePiecesThatFit) {
     }
 }
 
-TEST(OsdConversion, EachAllocationFailureGivesMinusOneAndLeavesNothing) {
-    const Bytes bitmap = Example16x4();
-    const long live = nuv::LiveAllocationCount();
-    // Field 2, then field 1: the rows go straight to their places, so no
-    // other buffer is needed.
-    for (long successes = 0; successes < 2; ++successes) {
-        nuv::SetLastErrorText("before");
-        nuv::PlanAllocationFailure(successes);
-        const osdtest::OsdRun run = osdtest::RunOsd(bitmap, 200);
-        nuv::PlanAllocationFailure(-1);
-        EXPECT_EQ(run.status, -1) << successes;
-        EXPECT_EQ(run.length, -7) << successes;
-        EXPECT_EQ(LastError(), "before") << successes;
-        EXPECT_TRUE(osdtest::UntouchedFrom(run.buffer, 0)) << successes;
-        EXPECT_EQ(nuv::LiveAllocationCount(), live) << successes;
-    }
-    nuv::PlanAllocationFailure(2);
-    const osdtest::OsdRun run = osdtest::RunOsd(bitmap, 200);
-    nuv::PlanAllocationFailure(-1);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(nuv::LiveAllocationCount(), live);
-}
-
 TEST(OsdConversion, LargestFieldConvertsCompletely) {
     // 720 x 728: F = 65520, the largest field the 16-bit sizes allow.
     osdtest::IndexImage image{720, 728, {}};

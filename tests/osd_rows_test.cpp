@@ -11,6 +11,7 @@
 #include "osd/osd_rows.h"
 #include "support/osd_bitmaps.h"
 #include "frame/cpu_features.h"
+#include "support/simd_levels.h"
 
 namespace {
 
@@ -127,10 +128,13 @@ TEST(OsdRows, SplitMatchesThePerPixelWalkOnRandomBitmaps) {
 TEST(OsdRows, EveryFourBitKernelGivesTheSameBytesAndStaysInItsRow) {
     // Each level this machine and build have, the scalar reference first.
     std::vector<const nuv::OsdRowKernels *> kernels;
-    for (nuv::SimdLevel level : {nuv::SimdLevel::Scalar, nuv::SimdLevel::Sse41, nuv::SimdLevel::Avx2}) {
-        const nuv::OsdRowKernels &set = nuv::OsdRowKernelsFor(level);
-        if (set.level == level && level <= nuv::DetectedSimdLevel()) {
-            kernels.push_back(&set);
+    for (nuv::SimdLevel level : simd_test::kAllLevels) {
+        std::string why;
+        const nuv::OsdRowKernels *set = simd_test::OwnKernels<nuv::OsdRowKernels>(nuv::OsdRowKernelsFor, level, &why);
+        if (set != nullptr) {
+            kernels.push_back(set);
+        } else {
+            std::printf("skipped: %s\n", why.c_str());
         }
     }
     ASSERT_EQ(kernels.front()->level, nuv::SimdLevel::Scalar);

@@ -165,8 +165,11 @@ TEST(OsdValidation, CheckedRecordOfAcceptedBitmaps) {
     const Case cases[] = {
         {"16 x 2, 4 bits", GoodBitmap(), 16, 118, 8, 4, 1, 4},
         {"48 x 2, 1 bit, padded rows", OneBitOddWidth(), 2, 62, 8, 12, 1, 12},
-        {"4 bits, 0 planes: one colour", With(GoodBitmap(), kPlanesAt, 0, 2), 1, 58, 8, 4, 1, 4},
-        {"4 bits, 3 colours used", With(GoodBitmap(), kColorsUsedAt, 3), 3, 66, 8, 4, 1, 4},
+        // Fewer entries counted than the 16 stored: the rows are where the file
+        // header says, after all 16.
+        {"4 bits, 0 planes: one colour", With(GoodBitmap(), kPlanesAt, 0, 2), 1, 118, 8, 4, 1, 4},
+        {"4 bits, 3 colours used", With(GoodBitmap(), kColorsUsedAt, 3), 3, 118, 8, 4, 1, 4},
+        {"4 bits, 3 colours used, offset 0", With(With(GoodBitmap(), kColorsUsedAt, 3), 10, 0), 3, 66, 8, 4, 1, 4},
         {"720 x 728, the largest field", osdtest::MakeBitmap(720, 728, 4, osdtest::GreyTable(16), Bytes(262080, 0)),
          16, 118, 360, 180, 364, 65520},
         {"65520 x 2, the widest",

@@ -4,28 +4,24 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "frame/cpu_features.h"
 #include "frame/rgb_to_ycbcr.h"
 #include "still/band_conversion.h"
+#include "still/column_maps.h"
 #include "still/column_widening.h"
 #include "still/pixel_decoding.h"
 #include "still/row_kernels.h"
+#include "support/simd_levels.h"
 
 namespace {
 
 using nuv::RowKernels;
 using nuv::SimdLevel;
 
-constexpr SimdLevel kAllLevels[] = {SimdLevel::Scalar, SimdLevel::Sse41, SimdLevel::Avx2};
-
-// The kernels of level, or null when this machine or build lacks them.
-const RowKernels *KernelsOrNull(SimdLevel level) {
-    const RowKernels &kernels = nuv::RowKernelsFor(level);
-    return kernels.level == level ? &kernels : nullptr;
-}
 
 nuv::YCbCr Expected(uint32_t colour) {
     return nuv::RgbToYCbCr(uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), nuv::ColorVariant::Still);
@@ -39,9 +35,10 @@ nuv::YCbCr ExpectedWord(unsigned word) {
 class RowKernelLevel : public testing::TestWithParam<SimdLevel> {
   protected:
     void SetUp() override {
-        kernels_ = KernelsOrNull(GetParam());
+        std::string why;
+        kernels_ = simd_test::OwnKernels<RowKernels>(nuv::RowKernelsFor, GetParam(), &why);
         if (kernels_ == nullptr) {
-            GTEST_SKIP() << nuv::SimdLevelName(GetParam()) << " not available here";
+            GTEST_SKIP() << why;
         }
     }
     const RowKernels *kernels_ = nullptr;
@@ -239,63 +236,52 @@ TEST_P(RowKernelLevel, TilesLandAtTheDecodersAddresses) {
     }
 }
 
-// Widening a source row to a frame line, for sources narrower, as wide and
-// wider than the frame: the same bytes as the scalar reference, whether the
-// shuffles apply or not. The row ends where its spare bytes end.
-TEST_P(RowKernelLevel, WideningMatchesTheReference) {
-    const RowKernels &reference = nuv::RowKernelsFor(SimdLevel::Scalar);
+// The gather of a stored source row into a frame line, for sources
+// narrower, as wide and wider than the frame (far wider too, where chunks
+// run out of windows and the rest goes byte by byte), in either column
+// order: every byte the one its pixel's stored column holds, and nothing
+// written past the line. The row ends where its spare bytes end, so a window
+// read past them shows under AddressSanitizer.
+TEST_P(RowKernelLevel, LineGatherTakesEachColumnsStoredPixel) {
     for (int bytesPerPixel : {2, 3, 4}) {
         for (int width : {3, 5, 17, 100, 359, 360, 361, 500, 700, 719, 720, 721, 800, 1000, 1440, 1920, 2160, 2880,
-                          3000}) {
-            SCOPED_TRACE(testing::Message() << bytesPerPixel << " bytes, width " << width);
+                          3000, 6000}) {
             std::vector<uint16_t> repeat(width);
             nuv::BuildRepeatTable(repeat.data(), width, nuv::kFrameWidth);
-            std::vector<uint16_t> sources(nuv::kFrameWidth);
-            nuv::BuildColumnSources(repeat.data(), width, false, sources.data());
-            nuv::ColumnShuffle shuffle;
-            nuv::BuildColumnShuffle(sources.data(), bytesPerPixel, shuffle);
-            if (width <= nuv::kFrameWidth) {
-                EXPECT_TRUE(shuffle.usable);
-            }
-            std::vector<uint8_t> row =
-                RandomBytes(size_t(width) * bytesPerPixel + nuv::kRowSpareBytes, unsigned(width * bytesPerPixel));
-            const size_t lineBytes = size_t(nuv::kFrameWidth) * bytesPerPixel;
-            std::vector<uint8_t> line(lineBytes + nuv::kRowSpareBytes, 0xAA);
-            std::vector<uint8_t> want(lineBytes + nuv::kRowSpareBytes, 0x55);
-            kernels_->expandRow(row.data(), sources.data(), shuffle, bytesPerPixel, line.data());
-            reference.expandRow(row.data(), sources.data(), shuffle, bytesPerPixel, want.data());
-            ASSERT_TRUE(std::equal(want.begin(), want.begin() + lineBytes, line.begin()));
-            // Gathered from two windows a chunk, as sources wider than the frame
-            // take it, in either stored column order.
+            const int64_t rowBytes = int64_t(width) * bytesPerPixel;
+            const std::vector<uint8_t> row = RandomBytes(size_t(rowBytes) + nuv::kRowSpareBytes, unsigned(rowBytes));
             for (bool rightToLeft : {false, true}) {
-                std::vector<uint16_t> stored(nuv::kFrameWidth);
-                nuv::BuildColumnSources(repeat.data(), width, rightToLeft, stored.data());
-                nuv::ColumnGather gather;
-                nuv::BuildColumnGather(stored.data(), bytesPerPixel, gather);
-                if (width <= nuv::kFrameWidth * 2) {
-                    EXPECT_TRUE(gather.usable);
+                SCOPED_TRACE(testing::Message() << bytesPerPixel << " bytes, width " << width
+                                                << (rightToLeft ? ", right to left" : ""));
+                std::vector<uint16_t> sources(nuv::kFrameWidth);
+                nuv::BuildColumnSources(repeat.data(), width, rightToLeft, sources.data());
+                auto gather = std::make_unique<nuv::ByteGather>();
+                const int32_t lineBytes = nuv::kFrameWidth * bytesPerPixel;
+                nuv::BuildByteGather(sources.data(), bytesPerPixel, lineBytes, kernels_->gatherChunkBytes,
+                                     rowBytes + nuv::kRowSpareBytes, *gather);
+                if (width <= 2 * nuv::kFrameWidth && rowBytes >= kernels_->gatherChunkBytes) {
+                    EXPECT_EQ(gather->covered, lineBytes) << "shuffles cover the line";
                 }
-                std::vector<uint8_t> gathered(lineBytes + nuv::kRowSpareBytes, 0xAA);
-                std::vector<uint8_t> expanded(lineBytes + nuv::kRowSpareBytes, 0x55);
-                kernels_->gatherRow(row.data(), stored.data(), gather, bytesPerPixel, gathered.data());
-                reference.expandRow(row.data(), stored.data(), shuffle, bytesPerPixel, expanded.data());
-                ASSERT_TRUE(std::equal(expanded.begin(), expanded.begin() + lineBytes, gathered.begin()))
-                    << (rightToLeft ? "right to left" : "left to right");
-            }
-            for (int x = 0; x < nuv::kFrameWidth; ++x) {
-                ASSERT_EQ(std::memcmp(&want[size_t(x) * bytesPerPixel], &row[size_t(sources[x]) * bytesPerPixel],
-                                      bytesPerPixel),
-                          0)
-                    << "column " << x;
+                std::vector<uint8_t> line(size_t(lineBytes) + 64, 0xAA);
+                kernels_->gatherBytes(row.data(), *gather, line.data());
+                for (int x = 0; x < nuv::kFrameWidth; ++x) {
+                    ASSERT_EQ(std::memcmp(&line[size_t(x) * bytesPerPixel], &row[size_t(sources[x]) * bytesPerPixel],
+                                          bytesPerPixel),
+                              0)
+                        << "column " << x;
+                }
+                for (size_t i = size_t(lineBytes); i < line.size(); ++i) {
+                    ASSERT_EQ(line[i], 0xAA) << "byte " << i;
+                }
             }
         }
     }
 }
 
-// Converted rows widened byte by byte: luma lines of 720 and chroma rows of
+// Converted rows gathered byte by byte: luma lines of 720 and chroma rows of
 // 360 from source rows narrower than the frame, in either column order, and a
-// table whose later chunks span more than 16 source bytes.
-TEST_P(RowKernelLevel, ByteWideningCopiesEachOutputsSource) {
+// table whose later chunks span more source bytes than a chunk's windows.
+TEST_P(RowKernelLevel, ByteGatherCopiesEachOutputsSource) {
     for (int width : {1, 3, 17, 100, 359, 360, 361, 500, 700, 719, 720}) {
         std::vector<uint16_t> repeat(width);
         nuv::BuildRepeatTable(repeat.data(), width, nuv::kFrameWidth);
@@ -307,7 +293,7 @@ TEST_P(RowKernelLevel, ByteWideningCopiesEachOutputsSource) {
         }
         std::vector<uint16_t> spread(nuv::kFrameWidth);
         for (int x = 0; x < nuv::kFrameWidth; ++x) {
-            spread[x] = uint16_t(x < 64 ? x / 2 : 32 + (x - 64) * 2);
+            spread[x] = uint16_t(x < 64 ? x / 2 : 32 + (x - 64) * 7);
         }
         // A row stored right to left shows its stored columns in falling order.
         std::vector<uint16_t> falling(nuv::kFrameWidth);
@@ -315,12 +301,13 @@ TEST_P(RowKernelLevel, ByteWideningCopiesEachOutputsSource) {
         const std::vector<uint16_t> *tables[] = {&sources, &chromaSources, &spread, &falling};
         for (const std::vector<uint16_t> *table : tables) {
             SCOPED_TRACE(testing::Message() << "width " << width << ", outputs " << table->size());
-            nuv::ByteWidening widening;
-            nuv::BuildByteWidening(table->data(), int32_t(table->size()), widening);
-            const size_t sourceBytes = size_t(*std::max_element(table->begin(), table->end())) + 1 + nuv::kRowSpareBytes;
-            std::vector<uint8_t> source = RandomBytes(sourceBytes, unsigned(width));
-            std::vector<uint8_t> out(table->size() + 16, 0xAA);
-            kernels_->widenBytes(source.data(), widening, out.data());
+            auto gather = std::make_unique<nuv::ByteGather>();
+            const int64_t readable = int64_t(*std::max_element(table->begin(), table->end())) + 1 + nuv::kRowSpareBytes;
+            nuv::BuildByteGather(table->data(), 1, int32_t(table->size()), kernels_->gatherChunkBytes, readable,
+                                 *gather);
+            std::vector<uint8_t> source = RandomBytes(size_t(readable), unsigned(width));
+            std::vector<uint8_t> out(table->size() + 64, 0xAA);
+            kernels_->gatherBytes(source.data(), *gather, out.data());
             for (size_t i = 0; i < out.size(); ++i) {
                 ASSERT_EQ(out[i], i < table->size() ? source[(*table)[i]] : 0xAA) << "byte " << i;
             }
@@ -328,20 +315,27 @@ TEST_P(RowKernelLevel, ByteWideningCopiesEachOutputsSource) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RowKernelLevel, testing::ValuesIn(kAllLevels),
-                         [](const testing::TestParamInfo<SimdLevel> &info) {
-                             return std::string(info.param == SimdLevel::Scalar  ? "Scalar"
-                                                : info.param == SimdLevel::Sse41 ? "Sse41"
-                                                                                 : "Avx2");
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, RowKernelLevel, testing::ValuesIn(simd_test::kAllLevels),
+                         [](const testing::TestParamInfo<SimdLevel> &info) { return simd_test::TestName(info.param); });
 
 TEST(CpuFeatures, ForcedLevelsAreClampedAndCleared) {
     SimdLevel detected = nuv::DetectedSimdLevel();
     nuv::ForceSimdLevel(SimdLevel::Scalar);
     EXPECT_EQ(nuv::ActiveSimdLevel(), SimdLevel::Scalar);
     EXPECT_EQ(nuv::ActiveRowKernels().level, SimdLevel::Scalar);
-    nuv::ForceSimdLevel(SimdLevel::Avx2);
+    nuv::ForceSimdLevel(SimdLevel::Avx512);
     EXPECT_EQ(nuv::ActiveSimdLevel(), detected);
+    // A level forced where the machine lacks it gives the highest one below
+    // that it has.
+    for (SimdLevel level : simd_test::kAllLevels) {
+        nuv::ForceSimdLevel(level);
+        SimdLevel active = nuv::ActiveSimdLevel();
+        EXPECT_TRUE(nuv::SimdLevelSupported(active)) << nuv::SimdLevelName(level);
+        EXPECT_LE(static_cast<int>(active), static_cast<int>(level));
+        for (int between = static_cast<int>(active) + 1; between <= static_cast<int>(level); ++between) {
+            EXPECT_FALSE(nuv::SimdLevelSupported(static_cast<SimdLevel>(between))) << nuv::SimdLevelName(level);
+        }
+    }
     nuv::ClearForcedSimdLevel();
     EXPECT_LE(static_cast<int>(nuv::ActiveSimdLevel()), static_cast<int>(detected));
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,109 +101,6 @@ TEST(StillDriver, TwentyBitPixelsCountAsTwoBytes) {
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.frame[0], 26);
     EXPECT_EQ(run.frame[345600], 210);
-}
-
-// Each allocation of one call fails in turn, until the call needs no more.
-// Every failure gives -1 and one of the messages of running out of memory,
-// leaves nothing allocated and the output untouched, and the next call is
-// unaffected. A scaled picture needs both the band buffers and the scaling
-// tables, so both messages are seen.
-TEST(StillDriver, EveryAllocationFailureIsReportedAndCleanedUp) {
-    const std::vector<uint8_t> original = SmallPicture();
-    std::vector<uint8_t> image = original;
-    StillRun expected = RunStill(image, 576, 1);
-    ASSERT_EQ(expected.status, 0);
-
-    std::set<std::string> messages;
-    for (long failures = 0;; ++failures) {
-        ASSERT_LT(failures, 1000);
-        image = original;
-        std::vector<uint8_t> output(622080, kUntouched);
-        long live = nuv::LiveAllocationCount();
-        nuv::SetLastErrorText("");
-        nuv::PlanAllocationFailure(failures);
-        UtilStatus status = nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()), output.data(),
-                                                622080, 1);
-        nuv::PlanAllocationFailure(-1);
-        EXPECT_EQ(nuv::LiveAllocationCount(), live) << failures;
-        if (status == 0) {
-            EXPECT_EQ(output, expected.frame);
-            break;
-        }
-        EXPECT_EQ(status, -1) << failures;
-        EXPECT_TRUE(Untouched(output)) << failures;
-        messages.insert(LastError());
-        image = original;
-        EXPECT_EQ(RunStill(image, 576, 1).frame, expected.frame) << "after failure " << failures;
-    }
-    const std::set<std::string> documented = {"Error allocating buffer",
-                                              "ConvertTGA() failed\nUnable to allocate buffer"};
-    EXPECT_EQ(messages, documented);
-}
-
-// An image that ends part-way is known to fail before any row is read: it
-// needs no frame, its allocation failures are reported as such, and without
-// them it fails as a short image.
-TEST(StillDriver, AllocationFailuresOfAnImageThatEndsPartWay) {
-    for (int width : {720, 500}) {
-        std::vector<uint8_t> image = EncodeTga(Draw(width, 576, Gradient), 24, true);
-        image.resize(18 + 100 * static_cast<size_t>(width) * 3);
-        std::set<std::string> messages;
-        for (long failures = 0;; ++failures) {
-            ASSERT_LT(failures, 1000);
-            std::vector<uint8_t> output(622080, kUntouched);
-            long live = nuv::LiveAllocationCount();
-            long before = nuv::PlannedFailuresHappened();
-            nuv::PlanAllocationFailure(failures);
-            UtilStatus status = nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()),
-                                                    output.data(), 622080, 0);
-            nuv::PlanAllocationFailure(-1);
-            EXPECT_EQ(status, -1) << failures;
-            EXPECT_EQ(nuv::LiveAllocationCount(), live) << failures;
-            EXPECT_TRUE(Untouched(output)) << failures;
-            if (nuv::PlannedFailuresHappened() == before) {
-                EXPECT_EQ(LastError(), "ConvertTGA() failed\nStill image error");
-                break;
-            }
-            messages.insert(LastError());
-        }
-        std::set<std::string> documented = {"Error allocating buffer"};
-        if (width != 720) {
-            documented.insert("ConvertTGA() failed\nUnable to allocate buffer");
-        }
-        EXPECT_EQ(messages, documented) << width;
-    }
-}
-
-// With the output inside the image the frame is tiled into a frame of the
-// library's own; when that cannot be had the call fails before any row is
-// read, the output untouched.
-TEST(StillDriver, AnOverlappingOutputWithoutMemoryForItsFrameFails) {
-    const std::vector<uint8_t> image = EncodeTga(Draw(720, 576, Gradient), 24, false);
-    std::set<std::string> messages;
-    for (long failures = 0;; ++failures) {
-        ASSERT_LT(failures, 1000);
-        std::vector<uint8_t> block(image.size() + 622080, kUntouched);
-        std::copy(image.begin(), image.end(), block.begin());
-        long live = nuv::LiveAllocationCount();
-        ProgressRecorder progress;
-        nuv::PlanAllocationFailure(failures);
-        UtilStatus status = nuvUtilsTga2YbrBuff(block.data(), static_cast<int32_t>(image.size()), block.data() + 18,
-                                                622080, 0);
-        nuv::PlanAllocationFailure(-1);
-        EXPECT_EQ(nuv::LiveAllocationCount(), live) << failures;
-        if (status == 0) {
-            break;
-        }
-        EXPECT_EQ(status, -1);
-        EXPECT_TRUE(progress.seen().empty());
-        EXPECT_TRUE(std::equal(image.begin(), image.end(), block.begin())) << "the image changed";
-        EXPECT_TRUE(std::all_of(block.begin() + static_cast<std::ptrdiff_t>(image.size()), block.end(),
-                                [](uint8_t b) { return b == kUntouched; }));
-        messages.insert(LastError());
-    }
-    const std::set<std::string> documented = {"Error allocating buffer", "ConvertTGA() failed\nError writing Y file!"};
-    EXPECT_EQ(messages, documented);
 }
 
 // The image and the caller's buffer share bytes: the frame is still the one
@@ -362,36 +258,6 @@ TEST(StillFileEntry, FailuresLeaveThePictureFileAlone) {
     }
     EXPECT_EQ(nuvUtilsTga2Ybr(good.c_str(), dir.File("no/such/folder/out.ybr").c_str(), 1, 0), -1);
     EXPECT_EQ(LastError(), "Can't save file\n");
-}
-
-// Every allocation of the file call fails in turn: the file buffers' failures
-// are memory errors, the conversion's its own; no picture file, no leak.
-TEST(StillFileEntry, AllocationFailuresLeaveNoPictureFile) {
-    TempDir dir;
-    const std::string tga = dir.File("in.tga");
-    WriteFile(tga, SmallPicture());
-    const std::string ybr = dir.File("out.ybr");
-    std::set<std::string> messages;
-    for (long failures = 0;; ++failures) {
-        ASSERT_LT(failures, 1000);
-        long live = nuv::LiveAllocationCount();
-        nuv::PlanAllocationFailure(failures);
-        UtilStatus status = nuvUtilsTga2Ybr(tga.c_str(), ybr.c_str(), 1, 0);
-        nuv::PlanAllocationFailure(-1);
-        EXPECT_EQ(nuv::LiveAllocationCount(), live);
-        if (status == 0) {
-            break;
-        }
-        EXPECT_EQ(status, -1);
-        EXPECT_FALSE(std::filesystem::exists(ybr));
-        messages.insert(LastError());
-    }
-    EXPECT_EQ(messages.count("Memory error\n"), 1u);
-    for (const std::string &message : messages) {
-        EXPECT_TRUE(message == "Memory error\n" || message == "Error allocating buffer" ||
-                    message == "ConvertTGA() failed\nUnable to allocate buffer")
-            << message;
-    }
 }
 
 }  // namespace

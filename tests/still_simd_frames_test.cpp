@@ -7,6 +7,7 @@
 #include "frame/cpu_features.h"
 #include "nuvUtils.h"
 #include "support/still_reference.h"
+#include "support/simd_levels.h"
 #include "support/still_run.h"
 
 namespace {
@@ -65,6 +66,7 @@ const FrameCase kCases[] = {
 // Every vector level gives the scalar reference's frame, byte for byte, and the
 // same progress reports.
 TEST(StillSimdFrames, EveryLevelGivesTheReferenceFrame) {
+    const std::vector<SimdLevel> levels = simd_test::VectorLevelsHere();
     unsigned seed = 1;
     for (const FrameCase &c : kCases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.pixelDepth << " bits "
@@ -72,10 +74,7 @@ TEST(StillSimdFrames, EveryLevelGivesTheReferenceFrame) {
         std::vector<uint8_t> image = RandomTga(c.width, c.height, c.pixelDepth, c.topDown, seed++);
         FrameRun reference = Convert(image, c.frameHeight, SimdLevel::Scalar);
         ASSERT_EQ(reference.status, 0);
-        for (SimdLevel level : {SimdLevel::Sse41, SimdLevel::Avx2}) {
-            if (static_cast<int>(level) > static_cast<int>(nuv::DetectedSimdLevel())) {
-                continue;
-            }
+        for (SimdLevel level : levels) {
             FrameRun fast = Convert(image, c.frameHeight, level);
             EXPECT_EQ(fast.status, 0) << nuv::SimdLevelName(level);
             EXPECT_TRUE(fast.frame == reference.frame) << nuv::SimdLevelName(level);
@@ -93,10 +92,12 @@ TEST(StillSimdFrames, ShortImagesFailAlikeOnEveryLevel) {
             image.resize(image.size() - 1);
             FrameRun reference = Convert(image, 576, SimdLevel::Scalar);
             ASSERT_EQ(reference.status, -1);
-            FrameRun fast = Convert(image, 576, nuv::DetectedSimdLevel());
-            EXPECT_EQ(fast.status, -1);
-            EXPECT_EQ(fast.progress, reference.progress);
-            EXPECT_TRUE(still_test::Untouched(fast.frame));
+            for (SimdLevel level : simd_test::VectorLevelsHere()) {
+                FrameRun fast = Convert(image, 576, level);
+                EXPECT_EQ(fast.status, -1) << nuv::SimdLevelName(level);
+                EXPECT_EQ(fast.progress, reference.progress) << nuv::SimdLevelName(level);
+                EXPECT_TRUE(still_test::Untouched(fast.frame)) << nuv::SimdLevelName(level);
+            }
         }
     }
 }

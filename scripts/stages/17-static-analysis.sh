@@ -37,7 +37,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 python3 scripts/check-tool-layout.py
 . scripts/deps.sh
-ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" clang clang-tidy
+ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" "${NUVUTILS_CLANG_PACKAGES[@]}"
 build=build/static-analysis
 # A debug configuration, so that the analyzer knows what the assertions rule out.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
-ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" "${NUVUTILS_FUZZ_PACKAGES[@]}"
 build=build/fuzz
 seconds="${FUZZ_SECONDS:-60}"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O2"

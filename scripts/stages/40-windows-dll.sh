@@ -10,19 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
-fi
-ensure_packages cmake ninja-build \
-    g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686 g++-mingw-w64-i686-win32 \
-    wine wine64 xvfb
-# 32-bit Windows programs need Wine's i386 loader.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
-    unset NUVUTILS_APT_UPDATED
-fi
-ensure_packages wine32:i386
+ensure_windows_packages
 
 root=$PWD
 expected_exports="SetProgressCallback

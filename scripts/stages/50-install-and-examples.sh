@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
 ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}"
-build=build/install
+# The Release build that the benchmark stage uses too.
+build=build/release
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVUTILS_WARNINGS_AS_ERRORS=ON -DNUVUTILS_BUILD_TESTS=OFF \

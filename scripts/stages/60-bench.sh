@@ -4,9 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
-ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" libyuv-dev libswscale-dev
-build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVUTILS_WARNINGS_AS_ERRORS=ON -DNUVUTILS_BUILD_TESTS=OFF
+ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" "${NUVUTILS_BENCH_PACKAGES[@]}"
+# The install stage's Release build, configured the same, so that after it
+# only what the benchmark's peers change is built again.
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVUTILS_WARNINGS_AS_ERRORS=ON -DNUVUTILS_BUILD_TESTS=OFF \
+    -DNUVUTILS_BUILD_STATIC=ON
 cmake --build "$build" -j "$(nproc)" --target nuvutils_bench
 "$build/bench/nuvutils_bench" --quick
 # The forced scalar path through the same check.

@@ -1,25 +1,35 @@
-// Which vector instruction set the fast kernels may use. The CPU is asked once;
-// NUVUTILS_FORCE_SCALAR=1 in the environment keeps every kernel on its scalar
-// reference, which defines every output byte.
+// Which vector instruction set the fast kernels may use. The CPU and the
+// operating system are asked once; NUVUTILS_FORCE_SCALAR=1 in the environment
+// keeps every kernel on its scalar reference, which defines every output byte.
 #ifndef NUVUTILS_FRAME_CPU_FEATURES_H
 #define NUVUTILS_FRAME_CPU_FEATURES_H
 
 namespace nuv {
 
+// In the order the kernels prefer them. A CPU need not have every level below
+// the one it has (AVX-512 without AVX-VNNI, for one); SimdLevelSupported says.
 enum class SimdLevel {
     Scalar,
     Sse41,
-    Avx2,  // with the fused multiply-add
+    Avx2,     // with the fused multiply-add
+    AvxVnni,  // AVX2 and FMA with the 256-bit VEX dot products
+    Avx512,   // F, BW, VL, VNNI and VBMI, with the opmask and ZMM state saved by the OS
 };
-constexpr int kSimdLevelCount = 3;
+constexpr int kSimdLevelCount = 5;
+
+// A bit per level that this CPU and operating system can run (whatever this
+// build compiled), bit n for SimdLevel n.
+unsigned SupportedSimdLevels();
 
 // A subsystem's kernel sets by level, indexed by SimdLevel: the scalar set,
 // then each vector set, null where the build has none. Picks the set of
-// level, or of the highest level below it that the build has.
+// level, or of the highest level below it that the build has and supported
+// (a bit per level, as SupportedSimdLevels) holds.
 template <typename Kernels>
-const Kernels &PickKernels(const Kernels *const (&byLevel)[kSimdLevelCount], SimdLevel level) {
+const Kernels &PickKernels(const Kernels *const (&byLevel)[kSimdLevelCount], SimdLevel level,
+                           unsigned supported = SupportedSimdLevels()) {
     int at = static_cast<int>(level);
-    while (at > 0 && byLevel[at] == nullptr) {
+    while (at > 0 && (byLevel[at] == nullptr || ((supported >> at) & 1u) == 0)) {
         --at;
     }
     return *byLevel[at];
@@ -37,16 +47,29 @@ const Kernels &PickKernels(const Kernels *const (&byLevel)[kSimdLevelCount], Sim
 #else
 #define NUVUTILS_AVX2_KERNELS(accessor) static_cast<decltype(accessor())>(nullptr)
 #endif
+#if defined(NUVUTILS_HAVE_AVXVNNI)
+#define NUVUTILS_AVXVNNI_KERNELS(accessor) accessor()
+#else
+#define NUVUTILS_AVXVNNI_KERNELS(accessor) static_cast<decltype(accessor())>(nullptr)
+#endif
+#if defined(NUVUTILS_HAVE_AVX512)
+#define NUVUTILS_AVX512_KERNELS(accessor) accessor()
+#else
+#define NUVUTILS_AVX512_KERNELS(accessor) static_cast<decltype(accessor())>(nullptr)
+#endif
 
-// The highest level this CPU and this build support, ignoring the environment.
+// Whether this CPU and operating system can run level's instructions.
+bool SimdLevelSupported(SimdLevel level);
+
+// The highest level this CPU supports, ignoring the environment.
 SimdLevel DetectedSimdLevel();
 
 // The level the kernels use: the detected one, Scalar when forced by the
 // environment, or what a test has set.
 SimdLevel ActiveSimdLevel();
 
-// Test control: makes ActiveSimdLevel return level (clamped to what the CPU
-// has) until ClearForcedSimdLevel.
+// Test and benchmark control: makes ActiveSimdLevel return level, or the
+// highest supported level below it, until ClearForcedSimdLevel.
 void ForceSimdLevel(SimdLevel level);
 void ClearForcedSimdLevel();
 

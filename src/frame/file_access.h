@@ -1,7 +1,8 @@
 // Whole files opened by name for the file services and the still-picture file
 // entry point. An open never waits for the other end of a pipe or for a
 // device: a FIFO or a device is opened without blocking and then refused, or
-// written only when a reader is already there.
+// written only when a reader is already there. A regular file is never left
+// half written.
 #ifndef NUVUTILS_FRAME_FILE_ACCESS_H
 #define NUVUTILS_FRAME_FILE_ACCESS_H
 
@@ -40,10 +41,15 @@ private:
     int32_t length_;
 };
 
-// Writes length bytes of buffer as the whole content of the file name,
-// created or truncated. A FIFO or a device that no one has open for reading
-// is refused, not waited for; one with a reader is written as a file is.
-// True when every byte was written and the file closed cleanly.
+// Writes length bytes of buffer as the whole content of the file name. A
+// regular file, new or not, is written to a temporary file beside it that
+// takes its place only once complete: a write that fails leaves no new file
+// and an existing one as it was. A replaced file keeps its permissions (and,
+// where the caller may give it, its owner); a symbolic link is followed and the
+// file it names replaced. A folder that the caller may not write to is the one
+// case where an existing file that it may write is written in place. A FIFO or a
+// device is written through; one that no one has open for reading is refused,
+// not waited for. True when every byte was written and the file closed cleanly.
 bool WriteWholeFile(const char *name, const void *buffer, uint32_t length);
 
 }  // namespace nuv

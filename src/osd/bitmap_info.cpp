@@ -30,6 +30,19 @@ int64_t ColorCount(const BitmapInfoHeader &info) {
 // Standard row alignment of the bitmap format: rows are padded to 4 bytes.
 int64_t RowStride(int64_t width, int64_t bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
 
+// Where the pixel rows start. Writers may leave a gap after the colour table,
+// or store more entries than colours used counts, so the file header's offset
+// is taken when it lies at or after the end of the table and every row fits
+// from there. Otherwise (0, an offset inside the table, rows that would run
+// past the end) the rows are taken to follow the table directly, as bitmaps
+// without a usable offset have always been read.
+int64_t PixelDataOffset(const uint8_t *bitmap, int32_t length, int64_t colorCount, int64_t rowBytes) {
+    const int64_t tableEnd = kColorTableOffset + colorCount * kColorEntrySize;
+    const int64_t stated = ReadU32(bitmap + kPixelDataOffsetAt);
+    const bool usable = stated >= tableEnd && rowBytes <= length && stated <= length - rowBytes;
+    return usable ? stated : tableEnd;
+}
+
 }  // namespace
 
 void ReadBitmapInfoHeader(const uint8_t *bitmap, BitmapInfoHeader *infoHeader) {
@@ -83,11 +96,13 @@ UtilStatus ValidateOsdBitmap(const uint8_t *bitmap, int32_t length, OsdBitmap *c
         return Fail(Failure::kOsdBadFormat);
     }
     const int64_t rowStride = RowStride(width, info.bitsPerPixel);
-    const int64_t pixelOffset = kColorTableOffset + colorCount * kColorEntrySize;
     int64_t rowBytes = 0;
+    if (!CheckedMultiply(height, rowStride, INT32_MAX, &rowBytes)) {
+        return Fail(Failure::kOsdBadFormat);
+    }
+    const int64_t pixelOffset = PixelDataOffset(bitmap, length, colorCount, rowBytes);
     int64_t needed = 0;
-    if (!CheckedMultiply(height, rowStride, INT32_MAX, &rowBytes) ||
-        !CheckedAdd(pixelOffset, rowBytes, INT32_MAX, &needed) || length < needed) {
+    if (!CheckedAdd(pixelOffset, rowBytes, INT32_MAX, &needed) || length < needed) {
         return Fail(Failure::kOsdBadFormat);
     }
 

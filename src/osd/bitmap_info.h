@@ -1,10 +1,12 @@
 // The bitmap side of the OSD conversion: the info header as stored, and the
 // checked record that every later step works from.
 //
-// Accepted layout (little-endian): a 14-byte file header that is skipped, a
-// 40-byte info header at offset 14, N colour-table entries of 4 bytes (blue,
-// green, red, reserved) at offset 54, and the pixel rows right after the table,
-// bottom row first. The file header's pixel-data offset is not consulted.
+// Accepted layout (little-endian): a 14-byte file header of which only the
+// pixel-data offset (bytes 10 to 13) is read, a 40-byte info header at offset
+// 14, N colour-table entries of 4 bytes (blue, green, red, reserved) at offset
+// 54, and the pixel rows, bottom row first: at the file header's offset when it
+// lies at or after the end of the table and every row fits within the bitmap
+// from there, else right after the table.
 #ifndef NUVUTILS_OSD_BITMAP_INFO_H
 #define NUVUTILS_OSD_BITMAP_INFO_H
 
@@ -16,6 +18,7 @@
 namespace nuv {
 
 constexpr int32_t kBitmapFileHeaderSize = 14;
+constexpr int32_t kPixelDataOffsetAt = 10;
 constexpr int32_t kBitmapInfoHeaderSize = 40;
 constexpr int32_t kColorTableOffset = kBitmapFileHeaderSize + kBitmapInfoHeaderSize;
 constexpr int32_t kColorEntrySize = 4;

@@ -22,6 +22,9 @@ void SplitFourBitRowScalar(const OsdRowTables &tables, const uint8_t *in, uint8_
 
 const OsdRowKernels kScalarKernels = {SimdLevel::Scalar, SplitFourBitRowScalar};
 
+// AVX-VNNI's dot products do not speed the split up: that level takes AVX2's.
+constexpr const OsdRowKernels *kNoKernels = nullptr;
+
 }  // namespace
 
 void BuildOsdRowTables(const TransparencyTable &transparency, OsdRowTables *tables) {
@@ -50,8 +53,10 @@ void SplitOneBitRow(const OsdRowTables &tables, const uint8_t *in, uint8_t *out,
 }
 
 const OsdRowKernels &OsdRowKernelsFor(SimdLevel level) {
-    return PickKernels(
-        {&kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41OsdRowKernels), NUVUTILS_AVX2_KERNELS(Avx2OsdRowKernels)}, level);
+    return PickKernels({&kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41OsdRowKernels),
+                        NUVUTILS_AVX2_KERNELS(Avx2OsdRowKernels), kNoKernels,
+                        NUVUTILS_AVX512_KERNELS(Avx512OsdRowKernels)},
+                       level);
 }
 
 const OsdRowKernels &ActiveOsdRowKernels() { return OsdRowKernelsFor(ActiveSimdLevel()); }

@@ -26,7 +26,7 @@ void ReportRowRead(const TgaImage &image, BandCursor &cursor) {
     ReportProgress(static_cast<int>(share * 100.0));
 }
 
-// A row stored right to left is mirrored by the widening: such an image takes
+// A row stored right to left is mirrored by the byte gather: such an image takes
 // the scaling path even at the frame's size, where every count is 1 and the
 // same rows are read and reported in the same order.
 bool TakesDirectPath(const StillState &state) {
@@ -91,8 +91,8 @@ void ConvertBandDirect(const StillState &state, const RowKernels &kernels, BandC
 bool ConvertsAtSourceWidth(const TgaImage &image) { return 2 * image.width <= kFrameWidth; }
 
 // Where a source row converted at its own width keeps its luma, Cb and Cr
-// bytes: in the widened line's buffer, which that path leaves unused, each
-// with the spare bytes that the widening's whole-register reads take.
+// bytes: in the gathered line's buffer, which that path leaves unused, each
+// with the spare bytes that the gather's windows may read.
 struct ConvertedRow {
     uint8_t *y;
     uint8_t *cb;
@@ -105,33 +105,34 @@ ConvertedRow ConvertedRowIn(const ScalingBuffers &scaling) {
     return ConvertedRow{scaling.line, scaling.line + kPlaneBytes, scaling.line + 2 * kPlaneBytes};
 }
 
-void PrepareScaling(StillState &state) {
+// The tables of the one way this image's rows reach the kernels, in the
+// chunks of the kernels' byte gather.
+void PrepareScaling(StillState &state, const RowKernels &kernels) {
     const TgaImage &image = state.image;
     ScalingBuffers &scaling = state.scaling;
     BuildRepeatTable(scaling.columnRepeat, image.width, kFrameWidth);
     BuildColumnSources(scaling.columnRepeat, image.width, image.rightToLeft, scaling.columnSource);
-    // The tables of the one way this image's rows reach the kernels.
-    if (image.width > kFrameWidth) {
-        BuildColumnGather(scaling.columnSource, image.bytesPerPixel, scaling.gather);
-    } else if (!ConvertsAtSourceWidth(image)) {
-        BuildColumnShuffle(scaling.columnSource, image.bytesPerPixel, scaling.shuffle);
+    if (!ConvertsAtSourceWidth(image)) {
+        BuildByteGather(scaling.columnSource, image.bytesPerPixel, kFrameWidth * image.bytesPerPixel,
+                        kernels.gatherChunkBytes, static_cast<int64_t>(image.rowBytes) + kRowSpareBytes,
+                        scaling.lineGather);
     } else {
         // Each chroma sample of the frame is that of the pixel at its even column.
-        uint16_t chromaSource[kChromaWidth];
         for (int32_t j = 0; j < kChromaWidth; ++j) {
-            chromaSource[j] = scaling.columnSource[2 * j];
+            scaling.chromaSource[j] = scaling.columnSource[2 * j];
         }
-        BuildByteWidening(scaling.columnSource, kFrameWidth, scaling.lumaWidening);
-        BuildByteWidening(chromaSource, kChromaWidth, scaling.chromaWidening);
+        const int64_t readable = static_cast<int64_t>(image.width) + kRowSpareBytes;
+        BuildByteGather(scaling.columnSource, 1, kFrameWidth, kernels.gatherChunkBytes, readable, scaling.lineGather);
+        BuildByteGather(scaling.chromaSource, 1, kChromaWidth, kernels.gatherChunkBytes, readable,
+                        scaling.chromaGather);
     }
     BuildRepeatTable(scaling.rowRepeat, image.height, state.targetHeight);
 }
 
 // Picture row y as the kernels take it: as stored when it is 720 pixels
-// left to right or converted at its own width, else widened or gathered to
-// a frame line. The widening and the gathering read whole registers up to
-// kRowSpareBytes past the row's end, so a row that ends nearer the image's
-// end goes through a copy that has them.
+// left to right or converted at its own width, else gathered to a frame
+// line. The gather's windows read up to kRowSpareBytes past the row's end,
+// so a row that ends nearer the image's end goes through a copy that has them.
 const uint8_t *LoadSourceRow(const StillState &state, const RowKernels &kernels, int32_t y) {
     const TgaImage &image = state.image;
     const ScalingBuffers &scaling = state.scaling;
@@ -144,11 +145,7 @@ const uint8_t *LoadSourceRow(const StillState &state, const RowKernels &kernels,
         std::memcpy(scaling.sourceRow, stored, static_cast<std::size_t>(image.rowBytes));
         stored = scaling.sourceRow;
     }
-    if (image.width > kFrameWidth) {
-        kernels.gatherRow(stored, scaling.columnSource, scaling.gather, image.bytesPerPixel, scaling.line);
-    } else {
-        kernels.expandRow(stored, scaling.columnSource, scaling.shuffle, image.bytesPerPixel, scaling.line);
-    }
+    kernels.gatherBytes(stored, scaling.lineGather, scaling.line);
     return scaling.line;
 }
 
@@ -179,11 +176,11 @@ void ConvertBandScaled(const StillState &state, const RowKernels &kernels, BandC
             if (line % 2 == 1 && previousSource == y) {
                 std::memcpy(luma, luma - kFrameWidth, kFrameWidth);
             } else if (atSourceWidth) {
-                kernels.widenBytes(converted.y, scaling.lumaWidening, luma);
+                kernels.gatherBytes(converted.y, scaling.lineGather, luma);
                 if (line % 2 == 0) {
                     const int32_t row = line / 2 * kChromaWidth;
-                    kernels.widenBytes(converted.cb, scaling.chromaWidening, state.bands.cb[index] + row);
-                    kernels.widenBytes(converted.cr, scaling.chromaWidening, state.bands.cr[index] + row);
+                    kernels.gatherBytes(converted.cb, scaling.chromaGather, state.bands.cb[index] + row);
+                    kernels.gatherBytes(converted.cr, scaling.chromaGather, state.bands.cr[index] + row);
                 }
             } else {
                 ConvertLine(state, kernels, index, line, cursor.row);
@@ -213,12 +210,13 @@ void BuildRepeatTable(uint16_t *table, int32_t sourceCount, int32_t targetCount)
 
 Failure ConvertTGA(StillState &state, uint8_t *output, int32_t outputSize, bool outputOverlapsImage) {
     const bool direct = TakesDirectPath(state);
+    const RowKernels &kernels = ActiveRowKernels();
     if (!direct) {
         Failure failure = AllocateScalingBuffers(state);
         if (failure != Failure::kNone) {
             return failure;
         }
-        PrepareScaling(state);
+        PrepareScaling(state, kernels);
     }
     const int32_t readsBeforeMissing = RowsReadBeforeMissing(state, direct);
     if (readsBeforeMissing >= 0) {
@@ -238,7 +236,6 @@ Failure ConvertTGA(StillState &state, uint8_t *output, int32_t outputSize, bool 
         frame = state.scratchFrame;
     }
 
-    const RowKernels &kernels = ActiveRowKernels();
     BandCursor cursor;
     const int32_t bandCount = state.targetHeight / kBandLines;
     for (int32_t band = 0; band < bandCount; ++band) {

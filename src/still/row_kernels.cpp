@@ -70,20 +70,8 @@ void ScalarTileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8_
     }
 }
 
-void ScalarExpandRow(const uint8_t *sourceRow, const uint16_t *columnSource, const ColumnShuffle &,
-                     int32_t bytesPerPixel, uint8_t *line) {
-    ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
-}
-
-void ScalarGatherRow(const uint8_t *sourceRow, const uint16_t *columnSource, const ColumnGather &,
-                     int32_t bytesPerPixel, uint8_t *line) {
-    ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
-}
-
-void ScalarWidenBytes(const uint8_t *source, const ByteWidening &widening, uint8_t *out) {
-    for (int32_t i = 0; i < widening.count; ++i) {
-        out[i] = source[widening.sources[i]];
-    }
+void ScalarGatherBytes(const uint8_t *source, const ByteGather &gather, uint8_t *out) {
+    GatherBytesFrom(source, gather, 0, out);
 }
 
 const RowKernels kScalarKernels = {
@@ -92,17 +80,56 @@ const RowKernels kScalarKernels = {
     {ScalarLumaRow<2>, ScalarLumaRow<3>, ScalarLumaRow<4>},
     ScalarTileLuma,
     ScalarTileChroma,
-    ScalarExpandRow,
     {ScalarFullChromaRow<2>, ScalarFullChromaRow<3>, ScalarFullChromaRow<4>},
-    ScalarWidenBytes,
-    ScalarGatherRow,
+    ScalarGatherBytes,
+    kMinGatherChunkBytes,
+};
+
+// A vector set with the jobs it leaves (null) taken from below, the set of
+// the level under it. Copied here, in code built for any x86-64, since the
+// wide levels' files may use their instructions for any of their code.
+RowKernels Completed(const RowKernels &own, const RowKernels &below) {
+    RowKernels kernels = own;
+    for (int kind = 0; kind < 3; ++kind) {
+        kernels.chromaRow[kind] = own.chromaRow[kind] != nullptr ? own.chromaRow[kind] : below.chromaRow[kind];
+        kernels.lumaRow[kind] = own.lumaRow[kind] != nullptr ? own.lumaRow[kind] : below.lumaRow[kind];
+        kernels.fullChromaRow[kind] =
+            own.fullChromaRow[kind] != nullptr ? own.fullChromaRow[kind] : below.fullChromaRow[kind];
+    }
+    kernels.tileLuma = own.tileLuma != nullptr ? own.tileLuma : below.tileLuma;
+    kernels.tileChroma = own.tileChroma != nullptr ? own.tileChroma : below.tileChroma;
+    if (own.gatherBytes == nullptr) {
+        kernels.gatherBytes = below.gatherBytes;
+        kernels.gatherChunkBytes = below.gatherChunkBytes;
+    }
+    return kernels;
+}
+
+// Each level's completed set, null where the build has none.
+struct CompletedSets {
+    RowKernels sets[kSimdLevelCount];
+    const RowKernels *byLevel[kSimdLevelCount];
+
+    CompletedSets() : sets(), byLevel() {
+        const RowKernels *const own[kSimdLevelCount] = {
+            &kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41RowKernels), NUVUTILS_AVX2_KERNELS(Avx2RowKernels),
+            NUVUTILS_AVXVNNI_KERNELS(AvxVnniRowKernels), NUVUTILS_AVX512_KERNELS(Avx512RowKernels)};
+        sets[0] = kScalarKernels;
+        byLevel[0] = &sets[0];
+        for (int at = 1; at < kSimdLevelCount; ++at) {
+            if (own[at] != nullptr) {
+                sets[at] = Completed(*own[at], PickKernels(byLevel, static_cast<SimdLevel>(at - 1)));
+                byLevel[at] = &sets[at];
+            }
+        }
+    }
 };
 
 }  // namespace
 
 const RowKernels &RowKernelsFor(SimdLevel level) {
-    return PickKernels(
-        {&kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41RowKernels), NUVUTILS_AVX2_KERNELS(Avx2RowKernels)}, level);
+    static const CompletedSets completed;
+    return PickKernels(completed.byLevel, level);
 }
 
 const RowKernels &ActiveRowKernels() { return RowKernelsFor(ActiveSimdLevel()); }

@@ -10,7 +10,6 @@
 
 #include "frame/cpu_features.h"
 #include "still/column_maps.h"
-#include "still/column_widening.h"
 #include "still/frame_geometry.h"
 
 namespace nuv {
@@ -34,19 +33,10 @@ using TileChromaFunction = void (*)(const uint8_t *cbEven, const uint8_t *crEven
 // source pixel it shows.
 using FullChromaRowFunction = void (*)(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
 
-// out[i] = source[widening.sources[i]] for i below widening.count. The source
-// may be read up to 16 bytes past the last byte that a shuffled chunk uses
-// (a row with kRowSpareBytes behind it).
-using WidenBytesFunction = void (*)(const uint8_t *source, const ByteWidening &widening, uint8_t *out);
-
-// A frame line of 720 stored pixels gathered from a source row, as ExpandRow
-// gives it; the row and the line have kRowSpareBytes behind them.
-using GatherRowFunction = void (*)(const uint8_t *sourceRow, const uint16_t *columnSource,
-                                   const ColumnGather &gather, int32_t bytesPerPixel, uint8_t *line);
-
-// A source row to a frame line of 720 stored pixels (column_widening.h).
-using ExpandRowFunction = void (*)(const uint8_t *sourceRow, const uint16_t *columnSource,
-                                   const ColumnShuffle &shuffle, int32_t bytesPerPixel, uint8_t *line);
+// The output bytes of a byte gather (column_maps.h) from source: a frame line
+// from a stored source row, or a frame line or chroma row from a row
+// converted at its own width.
+using GatherBytesFunction = void (*)(const uint8_t *source, const ByteGather &gather, uint8_t *out);
 
 // Which chroma samples a vector row conversion stores.
 enum class ChromaSamples { None, EvenPixels, EveryPixel };
@@ -57,10 +47,9 @@ struct RowKernels {
     LumaRowFunction lumaRow[3];
     TileLumaFunction tileLuma;
     TileChromaFunction tileChroma;
-    ExpandRowFunction expandRow;
     FullChromaRowFunction fullChromaRow[3];
-    WidenBytesFunction widenBytes;
-    GatherRowFunction gatherRow;
+    GatherBytesFunction gatherBytes;
+    int32_t gatherChunkBytes;  // the chunk size of the tables gatherBytes takes
 };
 
 // The kernels of level, or of the highest level below it that this build has.
@@ -70,9 +59,13 @@ const RowKernels &RowKernelsFor(SimdLevel level);
 const RowKernels &ActiveRowKernels();
 
 // The vector sets, defined where the build compiled them with their
-// instruction sets (see NUVUTILS_SSE41_KERNELS).
+// instruction sets (see NUVUTILS_SSE41_KERNELS). The AVX-VNNI and AVX-512
+// sets leave null the jobs they do not speed up, which RowKernelsFor fills
+// from the set below.
 const RowKernels *Sse41RowKernels();
 const RowKernels *Avx2RowKernels();
+const RowKernels *AvxVnniRowKernels();
+const RowKernels *Avx512RowKernels();
 
 }  // namespace nuv
 

@@ -6,8 +6,11 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+#include "still/exact_chroma.h"
 
 namespace nuv {
 namespace avx2 {
@@ -34,6 +37,8 @@ void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint
 using Vec = __m256i;
 constexpr int kLanes = 2;
 
+#include "still/row_kernels_ops256.inl"
+
 // Lane 0 from at, lane 1 from laneStride (at least 16) bytes further. Two
 // whole-register loads and a blend: every byte read lies between the two
 // lanes' 16 bytes, and the blend leaves the shuffle units free.
@@ -54,10 +59,7 @@ inline Vec UnpackLow16(Vec a, Vec b) { return _mm256_unpacklo_epi16(a, b); }
 inline Vec UnpackHigh16(Vec a, Vec b) { return _mm256_unpackhi_epi16(a, b); }
 inline Vec UnpackLow32(Vec a, Vec b) { return _mm256_unpacklo_epi32(a, b); }
 inline Vec UnpackHigh32(Vec a, Vec b) { return _mm256_unpackhi_epi32(a, b); }
-inline Vec Pack32(Vec a, Vec b) { return _mm256_packs_epi32(a, b); }
-inline Vec Set16(int value) { return _mm256_set1_epi16(static_cast<short>(value)); }
 inline Vec Set16Bytes(int low, int high) { return Set16((high << 8) | (low & 0xFF)); }
-inline Vec Set32(int value) { return _mm256_set1_epi32(value); }
 inline Vec Set32Pair(int low, int high) {
     return Set32(static_cast<int>((static_cast<unsigned>(high) << 16) | (low & 0xFFFF)));
 }
@@ -65,29 +67,9 @@ inline Vec MulAddBytes(Vec pixels, Vec weights) { return _mm256_maddubs_epi16(pi
 inline Vec MulAdd16(Vec a, Vec b) { return _mm256_madd_epi16(a, b); }
 inline Vec Add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
 inline Vec Add32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
-inline Vec SubSatU16(Vec a, Vec b) { return _mm256_subs_epu16(a, b); }
-inline Vec MulHighU16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
 inline Vec MulLow16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
 inline Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
-inline Vec SetFloat(float value) { return _mm256_castps_si256(_mm256_set1_ps(value)); }
-inline Vec ToFloat(Vec v) { return _mm256_castps_si256(_mm256_cvtepi32_ps(v)); }
-inline Vec TruncateToInt32(Vec v) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(v)); }
-inline Vec MulAddFloat(Vec a, Vec b, Vec c) {
-    return _mm256_castps_si256(_mm256_fmadd_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _mm256_castsi256_ps(c)));
-}
-template <int N>
-inline Vec Srli16(Vec v) {
-    return _mm256_srli_epi16(v, N);
-}
-template <int N>
-inline Vec Srli32(Vec v) {
-    return _mm256_srli_epi32(v, N);
-}
-template <int N>
-inline Vec Slli32(Vec v) {
-    return _mm256_slli_epi32(v, N);
-}
 
 // a holds the 16-bit values of pixels 0..7 | 16..23 and b of 8..15 | 24..31,
 // so the pack leaves them in order; each is stored less bias.
@@ -180,10 +162,9 @@ const RowKernels kKernels = {
     {LumaRow<2>, LumaRow<3>, LumaRow<4>},
     TileLumaWide,
     TileChromaWide,
-    ExpandRowShuffled,
     {FullChromaRow<2>, FullChromaRow<3>, FullChromaRow<4>},
-    WidenBytes,
-    GatherRowShuffled,
+    GatherBytes,
+    16,
 };
 
 }  // namespace

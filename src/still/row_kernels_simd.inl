@@ -77,16 +77,8 @@ struct ChromaLanes {
 };
 
 #if defined(__FMA__)
-// With a fused multiply-add, one rounding takes a colour-difference sum S
-// straight to its quotient: trunc(S * kChromaScale + kChromaOffset) equals
-// floor((S + 1280000) * 7 / 106250) for every sum that a colour gives, Cb and
-// Cr alike (the scale is one step below the float nearest 7 / 106250, the
-// offset one step above the float nearest 1280000 times that scale; found by
-// search, and the tests try every colour). S itself converts exactly, as
-// |S| < 2^24.
-constexpr float kChromaScale = 0x1.1454a2p-14f;
-constexpr float kChromaOffset = 0x1.515152p+6f;
-
+// With a fused multiply-add, one rounding takes a colour-difference sum
+// straight to its quotient (exact_chroma.h, which the kernel file includes).
 // Sums given in units of kUnit (a power of two) are scaled within the
 // multiplier, which changes no rounding.
 template <int kUnit>
@@ -346,47 +338,26 @@ inline void TileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8
     TileChromaFrom(cbEven, crEven, cbOdd, crOdd, tiles, 0);
 }
 
-// The shuffled chunks of a widening, then the rest byte by byte.
-inline void WidenBytes(const uint8_t *source, const ByteWidening &widening, uint8_t *out) {
-    for (int32_t chunk = 0; chunk < widening.chunks; ++chunk) {
-        __m128i window = Load16(source + widening.firstSource[chunk]);
-        __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i *>(widening.pattern[chunk]));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16 * chunk), _mm_shuffle_epi8(window, pattern));
-    }
-    for (int32_t i = 16 * widening.chunks; i < widening.count; ++i) {
-        out[i] = source[widening.sources[i]];
-    }
-}
-
-// Each chunk from its two windows, one shuffle each; the patterns leave the
-// other half's bytes zero.
-inline void GatherRowShuffled(const uint8_t *sourceRow, const uint16_t *columnSource, const ColumnGather &gather,
-                              int32_t bytesPerPixel, uint8_t *line) {
-    if (!gather.usable) {
-        ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
-        return;
-    }
-    const int32_t step = gather.chunkPixels * bytesPerPixel;
-    for (int32_t chunk = 0; chunk < gather.chunks; ++chunk, line += step) {
-        const uint16_t *sources = gather.windowSource[chunk];
-        __m128i first = _mm_shuffle_epi8(Load16(sourceRow + sources[0] * bytesPerPixel),
-                                         _mm_load_si128(reinterpret_cast<const __m128i *>(gather.pattern[chunk][0])));
-        __m128i second = _mm_shuffle_epi8(Load16(sourceRow + sources[1] * bytesPerPixel),
-                                          _mm_load_si128(reinterpret_cast<const __m128i *>(gather.pattern[chunk][1])));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(line), _mm_or_si128(first, second));
+// Each chunk from its windows, one shuffle each; the rest byte by byte.
+template <int kWindows>
+inline void GatherChunks(const uint8_t *source, const ByteGather &gather, uint8_t *out) {
+    const uint8_t *patterns = gather.patterns;
+    const int32_t chunks = gather.chunks;
+    for (int32_t c = 0; c < chunks; ++c, patterns += kMaxGatherWindows * 16) {
+        const int32_t *start = gather.windowStart[c];
+        __m128i bytes = _mm_shuffle_epi8(Load16(source + start[0]), Load16(patterns));
+        if constexpr (kWindows == 2) {
+            bytes = _mm_or_si128(bytes, _mm_shuffle_epi8(Load16(source + start[1]), Load16(patterns + 16)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + gather.chunkStart[c]), bytes);
     }
 }
 
-inline void ExpandRowShuffled(const uint8_t *sourceRow, const uint16_t *columnSource, const ColumnShuffle &shuffle,
-                              int32_t bytesPerPixel, uint8_t *line) {
-    if (!shuffle.usable) {
-        ExpandRow(sourceRow, columnSource, bytesPerPixel, line);
-        return;
+inline void GatherBytes(const uint8_t *source, const ByteGather &gather, uint8_t *out) {
+    if (gather.windows == 1) {
+        GatherChunks<1>(source, gather, out);
+    } else {
+        GatherChunks<2>(source, gather, out);
     }
-    const int32_t step = shuffle.chunkPixels * bytesPerPixel;
-    for (int32_t chunk = 0; chunk < shuffle.chunks; ++chunk, line += step) {
-        __m128i window = Load16(sourceRow + shuffle.firstSource[chunk] * bytesPerPixel);
-        __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i *>(shuffle.pattern[chunk]));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(line), _mm_shuffle_epi8(window, pattern));
-    }
+    GatherRemainingBytes(source, gather, out);
 }

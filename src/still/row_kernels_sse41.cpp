@@ -5,8 +5,11 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+#include "still/exact_chroma.h"
 
 namespace nuv {
 namespace sse41 {
@@ -31,10 +34,9 @@ const RowKernels kKernels = {
     {LumaRow<2>, LumaRow<3>, LumaRow<4>},
     TileLuma,
     TileChroma,
-    ExpandRowShuffled,
     {FullChromaRow<2>, FullChromaRow<3>, FullChromaRow<4>},
-    WidenBytes,
-    GatherRowShuffled,
+    GatherBytes,
+    16,
 };
 
 }  // namespace

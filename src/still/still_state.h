@@ -30,19 +30,19 @@ struct ScalingBuffers {
     // 720 and 576 for one-pixel images, hence 16 bits.
     uint16_t *columnRepeat = nullptr;
     uint16_t *rowRepeat = nullptr;
-    // One source row as stored and the frame line widened from it, each with
-    // spare bytes for the widening's whole-register moves.
+    // One source row as stored (with spare bytes for the gather's windows)
+    // and the frame line gathered from it.
     uint8_t *sourceRow = nullptr;
     uint8_t *line = nullptr;
-    // The stored column each frame column shows, and the same as shuffles.
+    // The stored column each frame column shows.
     uint16_t columnSource[kFrameWidth] = {};
-    ColumnShuffle shuffle;
-    // Sources wider than the frame: the kept columns as two-window shuffles.
-    ColumnGather gather;
-    // Sources at most half as wide as the frame, converted at their own width:
-    // the luma and chroma bytes each frame line and chroma row takes.
-    ByteWidening lumaWidening;
-    ByteWidening chromaWidening;
+    // A source row's bytes as a frame line (sources not converted at their
+    // own width), or the luma bytes of a frame line (sources converted at
+    // their own width, at most half as wide as the frame).
+    ByteGather lineGather;
+    // The chroma bytes of a chroma row, for sources converted at their own width.
+    ByteGather chromaGather;
+    uint16_t chromaSource[kChromaWidth] = {};
 };
 
 struct StillState {

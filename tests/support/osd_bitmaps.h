@@ -10,55 +10,23 @@
 #include <vector>
 
 #include "nuvUtils.h"
+#include "picture_files.h"
 
 namespace osdtest {
 
-using Bytes = std::vector<uint8_t>;
+using picture_files::Bytes;
 
-inline void PutU16(Bytes &bytes, std::size_t offset, uint32_t value) {
-    bytes[offset] = static_cast<uint8_t>(value);
-    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-inline void PutU32(Bytes &bytes, std::size_t offset, uint32_t value) {
-    PutU16(bytes, offset, value & 0xFFFF);
-    PutU16(bytes, offset + 2, value >> 16);
-}
-
-inline uint32_t GetU16(const Bytes &bytes, std::size_t offset) { return bytes[offset] | bytes[offset + 1] << 8; }
-
-inline uint32_t GetU32(const Bytes &bytes, std::size_t offset) {
-    return GetU16(bytes, offset) | GetU16(bytes, offset + 2) << 16;
-}
+using picture_files::GetU16;
+using picture_files::GetU32;
+using picture_files::MakeBitmap;
+using picture_files::PutU16;
+using picture_files::PutU32;
 
 // Info-header offsets in the file.
-constexpr std::size_t kHeaderSizeAt = 14, kWidthAt = 18, kHeightAt = 22, kPlanesAt = 26, kBitsAt = 28,
-                      kCompressionAt = 30, kColorsUsedAt = 46;
-
-// A bitmap file: file header, 40-byte info header, the colour table as given
-// (blue, green, red, reserved per entry) and the pixel bytes as given, in
-// storage order. colorsUsed is written as given; 0 means the depth's default.
-inline Bytes MakeBitmap(int32_t width, int32_t height, uint16_t bits, const Bytes &colorTable, const Bytes &pixels,
-                        uint32_t colorsUsed = 0) {
-    Bytes file;
-    file.reserve(54 + colorTable.size() + pixels.size());
-    file.resize(54, 0);
-    const uint32_t pixelOffset = static_cast<uint32_t>(54 + colorTable.size());
-    file[0] = 'B';
-    file[1] = 'M';
-    PutU32(file, 2, static_cast<uint32_t>(pixelOffset + pixels.size()));
-    PutU32(file, 10, pixelOffset);
-    PutU32(file, kHeaderSizeAt, 40);
-    PutU32(file, kWidthAt, static_cast<uint32_t>(width));
-    PutU32(file, kHeightAt, static_cast<uint32_t>(height));
-    PutU16(file, kPlanesAt, 1);
-    PutU16(file, kBitsAt, bits);
-    PutU32(file, 34, static_cast<uint32_t>(pixels.size()));
-    PutU32(file, kColorsUsedAt, colorsUsed);
-    file.insert(file.end(), colorTable.begin(), colorTable.end());
-    file.insert(file.end(), pixels.begin(), pixels.end());
-    return file;
-}
+constexpr std::size_t kHeaderSizeAt = picture_files::kBitmapHeaderSizeAt, kWidthAt = picture_files::kBitmapWidthAt,
+                      kHeightAt = picture_files::kBitmapHeightAt, kPlanesAt = picture_files::kBitmapPlanesAt,
+                      kBitsAt = picture_files::kBitmapBitsAt, kCompressionAt = picture_files::kBitmapCompressionAt,
+                      kColorsUsedAt = picture_files::kBitmapColorsUsedAt;
 
 // A grey ramp of count entries (the first one black).
 inline Bytes GreyTable(int count) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/rgb_to_ycbcr.h"
+#include "picture_files.h"
 
 namespace still_test {
 
@@ -43,31 +44,29 @@ inline Colour Gradient(int x, int y) {
 // An 18-byte header followed by idLength bytes of id.
 inline std::vector<uint8_t> TgaHeaderBytes(int width, int height, int pixelDepth, uint8_t descriptor,
                                            uint8_t idLength = 0) {
-    std::vector<uint8_t> bytes = {idLength, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                                  static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8),
-                                  static_cast<uint8_t>(pixelDepth), descriptor};
-    bytes.resize(bytes.size() + idLength, 0x5A);
-    return bytes;
+    picture_files::TgaExtras extras;
+    extras.id.assign(idLength, 0x5A);
+    return picture_files::TgaHeader(width, height, pixelDepth, descriptor, extras);
 }
 
 // The picture as an uncompressed Targa image of 24 or 32 bits, its rows stored
 // top row first or bottom row first; the fourth byte of 32-bit pixels varies
 // so that its having no effect shows.
 inline std::vector<uint8_t> EncodeTga(const Picture &picture, int pixelDepth, bool topDown, uint8_t idLength = 0) {
-    uint8_t descriptor = static_cast<uint8_t>((topDown ? 0x20 : 0) | (pixelDepth == 32 ? 8 : 0));
-    std::vector<uint8_t> bytes = TgaHeaderBytes(picture.width, picture.height, pixelDepth, descriptor, idLength);
-    for (int stored = 0; stored < picture.height; ++stored) {
-        int y = topDown ? stored : picture.height - 1 - stored;
-        for (int x = 0; x < picture.width; ++x) {
-            Colour c = picture.At(x, y);
-            bytes.insert(bytes.end(), {c.b, c.g, c.r});
+    const uint8_t descriptor = static_cast<uint8_t>((topDown ? 0x20 : 0) | (pixelDepth == 32 ? 8 : 0));
+    picture_files::TgaExtras extras;
+    extras.id.assign(idLength, 0x5A);
+    return picture_files::MakeTga(
+        picture.width, picture.height, pixelDepth, descriptor,
+        [&](int x, int stored) {
+            const int y = topDown ? stored : picture.height - 1 - stored;
+            const Colour c = picture.At(x, y);
             if (pixelDepth == 32) {
-                bytes.push_back(static_cast<uint8_t>(x * 31 + y));
+                return picture_files::Bytes{c.b, c.g, c.r, static_cast<uint8_t>(x * 31 + y)};
             }
-        }
-    }
-    return bytes;
+            return picture_files::Bytes{c.b, c.g, c.r};
+        },
+        extras);
 }
 
 // Which source position each target position shows: a source at least as

@@ -357,6 +357,13 @@ static void CheckFileServices(void) {
     Check(g_lib.fileToBuff(nullDevice, readBack, sizeof readBack) == -1, "nuvUtilsFileToBuff of the null device");
     Check(g_lib.buffToFile(nullDevice, content, sizeof content) == 0, "nuvUtilsBuffToFile to the null device failed");
     Check(g_lib.fileLen(g_workDir) == -1, "nuvUtilsFileLen of a folder is not -1");
+
+    /* An existing file is replaced whole by the new bytes. */
+    Check(g_lib.buffToFile(path, "new", 3) == 0, "nuvUtilsBuffToFile over an existing file failed");
+    memset(readBack, 0, sizeof readBack);
+    Check(g_lib.fileToBuff(path, readBack, sizeof readBack) == 0 && g_lib.fileLen(path) == 3 &&
+              memcmp(readBack, "new", 3) == 0,
+          "nuvUtilsBuffToFile did not replace an existing file with its bytes");
     free(missing);
     free(path);
 }

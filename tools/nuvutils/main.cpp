@@ -84,7 +84,7 @@ int main(int argc, char **argv) try {
         ->capture_default_str();
     stillCommand->add_flag("--anti-flicker", still.antiFlicker, "Filter the picture against interlace flicker first");
     stillCommand->add_option("--jobs", still.jobs, "Pictures read and written at once (default: one per core)")
-        ->check(CLI::Range(1u, 1024u));
+        ->check(CLI::Range(1u, tool::kMostWritesAtOnce));
     stillCommand->add_option("--preview", still.preview, "Also write a PNG preview of the frame, for one input");
     tool::AddDecodeLimitOptions(stillCommand, &still.limits);
 

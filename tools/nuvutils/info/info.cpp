@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <unordered_set>
 
 #include "cli/exit_codes.h"
@@ -124,14 +125,23 @@ int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &fact
     return static_cast<int64_t>(colors.size());
 }
 
+// Types 0 to 3, and 9 to 11 their run-length forms; any other by its number.
+std::string TargaTypeName(unsigned type) {
+    static const char *const kTypes[] = {"no image", "colour-mapped", "true-colour", "grey-scale"};
+    constexpr unsigned kRunLength = 8;
+    if (type < std::size(kTypes)) {
+        return kTypes[type];
+    }
+    if (type > kRunLength && type - kRunLength < std::size(kTypes)) {
+        return std::string("run-length ") + kTypes[type - kRunLength];
+    }
+    return "type " + std::to_string(type);
+}
+
 void DescribeTarga(const std::string &path, const std::vector<uint8_t> &bytes) {
     TgaFacts facts;
     ReadTgaFacts(bytes, &facts);
-    static const char *const kTypes[] = {"no image", "colour-mapped", "true-colour", "grey-scale"};
-    std::string type = facts.imageType <= 3 ? kTypes[facts.imageType]
-                                            : (facts.imageType <= 11 ? std::string("run-length ") + kTypes[facts.imageType - 8]
-                                                                     : "type " + std::to_string(facts.imageType));
-    Line("kind:", std::string("Targa image, ") + type);
+    Line("kind:", "Targa image, " + TargaTypeName(facts.imageType));
     Line("size:", Size(facts.width, facts.height));
     Line("depth:", std::to_string(facts.pixelDepth) + " bits per pixel");
     char descriptor[8];

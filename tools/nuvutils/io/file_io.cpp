@@ -29,8 +29,8 @@ const mode_t g_umask = [] {
 
 // The temporary files being written, so that an interrupted run removes
 // them: the signal handler may only read lock-free atomics and unlink.
-constexpr size_t kTrackedTemporaries = 256;
-std::atomic<const char *> g_temporaries[kTrackedTemporaries];
+// Every write under way at once has one, and --jobs allows kMostWritesAtOnce.
+std::atomic<const char *> g_temporaries[kMostWritesAtOnce];
 
 // Set first by the handler; a write that has not made its temporary file by
 // then makes none. g_creating counts the writes between that test and the

@@ -13,6 +13,10 @@
 
 namespace tool {
 
+// The most files that may be written at once: a batch's --jobs allows no
+// more, so an interrupted run can remove every temporary file.
+constexpr unsigned kMostWritesAtOnce = 1024;
+
 // The name for standard input or output on the command line.
 constexpr const char *kStandardStream = "-";
 

@@ -94,6 +94,20 @@ def write_png(path, width, height, channels, pixels, depth=8):
     return path
 
 
+def write_palette_png(path, width, height, palette, indices):
+    """An 8-bit palette PNG: palette holds (r, g, b) entries, indices one
+    index per pixel, top row first."""
+    raw = b"".join(b"\0" + bytes(indices[y * width:(y + 1) * width]) for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+                + chunk(b"PLTE", b"".join(bytes(entry) for entry in palette))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+    return path
+
+
 def with_orientation(jpeg, orientation):
     """The JPEG with an EXIF block whose only entry is the orientation."""
     tiff = b"MM\x00*" + struct.pack(">IHHHIHHI", 8, 1, 0x0112, 3, 1, orientation, 0, 0)
@@ -348,6 +362,21 @@ class OsdTest(ToolTest):
         # menu.png carries the palette of menu.bmp with alpha 0, 128, 255, 255, 255, 255, 64, 191, 255...
         levels = "4,2,0,0,0,0,3,1,0,0,0,0,0,0,0,0"
         self.assertEqual(self.convert(sample("menu.png")), self.convert(sample("menu.bmp"), "--levels", levels))
+
+    def test_palette_indices_above_15_move_down_in_palette_order(self):
+        # Four colours at indices 3, 40, 200 and 255 of a 256-entry palette give
+        # the OSD of the same picture whose palette holds just them, at 0 to 3.
+        colours = [(200, 30, 30), (30, 200, 30), (30, 30, 200), (250, 250, 250)]
+        used = [3, 40, 200, 255]
+        palette = [(i, i, i) for i in range(256)]
+        for index, colour in zip(used, colours):
+            palette[index] = colour
+        pattern = [(x // 8 + y) % 4 for y in range(4) for x in range(32)]
+        wide = write_palette_png(self.path("wide.png"), 32, 4, palette, [used[i] for i in pattern])
+        narrow = write_palette_png(self.path("narrow.png"), 32, 4, colours, pattern)
+        osd = self.convert(wide)
+        self.assertEqual(osd, self.convert(narrow))
+        self.assertEqual(set(osd[84:]), {0x00, 0x11, 0x22, 0x33})
 
     def test_levels_option_overrides_alpha(self):
         opaque = self.convert(sample("menu.png"), "--levels", ",".join(["0"] * 16))
@@ -677,6 +706,25 @@ class PictureTest(ToolTest):
                         self.assertLess(mean_difference(self.frame(tagged, "--scale", scale), expected), 0.5)
                         self.assertGreater(mean_difference(self.frame(stored, "--scale", scale), expected), 5)
 
+    def test_files_above_16_mb_give_the_frame_of_the_same_bytes_read_whole(self):
+        # Above 16 MB only the head of a file is read to tell its kind, and a
+        # picture other than a Targa is decoded from the file itself; standard
+        # input is always read whole.
+        import random
+        width, height = 2400, 2400
+        noise = random.Random(23).randbytes(width * height * 3)
+        png = write_png(self.path("noise.png"), width, height, 3, noise)
+        tga = self.write("noise.tga", targa(width, height, 24, noise))
+        for source in (png, tga):
+            with self.subTest(source=os.path.basename(source)):
+                self.assertGreater(os.path.getsize(source), 16 << 20)
+                out = self.path("big.ybr")
+                self.check(run("still", source, "-o", out), 0)
+                piped = subprocess.run([ARGS.tool, "still", "-", "-o", "-"], input=read(source),
+                                       capture_output=True, timeout=120)
+                self.assertEqual(piped.returncode, 0, piped.stderr)
+                self.assertEqual(read(out), piped.stdout)
+
     def test_every_kind_of_picture(self):
         source = fixture("gradient.png")
         reference = self.frame(source)
@@ -933,6 +981,15 @@ class OutputSafetyTest(ToolTest):
                 self.assertEqual(read(self.path("old_link.ybr")), b"old content")
         self.assertEqual(sorted(os.listdir(self.dir)), sorted([os.path.basename(elsewhere), "old_link.ybr", "out.ybr"]))
 
+    @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full here")
+    def test_a_device_is_written_in_place(self):
+        for command in (["still", sample("testcard_pal.png")], ["osd", sample("menu.bmp")]):
+            with self.subTest(command=command[0]):
+                self.check(run(*command, "-o", "/dev/null"), 0)
+                self.check(run(*command, "-o", "/dev/full"), 1, "cannot write /dev/full: No space left on device")
+        self.check(run("still", sample("testcard_pal.png"), "-o", self.path("card.ybr"), "--preview", "/dev/null"), 0)
+        self.assertEqual(os.listdir(self.dir), ["card.ybr"])
+
     def test_a_failed_conversion_leaves_the_existing_output(self):
         out = self.write("out.ybr", b"old content")
         bad = self.write("bad.tga", targa(32, 32, 8))
@@ -970,6 +1027,21 @@ class StreamsTest(ToolTest):
         result = self.pipe(["still", "-", "-o", self.path("from_stdin.ybr")], card)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(read(self.path("from_stdin.ybr")), read(self.path("card.ybr")))
+
+    def test_targa_from_standard_input_equals_the_file(self):
+        # A Targa has no signature, so one read from standard input reaches
+        # ImageMagick through a scratch file; one the library takes as it is
+        # goes there straight.
+        run_length = self.path("gradient_rle.tga")
+        convert(fixture("gradient.tga"), "-compress", "RLE", run_length)
+        for source in (fixture("gradient.tga"), run_length, sample("testcard_pal.tga")):
+            for options in ([], ["--fit", "stretch", "--scale", "nearest"]):
+                with self.subTest(source=os.path.basename(source), options=options):
+                    from_file = self.path("from_file.ybr")
+                    self.check(run("still", source, "-o", from_file, *options), 0)
+                    result = self.pipe(["still", "-", "-o", "-", *options], read(source))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, read(from_file))
 
     def test_standard_input_errors(self):
         result = self.pipe(["still", "-", "-o", "-"], b"not a picture")
@@ -1469,7 +1541,22 @@ class DecodingTest(ToolTest):
         self.assertLessEqual(mean_difference(self.frame(picture), self.frame(fixture("gradient.png"))), 2)
 
 
+def test_groups():
+    """The names of the test classes that hold tests, without "Test": the
+    groups that CTest runs one by one."""
+    loader = unittest.TestLoader()
+    groups = []
+    for name, value in sorted(globals().items()):
+        if (isinstance(value, type) and issubclass(value, unittest.TestCase) and name.endswith("Test")
+                and loader.getTestCaseNames(value)):
+            groups.append(name[:-len("Test")])
+    return groups
+
+
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--list-groups"]:
+        print("\n".join(test_groups()))
+        sys.exit(0)
     parser = argparse.ArgumentParser()
     for option in ("--tool", "--library", "--samples", "--fixtures"):
         parser.add_argument(option, required=True)
