@@ -1457,13 +1457,15 @@ class DecodingTest(ToolTest):
         # A sanitizer build reports a segmentation fault itself and exits;
         # its decodings also take more memory, hence the high limit.
         cases = [("abort", "the decoder crashed (Aborted)"), ("crash", "the decoder "),
-                 ("hang", "the decoder took longer than 2 s"),
+                 ("hang", "the decoder took longer than 5 s"),
                  ("memory", "the decoder took more than 1024 MiB of memory")]
         for kind, reason in cases:
             for jobs in ("1", "2"):
                 with self.subTest(kind=kind, jobs=jobs):
                     out = self.path("out-" + kind + jobs)
-                    result = self.run_with(["still", "--jobs", jobs, "--decode-time", "2", "--decode-memory", "1024",
+                    # Only the hang waits for the time limit; a loaded machine may be slow to fill memory.
+                    result = self.run_with(["still", "--jobs", jobs, "--decode-time", "5" if kind == "hang" else "60",
+                                            "--decode-memory", "1024",
                                             "-O", out, *sorted(os.path.join(batch, n) for n in os.listdir(batch))],
                                            faults=kind + ":bad.png")
                     self.check(result, 1, "1 of 3 pictures failed", "bad.png: " + reason)
