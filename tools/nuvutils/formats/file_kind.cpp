@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formats/converted_files.h"
+#include "formats/picture_route.h"
 #include "formats/targa_check.h"
 #include "formats/tga_image.h"
 
@@ -28,6 +29,9 @@ FileKind DetectFileKind(const std::vector<uint8_t> &bytes) {
     }
     if (StartsWith(bytes, kBitmap, sizeof kBitmap)) {
         return FileKind::Bitmap;
+    }
+    if (PictureRoute icon; ReadIcon(bytes, &icon)) {
+        return FileKind::Unknown;
     }
     if (HasTargaHeader(bytes)) {
         return FileKind::Targa;

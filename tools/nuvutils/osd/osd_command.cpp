@@ -13,6 +13,7 @@
 #include "io/file_io.h"
 #include "library/failure_text.h"
 #include "library/library_calls.h"
+#include "osd/osd_apart.h"
 #include "osd/osd_source.h"
 #include "preview/preview.h"
 
@@ -46,7 +47,8 @@ int RunOsd(const OsdRequest &request) {
             std::fprintf(stderr, "nuvutils osd: %s\n", error.c_str());
             return kExitUsage;
         }
-        if (!ReadWholeFile(request.input, &bytes, &error)) {
+        SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
+        if (!ReadWholeFile(request.input, &bytes, &error, CurrentDecodeLimits().streamBytes)) {
             return Fail(request, error);
         }
         TransparencyTable table{};
@@ -57,7 +59,10 @@ int RunOsd(const OsdRequest &request) {
             bmp = std::move(bytes);
         } else {
             OsdPicture picture;
-            if (!PrepareOsdPicture(PictureFile{request.input, bytes}, request.quantize, request.pad, &picture, &error) ||
+            DecodeWorker worker;
+            worker.Prestart();
+            if (!PrepareOsdPictureApart(&worker, request.input, bytes, request.quantize, request.pad, &picture,
+                                        &error) ||
                 !BuildBitmap4(picture.image, &bmp, &error)) {
                 return Fail(request, error);
             }

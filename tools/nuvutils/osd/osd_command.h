@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "isolation/decode_options.h"
+
 namespace tool {
 
 struct OsdRequest {
@@ -17,6 +19,7 @@ struct OsdRequest {
     bool quantize = false;
     bool pad = false;  // pad to a multiple of 16 wide and an even height
     bool quiet = false;
+    DecodeLimitOptions limits;
 };
 
 // Returns the exit status.

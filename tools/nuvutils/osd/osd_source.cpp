@@ -7,7 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "decoding/decode_limits.h"
 #include "decoding/palette_png.h"
+#include "decoding/png_chunks.h"
 #include "formats/converted_files.h"
 #include "formats/file_kind.h"
 #include "library/failure_text.h"
@@ -226,7 +228,16 @@ size_t CountColors(const RgbaImage &image) {
 bool PrepareOsdPicture(const PictureFile &file, bool quantize, bool pad, OsdPicture *picture, std::string *error) {
     PngFacts facts;
     std::string ignored;
-    if (DetectFileKind(file.bytes) == FileKind::Png && ReadPngFacts(file.bytes, &facts, &ignored) && facts.palette) {
+    const bool png = DetectFileKind(file.bytes) == FileKind::Png;
+    // A forged chunk length or picture size is refused before any decoder allocates for it.
+    if (png && !(*error = PngChunkRefusal(file.bytes, static_cast<int64_t>(file.bytes.size()))).empty()) {
+        return false;
+    }
+    if (png && ReadPngFacts(file.bytes, &facts, &ignored) && facts.palette) {
+        // The indices, and as many again for padding or moving them.
+        if (!(*error = WholePictureRefusal(facts.width, facts.height, 2)).empty()) {
+            return false;
+        }
         if (!DecodePalettePng(file.bytes, &picture->image, error) || !FitOsdGeometry(pad, &picture->image, error)) {
             return false;
         }
