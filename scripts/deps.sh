@@ -29,7 +29,7 @@ ensure_packages() {
 # add GoogleTest and Python, and libvips-tools and imagemagick, which make the
 # pictures that the tool's tests and the benchmarks convert.
 NUVUTILS_LIBRARY_PACKAGES=(cmake g++ ninja-build)
-NUVUTILS_TOOL_PACKAGES=(pkg-config libpng-dev libvips-dev libcli11-dev libimagequant-dev)
+NUVUTILS_TOOL_PACKAGES=(pkg-config libpng-dev libvips-dev libtiff-dev libcli11-dev libimagequant-dev)
 NUVUTILS_TEST_PACKAGES=(libgtest-dev python3 libvips-tools imagemagick)
 # What the stages build: everything.
 NUVUTILS_BUILD_PACKAGES=("${NUVUTILS_LIBRARY_PACKAGES[@]}" "${NUVUTILS_TOOL_PACKAGES[@]}"
