@@ -9,6 +9,8 @@
 
 #include <nuvUtils.h>
 
+#include "print_last_error.h"
+
 #define WIDTH 64
 #define HEIGHT 48
 
@@ -48,8 +50,7 @@ int main(void) {
     status = nuvUtilsTga2YbrBuff(image, (int32_t)sizeof image, frame, NUVUTILS_STILL_PAL_SIZE, 0);
     SetProgressCallback(NULL);
     if (status != NUVUTILS_OK) {
-        nuvUtilsPrintErr(text, (int32_t)sizeof text - 1);
-        fprintf(stderr, "conversion failed with %d: %s\n", status, text);
+        PrintLastError("nuvUtilsTga2YbrBuff", status);
         free(frame);
         return 1;
     }

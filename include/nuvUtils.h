@@ -25,9 +25,46 @@
  *   - The caller owns every buffer it passes, for the length of the call; the
  *     library keeps no pointer to them afterwards. The library's own working
  *     memory lives within one call.
- *   - The error text and the progress callback are one per loaded library.
- *     Access to them is serialised, so calls from several threads are safe; a
- *     message belongs to a call only while no other call has failed since.
+ *   - Statuses: 0 success; -1 covers several causes, which the error text
+ *     tells apart (docs/formats.md lists every status, cause and text). Some
+ *     texts end with a line feed ("Can't Read file\n"), others do not: a host
+ *     that prints one adds a line feed only where it is missing.
+ *
+ * What a failure leaves, by export ("set": the error text is replaced by the
+ * failure's message; "unchanged": the previous call's text stays)
+ *   - nuvUtilsPrintErr, SetProgressCallback: never fail.
+ *   - nuvUtilsFileLen, nuvUtilsFileToBuff, nuvUtilsBuffToFile: -1, error text
+ *     unchanged.
+ *   - nuvUtilsBmp2OsdBuff: -10 to -15 set; -1 (out of memory) unchanged.
+ *     osdLength is written only on success; osdBuffer is untouched except by
+ *     -15, which leaves the pieces that fitted.
+ *   - nuvUtilsTga2YbrBuff: every failure sets, but one: the anti-flicker filter
+ *     refusing a 16-bit image returns -1 with the text unchanged and shows an
+ *     error box ("Error", "Anti Flickering Filter, support only three byte per
+ *     pixel(24 bit color)", one OK button; on Linux that line goes to standard
+ *     error instead, prefixed "Error: "). The output is untouched by every
+ *     failure; the image is untouched too, except that a filter that has run
+ *     keeps its pixels when the conversion then runs out of memory. A failing
+ *     conversion makes no final progress report of 100.
+ *   - nuvUtilsTga2Ybr: every failure sets, in the order checked: -5 "Invalid
+ *     TGA File Name", "Invalid YBR File Name" (null or empty), "Wrong Video
+ *     format"; -1 "Can't Read file\n" (missing, not a regular file, too long
+ *     or unreadable), "Memory error\n"; then what nuvUtilsTga2YbrBuff set for
+ *     the image (-1 or -2); -1 "Can't save file\n". No picture file is written
+ *     unless the conversion succeeded.
+ *
+ * Hosts with threads
+ *   - Every export may be called from any thread, conversions of both kinds
+ *     at the same time included: each call works in its own memory.
+ *   - The error text is one per process (per loaded library), shared by all
+ *     threads: a failure on one thread replaces the text that another thread
+ *     is about to read. Read it right after the failing call, on the thread
+ *     that made it, and when several threads may fail, hold a lock of the
+ *     host's own around each call that may fail and the read of its text.
+ *   - The progress callback is one per process too: SetProgressCallback
+ *     replaces it for every thread, and conversions running at the same time
+ *     all report into it, each on its own thread. A callback that follows
+ *     several conversions tells them apart by the calling thread's id.
  *
  * Calling convention: on Windows every export and the progress callback use
  * __stdcall (NUVUTILS_CALL) and the DLL exports the plain, undecorated names.
@@ -116,10 +153,14 @@ typedef struct TransparencyTable {
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsPrintErr(char *destination, int32_t length);
 
 /*
- * Installs the one progress callback, called on the converting thread during a
- * still conversion with percentages from 0 to 100; a successful conversion ends
- * with 100. A null pointer switches reporting off. The callback may call any
- * export.
+ * Installs the one progress callback of the process, called on the converting
+ * thread during a still conversion (nuvUtilsTga2YbrBuff, nuvUtilsTga2Ybr) after
+ * every source row read, with the share of the image's bytes read so far in
+ * percent, truncated (equal values come again; header, id and colour map are
+ * not counted, so the rows alone stay below 100); a successful conversion ends
+ * with a report of 100, a failing one with none. A row that the resize drops
+ * is not read and not reported. A null pointer switches reporting off. The
+ * callback may call any export.
  */
 NUVUTILS_API void NUVUTILS_CALL SetProgressCallback(ProgressCallback callback);
 
@@ -167,6 +208,26 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, c
  * transparency gives a blend level per palette index; null means level 0.
  * Statuses: 0; -10 to -15 with their messages; -1 without a message when
  * working memory runs out. On -15 the pieces that fitted have been written.
+ *
+ * Accepted: a bottom-up bitmap (positive height) with a 40-byte info header,
+ * 1 or 4 bits per pixel, uncompressed, width a positive multiple of 16 up to
+ * 65520, height positive and even, width x height below 524288 (720 x 576
+ * fits, 1024 x 512 does not), at most 16 colours, and bmpLength holding the
+ * 14-byte file header, the info header, the colour table (colours used
+ * entries, or 1 << (planes x bits per pixel) when 0) and every pixel row. Of
+ * the file header only the pixel-data offset is read (see above); each row is
+ * padded to 4 bytes as bitmaps store them (a 1-bit row of a width that is an
+ * odd multiple of 16 has 2 bytes of padding, which are skipped).
+ * Refused, first check first: null bmpData or a bmpLength below 54 -12; more
+ * than 4 bits per pixel -11; an info header size other than 40 -12; width not
+ * a multiple of 16 -13; odd height -14; then -12 for anything else outside the
+ * accepted form (a top-down bitmap, negative height, included); a blend level
+ * outside 0..4 at any of the 16 indices -10; a null osdBuffer, or
+ * osdBufferSize below 84 + W x H / 4, -15.
+ * Pixels: each output pixel stands for the pair of bitmap pixels 2j, 2j + 1 of
+ * a row: the left one, unless its level is 4 and the right one's is not, at 1
+ * and 4 bits alike. Palette entries past the bitmap's table are black, shown
+ * as every black entry is, as (30, 30, 30), each with its own level.
  */
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBmp2OsdBuff(const uint8_t *bmpData, int32_t bmpLength,
                                                          uint8_t *osdBuffer, int32_t osdBufferSize,
@@ -179,10 +240,43 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBmp2OsdBuff(const uint8_t *bmpData
  * NUVUTILS_STILL_NTSC_SIZE and selects the frame height. A non-zero antiFlicker
  * filters the image in place first (24 and 32 bits only), so the caller's image
  * then holds the filtered pixels. The output is written only on success, and
- * then completely. Progress goes to the installed callback.
+ * then completely; it may overlap the image. Progress goes to the installed
+ * callback.
  * Statuses: 0; -5 for a bad size or pointer; -2 for an unsupported pixel size;
  * -1 for everything else (message in the error text, except when the filter
  * refuses a 16-bit image, which shows an error box instead).
+ *
+ * Accepted: Targa image type 2 only (colour-map type 0 or 1), width and height
+ * 1 to 65535, 16, 24 or 32 bits per pixel (the whole bytes of the pixel depth
+ * count: 20 bits are 2 bytes). The image id and the colour map (its length
+ * alone decides, each entry in whole bytes) are skipped; bytes after the last
+ * row (a Targa 2.0 footer) are ignored. Descriptor bit 0x20 set: the first
+ * stored row is the top of the picture, else the bottom; bit 0x10 set: rows
+ * are stored right to left. Pixels are blue, green, red bytes (a fourth, alpha,
+ * byte ignored); a 16-bit pixel is a little-endian word with blue in bits 0-4,
+ * green 5-9 and red 10-14, each shifted left by 3, bit 15 ignored.
+ * Refused, in this order: null image -5 "Invalid image pointer"; imageLength
+ * below 0 -5 "Invalid image length"; null output -5 "Invalid output pointer";
+ * another outputSize -5 "Wrong Video format"; an image shorter than 18 bytes,
+ * of another type or colour-map type, or of width or height 0 -1 "Error
+ * reading image file header"; another pixel size -2 "Error: BytesPerPixel < 2
+ * or > 4 not supported"; pixel rows that end before the header's height -1
+ * "ConvertTGA() failed\nStill image error" (with progress for the rows before
+ * the missing one). Out of memory: -1 with "Error allocating buffer", or
+ * with "ConvertTGA() failed\nUnable to allocate buffer" or "ConvertTGA()
+ * failed\nError writing Y file!".
+ * Resize: a picture of another size than 720 x frame height repeats or drops
+ * whole columns and rows, no interpolation. For n source columns every column
+ * fills 720 / n frame columns, and the remainder r = 720 mod n goes as one more
+ * to columns k x n / r, k = 0 .. r - 1 (integer division): a smaller picture
+ * repeats columns spread evenly from the first, a larger one keeps exactly the
+ * columns k x n / 720, k = 0 .. 719. Rows the same against the frame height,
+ * counted from the picture's top; columns from its left. Each 2 x 2 block of the
+ * frame takes the chroma of its top-left pixel.
+ * Anti-flicker: each stored row but the last becomes the average of itself and
+ * the next stored row (the one above it in a bottom-up image), per colour byte,
+ * rounded down, from the pixels as they were; the last stored row and the
+ * alpha bytes stay. A 16-bit image is refused (see "What a failure leaves").
  */
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2YbrBuff(unsigned char *image, int32_t imageLength,
                                                          unsigned char *output, int32_t outputSize,

@@ -23,9 +23,17 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# The packages every build needs; libvips-tools and imagemagick make the
-# pictures that the tool's tests and benchmarks convert.
-NUVUTILS_BUILD_PACKAGES=(cmake g++ ninja-build pkg-config libgtest-dev python3 libpng-dev libvips-dev libcli11-dev libimagequant-dev libvips-tools imagemagick)
+# The one list of the Debian 12 packages that the project builds with, by part:
+# the library needs only CMake and a C++ compiler (ninja-build is the scripts'
+# generator); the nuvutils tool adds its image libraries and CLI11; the tests
+# add GoogleTest and Python, and libvips-tools and imagemagick, which make the
+# pictures that the tool's tests and the benchmarks convert.
+NUVUTILS_LIBRARY_PACKAGES=(cmake g++ ninja-build)
+NUVUTILS_TOOL_PACKAGES=(pkg-config libpng-dev libvips-dev libtiff-dev libcli11-dev libimagequant-dev)
+NUVUTILS_TEST_PACKAGES=(libgtest-dev python3 libvips-tools imagemagick)
+# What the stages build: everything.
+NUVUTILS_BUILD_PACKAGES=("${NUVUTILS_LIBRARY_PACKAGES[@]}" "${NUVUTILS_TOOL_PACKAGES[@]}"
+    "${NUVUTILS_TEST_PACKAGES[@]}")
 
 # What the stages add to the build packages: the second compiler and its
 # analyzer, the fuzzing runtime, the benchmark's peers.
@@ -33,13 +41,14 @@ NUVUTILS_CLANG_PACKAGES=(clang clang-tidy)
 NUVUTILS_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 NUVUTILS_BENCH_PACKAGES=(libyuv-dev libswscale-dev)
 
-# The cross compilers, Wine and a headless X server for the Windows stage;
+# The cross compilers, Wine and a headless X server for the Windows stage,
+# and LLVM's tools, lld and clang for the import library of MSVC hosts;
 # 32-bit Windows programs need Wine's i386 loader, so dpkg gets the i386
 # architecture first.
 ensure_windows_packages() {
     ensure_packages cmake ninja-build \
         g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686 g++-mingw-w64-i686-win32 \
-        wine wine64 xvfb
+        wine wine64 xvfb llvm lld clang
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
         local sudo=""
         if [ "$(id -u)" -ne 0 ]; then
@@ -50,3 +59,33 @@ ensure_windows_packages() {
     fi
     ensure_packages wine32:i386
 }
+
+# Run rather than sourced: bash scripts/deps.sh [library|tool|tests|all]...
+# installs those parts' packages (all when none is named), and
+# bash scripts/deps.sh --list PART... prints them instead.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -euo pipefail
+    list_only=""
+    if [ "${1:-}" = "--list" ]; then
+        list_only=1
+        shift
+    fi
+    packages=()
+    for part in "${@:-all}"; do
+        case $part in
+            library) packages+=("${NUVUTILS_LIBRARY_PACKAGES[@]}") ;;
+            tool) packages+=("${NUVUTILS_TOOL_PACKAGES[@]}") ;;
+            tests) packages+=("${NUVUTILS_TEST_PACKAGES[@]}") ;;
+            all) packages+=("${NUVUTILS_BUILD_PACKAGES[@]}") ;;
+            *)
+                echo "usage: bash scripts/deps.sh [--list] [library|tool|tests|all]..." >&2
+                exit 2
+                ;;
+        esac
+    done
+    if [ -n "$list_only" ]; then
+        echo "${packages[*]}"
+    else
+        ensure_packages "${packages[@]}"
+    fi
+fi

@@ -3,7 +3,12 @@
 # export exactly the eight plain names and import nothing but system DLLs, and
 # the host programs must pass every comparison under Wine: one loads the DLL by
 # name, the other is linked against its import library. The static archive
-# carries no exports, and the example, a C program linked against it, runs.
+# carries no exports, and the examples, C programs linked against it, run.
+# The MSVC import library nuvUtils.lib (made with LLVM's dlltool) must name
+# the eight exports, decorated as the header declares them and imported by
+# the plain names, and a host compiled for the MSVC target and linked with
+# lld-link against it must run under Wine; the cross install must carry it
+# and the module definition.
 # Wine runs headless on a private X server, in a fresh prefix, and every run
 # has a time limit, so nothing can wait for a user.
 set -euo pipefail
@@ -68,6 +73,68 @@ build_dll mingw-w64-x86_64 build/windows-x64
 build_dll mingw-w64-i686 build/windows-x86
 check_dll x86_64-w64-mingw32-objdump build/windows-x64/nuvUtils.dll
 check_dll i686-w64-mingw32-objdump build/windows-x86/nuvUtils.dll
+# check_msvc_import_library LIB DECORATE: the import library's symbols are
+# those of the eight exports as a program compiled against nuvUtils.h refers
+# to them (DECORATE names the 32-bit form: _name@bytes), each marked to be
+# imported by its plain name from nuvUtils.dll.
+check_msvc_import_library() {
+    local lib=$1 decorate=$2 expected symbols types name
+    expected=$(printf '%s\n' "$expected_exports" | while read -r name; do
+        if [ "$decorate" = 32 ]; then
+            grep -o "^ *$name@[0-9]*\$" src/nuvUtils.def | sed 's/^ */_/'
+        else
+            echo "$name"
+        fi
+    done | sort)
+    symbols=$(llvm-nm "$lib" | sed -n 's/^[0-9a-f]* T //p' | grep -v '^__imp_' | sort)
+    if [ "$symbols" != "$expected" ]; then
+        echo "$lib: symbols differ from the eight exports:"
+        diff <(printf '%s\n' "$expected") <(printf '%s\n' "$symbols") || true
+        return 1
+    fi
+    # The import name: "undecorate" drops the _ and @bytes, "name" keeps it.
+    types=$(llvm-readobj "$lib" | sed -n 's/^Name type: //p' | sort | uniq -c | sed 's/^ *//')
+    if [ "$types" != "8 $([ "$decorate" = 32 ] && echo undecorate || echo name)" ]; then
+        echo "$lib: import name types are $types"
+        return 1
+    fi
+    # Every member is named after the DLL it imports from.
+    if llvm-readobj "$lib" | sed -n 's/^File: //p' | grep -qv '\(^\|(\)nuvUtils\.dll)\{0,1\}$'; then
+        echo "$lib: imports from another DLL than nuvUtils.dll"
+        return 1
+    fi
+    echo "$lib: the eight exports ($(echo $symbols | cut -d' ' -f1) ...), imported by their plain names"
+}
+
+# build_msvc_host BUILD TARGET MACHINE: tests/windows_host/msvc_link_check.c
+# for the MSVC target, linked with lld-link against nuvUtils.lib, beside the
+# DLL; it must import exactly the eight plain names from nuvUtils.dll.
+build_msvc_host() {
+    local build=$1 target=$2 machine=$3 imports
+    clang --target="$target" -ffreestanding -O1 -Wall -Wextra -Werror -Iinclude \
+        -c tests/windows_host/msvc_link_check.c -o "$build/msvc_link_check.obj"
+    lld-link /nologo /nodefaultlib /entry:HostMain /subsystem:console "/machine:$machine" \
+        "/out:$build/msvc_link_check.exe" "$build/msvc_link_check.obj" "$build/nuvUtils.lib"
+    imports=$(llvm-objdump -p "$build/msvc_link_check.exe" |
+        sed -n '/DLL Name: nuvUtils.dll/,/^$/s/^ *[0-9]\{1,\} *//p' | sort)
+    if [ "$imports" != "$expected_exports" ] ||
+        [ "$(llvm-objdump -p "$build/msvc_link_check.exe" | grep -c 'DLL Name:')" -ne 1 ]; then
+        echo "$build/msvc_link_check.exe: imports differ from the eight plain names of nuvUtils.dll"
+        llvm-objdump -p "$build/msvc_link_check.exe" | sed -n '/DLL Name/,/^$/p'
+        return 1
+    fi
+    echo "$build/msvc_link_check.exe: linked with lld-link, imports the eight plain names"
+}
+
+# docs/windows.md shows examples/windows_load_library.c whole.
+if ! diff <(sed -n '/^```c$/,/^```$/p' docs/windows.md | sed '1d;$d') examples/windows_load_library.c; then
+    echo "docs/windows.md: its LoadLibrary host differs from examples/windows_load_library.c"
+    exit 1
+fi
+check_msvc_import_library build/windows-x64/nuvUtils.lib 64
+check_msvc_import_library build/windows-x86/nuvUtils.lib 32
+build_msvc_host build/windows-x64 x86_64-pc-windows-msvc x64
+build_msvc_host build/windows-x86 i686-pc-windows-msvc x86
 check_static_archive x86_64-w64-mingw32-objdump build/windows-x64/libnuvUtils_static.a
 check_static_archive i686-w64-mingw32-objdump build/windows-x86/libnuvUtils_static.a
 
@@ -115,6 +182,8 @@ run_hosts() {
     timeout --kill-after=10 120 wine "$build/tests/windows_host/nuvutils_host.exe" \
         "$build/nuvUtils.dll" "$root/tests/fixtures/host" "$build/host-work"
     timeout --kill-after=10 60 wine "$build/nuvutils_link_check.exe"
+    echo "MSVC-form host under Wine: $1"
+    (cd "$build/host-work" && timeout --kill-after=10 60 wine "$build/msvc_link_check.exe")
 }
 run_hosts build/windows-x64
 run_hosts build/windows-x86
@@ -132,8 +201,36 @@ run_static_example() {
         -DnuvUtils_DIR="$prefix/lib/cmake/nuvUtils" -DNUVUTILS_EXAMPLE_STATIC=ON >/dev/null
     cmake --build "$build/static-example"
     runtime=$(dirname "$("$triplet-g++-win32" -print-file-name=libstdc++-6.dll)")
-    echo "static example under Wine: $1"
-    WINEPATH=$(winepath -w "$runtime") timeout --kill-after=10 60 wine "$build/static-example/still_from_memory.exe"
+    for example in still_from_memory still_file_to_file osd_overlay; do
+        echo "static example under Wine: $1 $example"
+        mkdir -p "$build/static-example/$example-work"
+        (cd "$build/static-example/$example-work" && WINEPATH=$(winepath -w "$runtime") \
+            timeout --kill-after=10 60 wine "$build/static-example/$example.exe")
+    done
+    # The host that loads the DLL itself, on the picture the example wrote.
+    echo "host loading the DLL with LoadLibraryA under Wine: $1"
+    (cd "$build/static-example/still_file_to_file-work" &&
+        WINEPATH="$(winepath -w "$runtime");$(winepath -w "$build")" timeout --kill-after=10 60 \
+            wine "$build/static-example/windows_load_library.exe" example.tga loaded.ybr &&
+        test "$(stat -c %s loaded.ybr)" -eq 622080 && cmp loaded.ybr example.ybr)
+    # A host with a C runtime linked against nuvUtils.lib: GNU ld reads the
+    # import library in MSVC's form too.
+    mkdir -p "$build/msvc-lib-example"
+    "$triplet-gcc-win32" -std=c99 -Wall -Wextra -Werror -Iinclude examples/still_file_to_file.c \
+        "$build/nuvUtils.lib" -o "$build/msvc-lib-example/still_file_to_file.exe"
+    echo "example linked against nuvUtils.lib under Wine: $1"
+    (cd "$build/msvc-lib-example" && WINEPATH="$(winepath -w "$runtime");$(winepath -w "$build")" \
+        timeout --kill-after=10 60 wine "$build/msvc-lib-example/still_file_to_file.exe")
+    # What the cross install gives hosts besides: the DLL, both import
+    # libraries and the module definition.
+    for file in bin/nuvUtils.dll lib/nuvUtils.dll.a lib/nuvUtils.lib lib/nuvUtils.def include/nuvUtils.h; do
+        if [ ! -f "$prefix/$file" ]; then
+            echo "$prefix: $file not installed"
+            return 1
+        fi
+    done
+    cmp "$prefix/lib/nuvUtils.lib" "$build/nuvUtils.lib"
+    echo "cross install of $1: nuvUtils.dll, nuvUtils.dll.a, nuvUtils.lib, nuvUtils.def"
 }
 run_static_example build/windows-x64 mingw-w64-x86_64 x86_64-w64-mingw32
 run_static_example build/windows-x86 mingw-w64-i686 i686-w64-mingw32

@@ -14,13 +14,25 @@
 #include "decoding/picture_decoder.h"
 #include "info/info.h"
 #include "io/file_io.h"
+#include "isolation/decode_worker.h"
 #include "nuvUtils.h"
+#include "osd/osd_apart.h"
 #include "osd/osd_command.h"
 #include "preview/preview_command.h"
+#include "still/still_apart.h"
 #include "still/still_command.h"
 #include "text/shown_name.h"
 
 int main(int argc, char **argv) try {
+    // The pictures of still and osd are decoded in workers.
+    tool::SetDecodeService([](int socket, tool::WorkerMessage type, tool::MessageBody *request) {
+        return type == tool::WorkerMessage::Still ? tool::ServeStillRequest(socket, request)
+               : type == tool::WorkerMessage::Osd ? tool::ServeOsdRequest(socket, request)
+                                                  : false;
+    });
+    if (argc == 2 && std::string(argv[1]) == tool::kDecodeWorkerArgument) {
+        return tool::RunDecodeWorker();
+    }
     CLI::App app{"Prepares pictures for the decoder: still frames, OSD overlays and previews of both.", "nuvutils"};
     app.set_version_flag("--version", std::string("nuvutils ") + NUVUTILS_VERSION_TEXT);
     bool quiet = false;
@@ -104,6 +116,7 @@ int main(int argc, char **argv) try {
     stillCommand->add_option("--jobs", still.jobs, "Pictures read and written at once (default: one per core)")
         ->check(CLI::Range(1u, tool::kMostWritesAtOnce));
     stillCommand->add_option("--preview", still.preview, "Also write a PNG preview of the frame, for one input");
+    tool::AddDecodeLimitOptions(stillCommand, &still.limits);
 
     tool::OsdRequest osd;
     GeometryText osdGeometry;
@@ -128,6 +141,7 @@ int main(int argc, char **argv) try {
                        "pixels or more) is fitted inside the frame as --format, --aspect, --fit and --scale say, "
                        "then quantised (--quantize) and padded (--pad). Its alpha becomes the blend levels, so "
                        "there is no background colour.");
+    tool::AddDecodeLimitOptions(osdCommand, &osd.limits);
 
     tool::PreviewRequest preview;
     CLI::App *previewCommand =

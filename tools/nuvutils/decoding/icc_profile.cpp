@@ -2,6 +2,8 @@
 
 #include <lcms2.h>
 
+#include <utility>
+
 namespace tool {
 
 std::string IccProfileDescription(const std::vector<uint8_t> &profile) {
@@ -13,6 +15,27 @@ std::string IccProfileDescription(const std::vector<uint8_t> &profile) {
     cmsUInt32Number length = cmsGetProfileInfoASCII(handle, cmsInfoDescription, "en", "US", text, sizeof text);
     cmsCloseProfile(handle);
     return length > 0 ? std::string(text) : std::string();
+}
+
+VipsIntent SupportedInputIntent(const void *profile, size_t length) {
+    cmsHPROFILE handle = cmsOpenProfileFromMem(profile, static_cast<cmsUInt32Number>(length));
+    if (handle == nullptr) {
+        return VIPS_INTENT_PERCEPTUAL;
+    }
+    static const std::pair<cmsUInt32Number, VipsIntent> kIntents[] = {
+        {INTENT_PERCEPTUAL, VIPS_INTENT_PERCEPTUAL},
+        {INTENT_RELATIVE_COLORIMETRIC, VIPS_INTENT_RELATIVE},
+        {INTENT_SATURATION, VIPS_INTENT_SATURATION},
+        {INTENT_ABSOLUTE_COLORIMETRIC, VIPS_INTENT_ABSOLUTE}};
+    VipsIntent chosen = VIPS_INTENT_PERCEPTUAL;
+    for (const auto &[lcms, vips] : kIntents) {
+        if (cmsIsIntentSupported(handle, lcms, LCMS_USED_AS_INPUT)) {
+            chosen = vips;
+            break;
+        }
+    }
+    cmsCloseProfile(handle);
+    return chosen;
 }
 
 }  // namespace tool

@@ -1,4 +1,5 @@
-// The name an ICC profile gives itself, for describing a picture.
+// What the tool reads of an ICC profile: the name it gives itself, for
+// describing a picture, and the intents it supports.
 #ifndef NUVUTILS_TOOL_ICC_PROFILE_H
 #define NUVUTILS_TOOL_ICC_PROFILE_H
 
@@ -6,10 +7,18 @@
 #include <string>
 #include <vector>
 
+#include <vips/vips.h>
+
 namespace tool {
 
 // The profile's description tag, empty when the profile has none or cannot be read.
 std::string IccProfileDescription(const std::vector<uint8_t> &profile);
+
+// The rendering intent in which the profile can turn its colours into the
+// connection space: perceptual where it can, else the first of relative
+// colorimetric, saturation and absolute colorimetric that it holds. A profile
+// built for one intent alone would otherwise give wrong colours.
+VipsIntent SupportedInputIntent(const void *profile, size_t length);
 
 }  // namespace tool
 

@@ -3,16 +3,24 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 
+#include "decoding/decode_limits.h"
+#include "decoding/icc_profile.h"
+#include "decoding/png_chunks.h"
+#include "decoding/tiff_rgba.h"
 #include "formats/file_kind.h"
+#include "formats/picture_route.h"
 #include "formats/tga_image.h"
 #include "sizes/checked_size.h"
 #include "io/file_io.h"
+#include "io/private_folder.h"
 #include "text/text_lines.h"
 
 namespace tool {
@@ -22,6 +30,10 @@ namespace {
 using vips::VImage;
 
 constexpr int kMallocArenas = 16;
+
+// ImageMagick holds a picture in 16 bits per sample, up to four samples, and
+// libvips its copy in 8: what a decode by ImageMagick takes per pixel.
+constexpr int64_t kMagickBytesPerPixel = 12;
 
 // Files up to this size are read whole: every converted file is smaller, and
 // holding the file costs little beside its decoding.
@@ -43,48 +55,57 @@ struct BlobReference {
 };
 
 // ImageMagick reads a whole picture even for its header, and its resource
-// limits (its policy) hold for the whole process, so its decodes of Targa
-// images take turns, each ending as a libvips copy in memory; the header is
-// read by the tool itself. ImageMagick keeps the rows as stored and gives
-// their order as the orientation, so the copy is turned at once and then
-// resized the same way as a picture stored top row first. Targa has no
-// signature: ImageMagick must be told the format, which it takes only with a
-// file name.
+// limits (its policy) hold for the whole process, so its decodes take turns,
+// each ending as a libvips copy in memory. ImageMagick keeps the rows as
+// stored and gives their order as the orientation, so the copy is turned at
+// once and then resized the same way as a picture stored top row first.
+// ImageMagick is told the coder that the file's content chose and reads a
+// copy of the bytes under a name of the tool's own in its private folder:
+// nothing of the input's name is parsed, and the copy goes as soon as it is
+// read (its policy refuses to read from a descriptor).
 std::mutex g_magickTurn;
 
-VImage LoadTarga(const std::string &path) {
+VImage LoadWithMagick(const std::vector<uint8_t> &bytes, const PictureRoute &route) {
+    std::string scratch = PrivateFolder() + "/picture-XXXXXX";
+    int descriptor = PrivateFolder().empty() ? -1 : mkstemp(scratch.data());
+    if (descriptor < 0) {
+        throw vips::VError("cannot make a scratch file for ImageMagick in the temporary folder");
+    }
+    struct Remover {
+        const std::string &path;
+        ~Remover() { unlink(path.c_str()); }
+    } remover{scratch};
+    bool written = WriteAll(descriptor, bytes) == 0;
+    close(descriptor);
+    if (!written) {
+        throw vips::VError("cannot write a scratch file for ImageMagick in the temporary folder");
+    }
+    std::string name = std::string(route.coder) + ":" + scratch;
     VImage whole;
     {
         std::lock_guard<std::mutex> turn(g_magickTurn);
-        whole = VImage::magickload(("TGA:" + path).c_str(), VImage::option()->set("fail_on", kFailOn)).copy_memory();
+        whole = VImage::magickload(name.c_str(), VImage::option()->set("fail_on", kFailOn)->set("page", route.page))
+                    .copy_memory();
     }
     return whole.autorot();
 }
 
-// A Targa image from standard input goes through a scratch file.
-VImage OpenTarga(const PictureFile &file) {
-    if (file.path != "-") {
-        return LoadTarga(file.path);
-    }
-    std::string scratch = (std::filesystem::temp_directory_path() / "nuvutils-XXXXXX").string();
-    int descriptor = mkstemp(scratch.data());
-    if (descriptor < 0) {
-        throw vips::VError("cannot create a scratch file for the Targa image from standard input");
-    }
-    bool written = write(descriptor, file.bytes.data(), file.bytes.size()) == static_cast<ssize_t>(file.bytes.size());
-    close(descriptor);
-    try {
-        if (!written) {
-            throw vips::VError("cannot write a scratch file for the Targa image from standard input");
-        }
-        VImage image = LoadTarga(scratch);
-        std::remove(scratch.c_str());
+// A PNG's gAMA (and cHRM) as the ICC profile that a colour-managed viewer
+// would apply, where the picture has no profile of its own.
+VImage WithPngGamma(const PictureFile &file, const PictureRoute &route, const VImage &image) {
+    if (std::string_view(route.format) != "PNG" || image.get_typeof(VIPS_META_ICC_NAME) != 0) {
         return image;
-    } catch (...) {
-        std::remove(scratch.c_str());
-        throw;
     }
+    std::vector<uint8_t> profile = PngGammaProfile(file.bytes);
+    if (profile.empty()) {
+        return image;
+    }
+    VImage tagged = image.copy();
+    tagged.set(VIPS_META_ICC_NAME, [](void *data, void *) { g_free(data); return 0; }, g_memdup2(profile.data(), profile.size()),
+               profile.size());
+    return tagged;
 }
+
 
 // The largest reduction the JPEG decoder can make, 8, 4 or 2, that keeps the
 // picture at least width x height; 1 for any other picture.
@@ -100,24 +121,57 @@ int JpegShrink(const PictureFacts &header, int32_t width, int32_t height) {
     return 1;
 }
 
+// An SVG drawn at the scale the frame needs, never at its page's size;
+// librsvg draws at 1/1000 of it at the least, and a page too large even
+// then is refused before it is drawn.
+VImage RenderSvg(const PictureFile &file, const PictureFacts &header, int32_t width, int32_t height) {
+    constexpr double kLeastScale = 0.001;
+    double scale = std::max({kLeastScale, static_cast<double>(width) / std::max(1, header.width),
+                             static_cast<double>(height) / std::max(1, header.height)});
+    std::string refusal = WholePictureRefusal(static_cast<int64_t>(header.width * scale) + 1,
+                                              static_cast<int64_t>(header.height * scale) + 1, 4);
+    if (!refusal.empty()) {
+        throw vips::VError(refusal);
+    }
+    BlobReference blob{BorrowBlob(file.bytes)};
+    return VImage::svgload_buffer(blob.blob, VImage::option()->set("scale", scale)->set("fail_on", kFailOn));
+}
+
 }  // namespace
 
 VImage OpenPicture(const PictureFile &file) {
     FileKind kind = DetectFileKind(file.bytes);
-    if (kind == FileKind::Targa) {
-        return OpenTarga(file);
-    }
     if (kind == FileKind::StillFrame || kind == FileKind::OsdBuffer) {
         throw vips::VError(std::string("a ") + FileKindName(kind) + " is converted already; preview shows it");
     }
+    PictureRoute route = RoutePicture(file.bytes);
+    if (route.decoder == Decoder::None) {
+        throw vips::VError(NotAPictureText());
+    }
+    if (route.decoder == Decoder::ImageMagick) {
+        return LoadWithMagick(file.bytes, route);
+    }
+    if (route.decoder == Decoder::LibtiffRgba) {
+        return ReadTiffRgba(file.bytes);
+    }
     auto options = [] { return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn); };
     if (file.headOnly) {
-        return VImage::new_from_file(file.path.c_str(), options());
+        return WithPngGamma(file, route, VImage::new_from_file(file.path.c_str(), options()));
     }
-    return VImage::new_from_buffer(file.bytes.data(), file.bytes.size(), "", options());
+    return WithPngGamma(file, route, VImage::new_from_buffer(file.bytes.data(), file.bytes.size(), "", options()));
 }
 
+namespace {
+
+bool g_decoderStarted = false;
+
+}  // namespace
+
 bool StartPictureDecoder(const char *programName) {
+    if (g_decoderStarted) {
+        return true;
+    }
+    g_decoderStarted = true;
     // Each malloc arena reserves 64 MiB of address space; one per thread of a
     // batch's decoders would exhaust a limit on it long before the memory
     // itself, and allocation then crawls.
@@ -126,6 +180,18 @@ bool StartPictureDecoder(const char *programName) {
         return false;
     }
     vips_cache_set_max(0);
+    PrivateFolder();
+    // Only the loaders of the formats the tool reads can run: CSV, matrix,
+    // raw, vips, Analyze, FITS, Radiance, Matlab, PDF and the others stay
+    // unreachable whatever a file's name or content. ImageMagick runs only
+    // as told, with the coder that the file's content chose, and never reads
+    // SVG, whose file loader would let a picture reach the files beside it.
+    vips_operation_block_set("VipsForeignLoad", TRUE);
+    for (const char *loader : {"VipsForeignLoadPng", "VipsForeignLoadJpeg", "VipsForeignLoadWebp",
+                               "VipsForeignLoadTiff", "VipsForeignLoadNsgif", "VipsForeignLoadHeif",
+                               "VipsForeignLoadSvgBuffer", "VipsForeignLoadMagickFile"}) {
+        vips_operation_block_set(loader, FALSE);
+    }
     // libvips' threads and buffers go before the process ends, so that a leak
     // checker sees only what was really lost.
     std::atexit([] { vips_shutdown(); });
@@ -139,6 +205,7 @@ void SetPictureThreads(int threads) { vips_concurrency_set(threads); }
 
 bool ReadPictureFile(const std::string &path, std::vector<uint8_t> *bytes, bool *headOnly, std::string *error) {
     *headOnly = false;
+    const int64_t streamLimit = CurrentDecodeLimits().streamBytes;
     std::error_code failure;
     if (path != "-" && std::filesystem::is_regular_file(path, failure) &&
         static_cast<int64_t>(std::filesystem::file_size(path, failure)) > kReadWholeUpTo && !failure) {
@@ -146,12 +213,12 @@ bool ReadPictureFile(const std::string &path, std::vector<uint8_t> *bytes, bool 
         bytes->resize(kHeadBytes);
         in.read(reinterpret_cast<char *>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
         bytes->resize(static_cast<size_t>(in.gcount()));
-        if (in.bad() || DetectFileKind(*bytes) != FileKind::Targa) {
+        if (in.bad() || ReadableFromFile(RoutePicture(*bytes))) {
             *headOnly = !in.bad();
-            return *headOnly || ReadWholeFile(path, bytes, error);
+            return *headOnly || ReadWholeFile(path, bytes, error, streamLimit);
         }
     }
-    return ReadWholeFile(path, bytes, error);
+    return ReadWholeFile(path, bytes, error, streamLimit);
 }
 
 namespace {
@@ -197,6 +264,23 @@ bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string
         header->iccProfile.clear();
         return true;
     }
+    const PictureRoute route = RoutePicture(file.bytes);
+    if (route.decoder == Decoder::ImageMagick) {
+        // ImageMagick decodes the whole picture even for its header.
+        *error = WholePictureRefusal(route.width, route.height, kMagickBytesPerPixel);
+        if (!error->empty()) {
+            return false;
+        }
+    }
+    if (kind == FileKind::Png) {
+        std::error_code failure;
+        auto length = file.headOnly ? static_cast<int64_t>(std::filesystem::file_size(file.path, failure))
+                                    : static_cast<int64_t>(file.bytes.size());
+        *error = PngChunkRefusal(file.bytes, failure ? 0 : length);
+        if (!error->empty()) {
+            return false;
+        }
+    }
     try {
         VImage image = OpenPicture(file);
         header->orientation = Orientation(image);
@@ -205,9 +289,9 @@ bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string
         header->height = swapped ? image.width() : image.height();
         header->alpha = image.has_alpha();
         header->cmyk = image.interpretation() == VIPS_INTERPRETATION_CMYK;
-        header->shrinkOnLoad = true;
+        header->shrinkOnLoad = route.decoder == Decoder::Libvips;
         header->jpeg = kind == FileKind::Jpeg;
-        header->format = FormatName(image);
+        header->format = route.decoder == Decoder::Libvips ? FormatName(image) : route.format;
         header->bands = image.bands();
         header->bitsPerSample = static_cast<int>(vips_format_sizeof(image.format()) * 8);
         header->iccProfile.clear();
@@ -229,7 +313,9 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int
     };
     VImage scaled;
     int shrink = JpegShrink(header, width, height);
-    if (shrink > 1) {
+    if (header.format == "SVG") {
+        scaled = RenderSvg(file, header, width, height).thumbnail_image(width, options());
+    } else if (shrink > 1) {
         // libvips' thumbnail leaves a factor of two to its resampler; the
         // JPEG decoder's own reduction is good enough for that factor, and
         // decoding at a quarter of the size or less is most of the saving.
@@ -258,13 +344,18 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int
         scaled = scaled.copy();
         scaled.remove(VIPS_META_ICC_NAME);
     }
-    return ToSrgb8(scaled);
+    return ToSrgb8(WithPngGamma(file, RoutePicture(file.bytes), scaled));
 }
 
 VImage ToSrgb8(const VImage &image) {
     VImage out = image;
     if (out.get_typeof(VIPS_META_ICC_NAME) != 0) {
-        out = out.icc_transform("srgb", VImage::option()->set("embedded", true)->set("depth", 8));
+        size_t length = 0;
+        const void *profile = out.get_blob(VIPS_META_ICC_NAME, &length);
+        out = out.icc_transform("srgb", VImage::option()
+                                            ->set("embedded", true)
+                                            ->set("depth", 8)
+                                            ->set("intent", SupportedInputIntent(profile, length)));
     } else if (out.interpretation() == VIPS_INTERPRETATION_CMYK) {
         out = out.icc_transform("srgb", VImage::option()->set("input_profile", "cmyk")->set("depth", 8));
     }
@@ -302,6 +393,11 @@ bool DecodeRgba(const PictureFile &file, RgbaImage *image, std::string *error) {
         int64_t bytes = 0;
         if (!CheckedMultiply(int64_t{4} * picture.width(), picture.height(), kMaxDecodedBytes, &bytes)) {
             *error = "the picture is too large";
+            return false;
+        }
+        // The decoded copy and the RGBA pixels handed back.
+        *error = WholePictureRefusal(picture.width(), picture.height(), 8);
+        if (!error->empty()) {
             return false;
         }
         // Turning a picture upright needs it whole, so it is read into memory first.

@@ -17,7 +17,8 @@
 
 namespace tool {
 
-// Once per process, before any picture is opened. libvips' operation cache
+// Once per process, before any picture is opened; a second call (in a
+// worker forked from the tool) does nothing. libvips' operation cache
 // is off: every picture is read once.
 bool StartPictureDecoder(const char *programName);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formats/converted_files.h"
+#include "formats/picture_route.h"
 #include "formats/targa_check.h"
 #include "formats/library_rules.h"
 #include "formats/tga_image.h"
@@ -30,6 +31,9 @@ FileKind DetectFileKind(const std::vector<uint8_t> &bytes) {
     }
     if (StartsWith(bytes, kBitmap, sizeof kBitmap)) {
         return FileKind::Bitmap;
+    }
+    if (PictureRoute icon; ReadIcon(bytes, &icon)) {
+        return FileKind::Unknown;
     }
     if (HasTargaHeader(bytes)) {
         return FileKind::Targa;
@@ -97,16 +101,35 @@ std::string SignatureFormat(const std::vector<uint8_t> &bytes) {
     return "";
 }
 
+namespace {
+
+// A decoder's own text starts with the name of the part that wrote it
+// ("VipsForeignLoad: ...", "vipspng: ...", "magickload: ..."); the tool's own
+// refusals (a limit, a forged size) are sentences of its own.
+bool IsDecoderText(const std::string &text) {
+    const size_t space = text.find(' ');
+    return space != std::string::npos && space > 1 && text[space - 1] == ':';
+}
+
+}  // namespace
+
+std::string NotAPictureText() { return std::string("not in a known format; the tool reads ") + kReadableKinds; }
+
 std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::string &raw) {
-    std::string plain;
     const FileKind kind = DetectFileKind(bytes);
+    if (bytes.empty()) {
+        return "the file is empty; give a picture (" + std::string(kReadableKinds) + ")";
+    }
+    if (kind == FileKind::StillFrame || kind == FileKind::OsdBuffer) {
+        return std::string("a ") + FileKindName(kind) + ", converted already, not a picture (nuvutils preview shows it)";
+    }
+    if (!raw.empty() && !IsDecoderText(raw)) {
+        return raw;
+    }
+    std::string plain;
     std::string format = SignatureFormat(bytes);
     TgaFacts targa;
-    if (bytes.empty()) {
-        plain = "the file is empty; give a picture (" + std::string(kReadableKinds) + ")";
-    } else if (kind == FileKind::StillFrame || kind == FileKind::OsdBuffer) {
-        plain = std::string("a ") + FileKindName(kind) + ", converted already, not a picture (nuvutils preview shows it)";
-    } else if (kind == FileKind::Targa && ReadTgaFacts(bytes, &targa)) {
+    if (kind == FileKind::Targa && ReadTgaFacts(bytes, &targa)) {
         std::string reasons;
         for (const std::string &reason : TargaNotTakenAsItIs(bytes, targa)) {
             reasons += (reasons.empty() ? "" : ", ") + reason;
@@ -114,7 +137,7 @@ std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::stri
         plain = "the Targa image cannot be decoded" + (reasons.empty() ? "" : " (" + reasons + ")") +
                 "; it is damaged, cut short or of a kind no decoder here reads";
     } else if (kind == FileKind::Unknown && format.empty()) {
-        plain = "not a picture of a kind the tool reads (" + std::string(kReadableKinds) + ")";
+        plain = NotAPictureText();
     } else {
         std::string name = kind == FileKind::Unknown ? format + " picture" : FileKindName(kind);
         plain = "the " + name + " cannot be decoded; it is damaged or cut short";

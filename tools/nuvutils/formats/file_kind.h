@@ -22,11 +22,16 @@ std::string SignatureFormat(const std::vector<uint8_t> &bytes);
 // What a person is told when a file cannot be decoded, in plain words: an
 // empty file, a file of no kind the tool reads, a converted file given as a
 // picture, a picture that is damaged or cut short. The decoder's own text,
-// raw, follows only with --verbose.
+// raw, follows only with --verbose; a refusal of the tool's own (a limit, a
+// forged size), which is plain already, is told as it is.
 std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::string &raw);
 
 // The kinds of picture the tool reads, for messages.
-constexpr const char *kReadableKinds = "PNG, JPEG, WebP, TIFF, GIF, HEIF, AVIF, bitmap or Targa";
+constexpr const char *kReadableKinds =
+    "PNG, JPEG, WebP, TIFF, GIF, HEIF, AVIF, SVG, bitmap, Targa, icon, cursor and JPEG 2000 pictures";
+
+// What a file of none of those kinds is told.
+std::string NotAPictureText();
 
 }  // namespace tool
 

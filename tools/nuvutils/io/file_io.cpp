@@ -40,8 +40,18 @@ std::atomic<const char *> g_temporaries[kMostWritesAtOnce];
 std::atomic<bool> g_interrupted{false};
 std::atomic<int> g_creating{0};
 
+// Further clean-ups that an interruption runs, each async-signal-safe.
+constexpr size_t kInterruptionCleanups = 4;
+std::atomic<void (*)()> g_cleanups[kInterruptionCleanups];
+
 extern "C" void RemoveTemporariesAndStop(int signal) {
     g_interrupted.store(true);
+    // The last registered first, as at exit.
+    for (size_t i = kInterruptionCleanups; i-- > 0;) {
+        if (void (*cleanup)() = g_cleanups[i].load()) {
+            cleanup();
+        }
+    }
     // Bounded, should a thread stand still inside that short stretch.
     for (long spin = 0; g_creating.load() != 0 && spin < 100000000L; ++spin) {
     }
@@ -107,7 +117,8 @@ bool Fail(const char *verb, const std::string &name, const std::string &reason, 
     return false;
 }
 
-bool ReadDescriptor(int fd, std::vector<uint8_t> *bytes, int *failure, bool *tooLarge) {
+bool ReadDescriptor(int fd, int64_t streamLimit, std::vector<uint8_t> *bytes, int *failure, bool *tooLarge,
+                    bool *streamTooLong) {
     struct stat status;
     if (::fstat(fd, &status) != 0) {
         *failure = errno;
@@ -143,27 +154,16 @@ bool ReadDescriptor(int fd, std::vector<uint8_t> *bytes, int *failure, bool *too
             *tooLarge = true;
             return false;
         }
+        if (!S_ISREG(status.st_mode) && static_cast<int64_t>(content.size()) + got > streamLimit) {
+            *streamTooLong = true;
+            return false;
+        }
         content.insert(content.end(), chunk, chunk + got);
     }
     *bytes = std::move(content);
     return true;
 }
 
-// 0 when every byte went out, else the system's error.
-int WriteAll(int fd, const std::vector<uint8_t> &bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0) {
-            return errno;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return 0;
-}
 
 // Writes into an existing device or pipe, which cannot be replaced.
 int WriteInPlace(const std::string &path, const std::vector<uint8_t> &bytes) {
@@ -224,11 +224,36 @@ int WriteReplacing(const std::filesystem::path &target, mode_t mode, const std::
 
 }  // namespace
 
+void CleanUpWhenInterrupted(void (*cleanup)()) {
+    RemoveTemporariesWhenInterrupted();
+    for (std::atomic<void (*)()> &slot : g_cleanups) {
+        void (*empty)() = nullptr;
+        if (slot.compare_exchange_strong(empty, cleanup)) {
+            return;
+        }
+    }
+}
+
+int WriteAll(int fd, const std::vector<uint8_t> &bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0) {
+            return errno;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return 0;
+}
+
 bool IsStandardStream(const std::string &path) { return path == kStandardStream; }
 
 std::string InputName(const std::string &path) { return Name(path, "standard input"); }
 
-bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::string *error) {
+bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::string *error, int64_t streamLimit) {
     const std::string name = InputName(path);
     int fd = IsStandardStream(path) ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -236,12 +261,19 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::st
     }
     int failure = 0;
     bool tooLarge = false;
-    bool read = ReadDescriptor(fd, bytes, &failure, &tooLarge);
+    bool streamTooLong = false;
+    bool read = ReadDescriptor(fd, streamLimit, bytes, &failure, &tooLarge, &streamTooLong);
     if (fd != STDIN_FILENO) {
         ::close(fd);
     }
     if (tooLarge) {
         return Fail("read", name, "it is 2 GiB or larger, more than a conversion takes", error);
+    }
+    if (streamTooLong) {
+        return Fail("read", name,
+                    "it is a stream longer than " + std::to_string(streamLimit >> 20) +
+                        " MiB, the most a stream may hold (--max-stream)",
+                    error);
     }
     return read || Fail("read", name, Reason(failure), error);
 }

@@ -27,8 +27,18 @@ bool IsStandardStream(const std::string &path);
 std::string InputName(const std::string &path);
 
 // The whole file (or standard input) into *bytes; false with *error set, as
-// "cannot read NAME: REASON", when it cannot be read.
-bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::string *error);
+// "cannot read NAME: REASON", when it cannot be read. A stream (a pipe, a
+// device, standard input) is refused once it holds more than streamLimit bytes.
+bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::string *error,
+                   int64_t streamLimit = INT64_MAX);
+
+// Runs cleanup, which must be async-signal-safe, when SIGINT, SIGTERM or
+// SIGHUP stops the tool, before the temporary files of writes are removed;
+// the last one registered runs first.
+void CleanUpWhenInterrupted(void (*cleanup)());
+
+// 0 when every byte went out to the descriptor, else the system's error.
+int WriteAll(int fd, const std::vector<uint8_t> &bytes);
 
 // bytes as the whole content of path (or standard output); false with *error
 // set, as "cannot write NAME: REASON", on failure. A new file gets the

@@ -10,6 +10,7 @@
 #include "io/file_io.h"
 #include "library/failure_text.h"
 #include "library/library_calls.h"
+#include "osd/osd_apart.h"
 #include "osd/osd_source.h"
 #include "preview/preview.h"
 #include "text/shown_name.h"
@@ -33,12 +34,19 @@ int RunOsd(const OsdRequest &request) {
             std::fprintf(stderr, "nuvutils osd: %s\n", error.c_str());
             return kExitUsage;
         }
-        if (!ReadWholeFile(request.input, &bytes, &error)) {
+        SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
+        if (!ReadWholeFile(request.input, &bytes, &error, CurrentDecodeLimits().streamBytes)) {
             return Fail(request, error);
         }
         OsdSource source;
-        if (!MakeOsdSource(PictureFile{request.input, bytes}, request.options, &source, &error)) {
-            return Fail(request, error);
+        if (!TakeBitmapAsItIs(PictureFile{request.input, bytes}, request.options, &source)) {
+            OsdPicture picture;
+            DecodeWorker worker;
+            worker.Prestart();
+            if (!PrepareOsdPictureApart(&worker, request.input, bytes, request.options, &picture, &error) ||
+                !OsdSourceFromPicture(picture, &source, &error)) {
+                return Fail(request, error);
+            }
         }
         if (!request.levels.empty()) {
             for (size_t i = 0; i < 16; ++i) {

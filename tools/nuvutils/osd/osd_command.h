@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "isolation/decode_options.h"
 #include "osd/osd_source.h"
 
 namespace tool {
@@ -18,6 +19,7 @@ struct OsdRequest {
     std::vector<int32_t> levels;  // empty, or 16 blend levels
     OsdOptions options;
     bool quiet = false;
+    DecodeLimitOptions limits;
 };
 
 // Returns the exit status.

@@ -9,7 +9,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "decoding/decode_limits.h"
 #include "decoding/palette_png.h"
+#include "decoding/png_chunks.h"
 #include "formats/bmp_image.h"
 #include "formats/converted_files.h"
 #include "formats/file_kind.h"
@@ -222,12 +224,6 @@ size_t CountColors(const RgbaImage &image) {
 
 namespace {
 
-// A picture of at most 16 colours, with a blend level per palette index.
-struct OsdPicture {
-    IndexedImage image;
-    std::string origin;
-};
-
 // The colours of a decoded bitmap as the indices of its own colour table,
 // which keeps its order; false when the table has more than 16 entries or a
 // pixel shows a colour that is not in it.
@@ -284,6 +280,8 @@ bool DecodeForOverlay(const PictureFile &file, const PictureFacts &header, const
     return true;
 }
 
+}  // namespace
+
 bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPicture *picture, std::string *error) {
     const FileKind kind = DetectFileKind(file.bytes);
     // An uncompressed bitmap of an overlay's size keeps its indices as stored,
@@ -300,6 +298,10 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
             return true;
         }
     }
+    // A forged chunk length or picture size is refused before any decoder allocates for it.
+    if (kind == FileKind::Png && !(*error = PngChunkRefusal(file.bytes, static_cast<int64_t>(file.bytes.size()))).empty()) {
+        return false;
+    }
     // The decoder reads the picture's plain form, when it has one.
     const std::vector<uint8_t> plainForm = file.headOnly ? std::vector<uint8_t>() : PlainPicture(file.bytes);
     static const std::string kPlainFormName = "-";
@@ -314,6 +316,10 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
     PngFacts facts;
     std::string ignored;
     if (fits && kind == FileKind::Png && ReadPngFacts(file.bytes, &facts, &ignored) && facts.palette) {
+        // The indices, and as many again for padding or moving them.
+        if (!(*error = WholePictureRefusal(facts.width, facts.height, 2)).empty()) {
+            return false;
+        }
         if (!DecodePalettePng(file.bytes, &picture->image, &raw)) {
             *error = DecodeFailureText(file.bytes, raw);
             return false;
@@ -366,30 +372,31 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
     return true;
 }
 
-}  // namespace
-
-bool MakeOsdSource(const PictureFile &file, const OsdOptions &options, OsdSource *source, std::string *error) {
+bool TakeBitmapAsItIs(const PictureFile &file, const OsdOptions &options, OsdSource *source) {
     BmpFacts facts;
-    if (DetectFileKind(file.bytes) == FileKind::Bitmap && ReadBmpFacts(file.bytes, &facts)) {
-        source->whyNotAsItIs = BitmapNotTakenAsItIs(file.bytes, facts);
-        const int64_t height = std::llabs(int64_t{facts.height});
-        if (!FitsOverlay(facts.width, height, FrameHeightFor(options.frameSize))) {
-            source->whyNotAsItIs.push_back("larger than an overlay can be (" + std::to_string(facts.width) + " x " +
-                                           std::to_string(height) + "; inside the frame, W x H below " +
-                                           std::to_string(kOsdPixelLimit) + ")");
-        }
-        // A bitmap that must be padded is made anew; one of another size is
-        // the library's to refuse, in its own words.
-        source->asItIs = source->whyNotAsItIs.empty() &&
-                         (!options.pad || OsdGeometryObstacles(facts.width, facts.height).empty());
-        if (source->asItIs) {
-            source->bitmap = file.bytes;
-            source->origin = "bitmap";
-            return true;
-        }
+    if (DetectFileKind(file.bytes) != FileKind::Bitmap || !ReadBmpFacts(file.bytes, &facts)) {
+        return false;
     }
-    OsdPicture picture;
-    if (!PrepareOsdPicture(file, options, &picture, error) || !BuildBitmap4(picture.image, &source->bitmap, error)) {
+    source->whyNotAsItIs = BitmapNotTakenAsItIs(file.bytes, facts);
+    const int64_t height = std::llabs(int64_t{facts.height});
+    if (!FitsOverlay(facts.width, height, FrameHeightFor(options.frameSize))) {
+        source->whyNotAsItIs.push_back("larger than an overlay can be (" + std::to_string(facts.width) + " x " +
+                                       std::to_string(height) + "; inside the frame, W x H below " +
+                                       std::to_string(kOsdPixelLimit) + ")");
+    }
+    // A bitmap that must be padded is made anew; one of another size is the
+    // library's to refuse, in its own words.
+    source->asItIs = source->whyNotAsItIs.empty() &&
+                     (!options.pad || OsdGeometryObstacles(facts.width, facts.height).empty());
+    if (source->asItIs) {
+        source->bitmap = file.bytes;
+        source->origin = "bitmap";
+    }
+    return source->asItIs;
+}
+
+bool OsdSourceFromPicture(const OsdPicture &picture, OsdSource *source, std::string *error) {
+    if (!BuildBitmap4(picture.image, &source->bitmap, error)) {
         return false;
     }
     source->haveLevels = true;
@@ -398,6 +405,12 @@ bool MakeOsdSource(const PictureFile &file, const OsdOptions &options, OsdSource
     }
     source->origin = picture.origin;
     return true;
+}
+
+bool MakeOsdSource(const PictureFile &file, const OsdOptions &options, OsdSource *source, std::string *error) {
+    OsdPicture picture;
+    return TakeBitmapAsItIs(file, options, source) ||
+           (PrepareOsdPicture(file, options, &picture, error) && OsdSourceFromPicture(picture, source, error));
 }
 
 }  // namespace tool

@@ -36,14 +36,28 @@ struct OsdSource {
     std::string origin;           // how the palette came about, for messages
 };
 
+// A picture of at most 16 colours; alpha in its palette gives the blend levels.
+struct OsdPicture {
+    IndexedImage image;
+    std::string origin;  // how the palette came about, for messages
+};
+
 // A bitmap that the library reads as it is meant, of an overlay's size, goes
-// unchanged (unless it must be padded); any other picture is decoded, fitted
-// inside the frame as options say when it is larger than an overlay can be,
-// checked for (or padded to) the overlay's geometry, reduced to 16 colours
-// when asked to, and written as a 4-bit bitmap with a 40-byte header. A
-// bitmap keeps the order of its colour table, a palette PNG its palette;
+// unchanged (unless it must be padded): true with source->bitmap the file;
+// false with source->whyNotAsItIs set for any other bitmap.
+bool TakeBitmapAsItIs(const PictureFile &file, const OsdOptions &options, OsdSource *source);
+
+// Any other picture is decoded, fitted inside the frame as options say when
+// it is larger than an overlay can be, checked for (or padded to) the
+// overlay's geometry and reduced to 16 colours when asked to. A bitmap keeps the order of its colour table, a palette PNG its palette;
 // other pictures get a palette in the order their colours first appear.
 // False with *error set in plain words when that cannot be done.
+bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPicture *picture, std::string *error);
+
+// The 4-bit bitmap with a 40-byte header and the blend levels of a picture.
+bool OsdSourceFromPicture(const OsdPicture &picture, OsdSource *source, std::string *error);
+
+// TakeBitmapAsItIs, else PrepareOsdPicture and OsdSourceFromPicture, in this process.
 bool MakeOsdSource(const PictureFile &file, const OsdOptions &options, OsdSource *source, std::string *error);
 
 // Number of distinct RGBA colours of a picture.

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "batch/memory_budget.h"
@@ -17,6 +18,7 @@
 #include "library/failure_text.h"
 #include "library/library_calls.h"
 #include "preview/preview.h"
+#include "still/still_apart.h"
 #include "still/still_source.h"
 #include "text/shown_name.h"
 
@@ -47,28 +49,19 @@ void NUVUTILS_CALL OnSingleProgress(int32_t percent) {
     }
 }
 
-// Reading, decoding, conversion and writing run in parallel; only a failed
-// conversion is repeated alone, by ConvertStill, to read its text.
-JobOutcome RunJob(const StillJob &job, const StillRequest &request, MemoryBudget *budget) {
+// Reading, decoding, conversion and writing run in parallel, each picture
+// decoded in the job slot's worker; only a failed conversion is repeated
+// alone, by ConvertStill, to read its text.
+JobOutcome RunJob(const StillJob &job, const StillRequest &request, int decoderThreads, MemoryBudget *budget,
+                  DecodeWorker *worker) {
     JobOutcome outcome;
     try {
-        std::vector<uint8_t> bytes;
         std::vector<uint8_t> tga;
         std::vector<uint8_t> frame;
-        bool headOnly = false;
-        if (!ReadPictureFile(job.input, &bytes, &headOnly, &outcome.message)) {
+        if (!MakeStillSourceApart(worker, job.input, request.options, decoderThreads, budget, &tga,
+                                  &outcome.message)) {
             return outcome;
         }
-        PictureFile file{job.input, bytes, headOnly};
-        {
-            const StillPlan plan = PlanStillSource(file, request.options);
-            BudgetShare share(budget, EstimateStillMemory(file, plan));
-            if (!MakeStillSource(file, request.options, plan, &tga, &outcome.message)) {
-                return outcome;
-            }
-        }
-        bytes.clear();
-        bytes.shrink_to_fit();
         LibraryResult result = ConvertStill(&tga, request.options.frameSize, request.antiFlicker, &frame);
         if (result.status != 0) {
             outcome.message = StatusText(result);
@@ -174,32 +167,42 @@ int RunStill(const StillRequest &request) {
 
     std::vector<JobOutcome> outcomes(jobs.size());
     MemoryBudget budget(MemoryBudget::ForThisProcess());
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (jobs.size() == 1) {
+        SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
+        DecodeWorker worker;
+        worker.Prestart();
         ProgressBar bar(InputName(jobs[0].input), request.quiet);
         g_singleBar = &bar;
         SetConversionProgress(bar.enabled() ? OnSingleProgress : nullptr);
-        outcomes[0] = RunJob(jobs[0], request, &budget);
+        outcomes[0] = RunJob(jobs[0], request, static_cast<int>(cores), &budget, &worker);
         SetConversionProgress(nullptr);
         g_singleBar = nullptr;
     } else {
         SetConversionProgress(nullptr);
         ProgressBar bar("converting", request.quiet);
-        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         unsigned threads = request.jobs != 0 ? request.jobs : cores;
         threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(jobs.size())));
+        SetDecodeLimits(ResolveDecodeLimits(request.limits, threads));
         // The pictures share the cores; each one's decoder gets its part of them.
-        SetPictureThreads(static_cast<int>((cores + threads - 1) / threads));
+        const int decoderThreads = static_cast<int>((cores + threads - 1) / threads);
         std::atomic<size_t> next{0};
         std::atomic<int> done{0};
-        auto work = [&] {
+        // Started before any thread, each slot's worker is forked.
+        std::vector<std::unique_ptr<DecodeWorker>> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            workers.push_back(std::make_unique<DecodeWorker>());
+            workers.back()->Prestart();
+        }
+        auto work = [&](DecodeWorker *worker) {
             for (size_t i = next++; i < jobs.size(); i = next++) {
-                outcomes[i] = RunJob(jobs[i], request, &budget);
+                outcomes[i] = RunJob(jobs[i], request, decoderThreads, &budget, worker);
                 bar.ShowCount(++done, static_cast<int>(jobs.size()));
             }
         };
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t) {
-            pool.emplace_back(work);
+            pool.emplace_back(work, workers[t].get());
         }
         for (std::thread &thread : pool) {
             thread.join();

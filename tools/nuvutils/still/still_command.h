@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "isolation/decode_options.h"
 #include "still/still_source.h"
 
 namespace tool {
@@ -25,6 +26,7 @@ struct StillRequest {
     unsigned jobs = 0;  // 0: one per core
     std::string preview;
     bool quiet = false;
+    DecodeLimitOptions limits;
 };
 
 // Returns the exit status.

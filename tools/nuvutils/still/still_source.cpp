@@ -58,6 +58,10 @@ int64_t EstimateStillMemory(const PictureFile &file, const StillPlan &plan) {
         // ImageMagick holds the whole picture in 16 bits per sample, libvips a copy in 8.
         return kFixed + bytes + width * height * 12;
     }
+    // An SVG is rendered at the scale the frame needs, whatever its page says.
+    if (header.format == "SVG") {
+        width = std::min<int64_t>(width, kFrameWidth);
+    }
     // A demand-driven pipeline holds some lines of the picture per thread.
     constexpr int64_t kLinesHeld = 256;
     return kFixed + bytes + width * 4 * kLinesHeld;

@@ -6,10 +6,12 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -246,8 +248,8 @@ class CommandLineTest(ToolTest):
             (["still", self.path("missing.png"), "-o", self.path("x.ybr")],
              ["cannot read " + self.path("missing.png") + ": No such file or directory"]),
             (["still", truncated, "-o", self.path("x.ybr")], ["cut.png", "png"]),
-            (["still", text, "-o", self.path("x.ybr")], ["notes.txt", "not a picture of a kind the tool reads"]),
-            (["osd", text, "-o", self.path("x.osd")], ["notes.txt", "not a picture of a kind the tool reads"]),
+            (["still", text, "-o", self.path("x.ybr")], ["notes.txt", "not in a known format; the tool reads"]),
+            (["osd", text, "-o", self.path("x.osd")], ["notes.txt", "not in a known format; the tool reads"]),
             (["osd", truncated, "-o", self.path("x.osd")], ["cut.png", "png"]),
             (["preview", text, "-o", self.path("x.png")], ["neither a still frame"]),
             (["info", text], ["unknown"]),
@@ -861,7 +863,7 @@ class PictureTest(ToolTest):
         run_length = read(run_length)
         damaged = "cannot be decoded; it is damaged or cut short"
         cases = [("cut.jpg", jpeg[:len(jpeg) // 2], "the JPEG picture " + damaged, "Premature end"),
-                 ("cut.png", png[:len(png) // 2], "the PNG picture " + damaged, "libpng"),
+                 ("cut.png", png[:len(png) // 2], "past the end of the file", None),
                  ("broken.png", bytes(crc_broken), "the PNG picture " + damaged, "libpng"),
                  ("cut.tga", run_length[:len(run_length) // 2], "the Targa image cannot be decoded",
                   "unable to read image data")]
@@ -873,8 +875,9 @@ class PictureTest(ToolTest):
                     source = self.write(name, data)
                     result = run("still", source, "-o", out, "--scale", scale)
                     self.check(result, 1, name, plain)
-                    self.assertNotIn(raw, result.stderr)
-                    self.check(run("--verbose", "still", source, "-o", out, "--scale", scale), 1, plain, raw)
+                    if raw is not None:
+                        self.assertNotIn(raw, result.stderr)
+                        self.check(run("--verbose", "still", source, "-o", out, "--scale", scale), 1, plain, raw)
                     self.assertFalse(os.path.exists(out))
 
 
@@ -1664,7 +1667,7 @@ class PlainMessagesTest(ToolTest):
             (["preview", empty, "-o", self.path("x.png")], "empty.png: the file is empty"),
             (["info", empty], "the file is empty"),
             (["still", frame, "-o", self.path("x.ybr")], "card.ybr: a still frame, converted already"),
-            (["osd", notes, "-o", self.path("x.osd")], "notes.txt: not a picture of a kind the tool reads"),
+            (["osd", notes, "-o", self.path("x.osd")], "notes.txt: not in a known format; the tool reads"),
             (["preview", sample("menu.png"), "-o", self.path("x.png")],
              "menu.png: a PNG picture, not a still frame or an OSD buffer (nuvutils still or nuvutils osd"),
             (["osd", sample("photo.png"), "-o", self.path("x.osd")],
@@ -1754,6 +1757,192 @@ class OverlayFromAnyPictureTest(ToolTest):
                    "fitted from 1440 x 1152 to 675 x 576", "palette in order of first appearance")
         self.check(run("osd", source, "-o", out, "--pad"), 1, "add --quantize")
         self.check(run("osd", source, "-o", out, "--scale", "nearest"), 1, "is 675 x 576", "(try --pad)")
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
+class DecodingTest(ToolTest):
+    """Pictures from strangers: only the listed decoders run, each picture is
+    decoded apart within limits, and nothing is left in TMPDIR."""
+
+    def setUp(self):
+        super().setUp()
+        self.tmp = self.path("tmp")
+        os.mkdir(self.tmp)
+
+    def run_with(self, arguments, faults=None, stdin=subprocess.DEVNULL):
+        env = dict(os.environ, TMPDIR=self.tmp)
+        if faults is not None:
+            env["NUVUTILS_TEST_DECODER_FAULT"] = faults
+        return subprocess.run([ARGS.tool, *arguments], capture_output=True, text=True, timeout=120, env=env,
+                              stdin=stdin)
+
+    def assert_tmpdir_untouched(self):
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def frame(self, source, *options):
+        out = self.path("frame.ybr")
+        self.check(self.run_with(["still", source, "-o", out, *options]), 0)
+        return read(out)
+
+    def test_loaders_outside_the_list_are_never_used(self):
+        vips("black", self.path("black.v"), "8", "8")
+        cases = [("table.png", b"1,2,3\n4,5,6\n"), ("matrix.png", b"2 2\n1 0\n0 1\n"),
+                 ("image.png", read(self.path("black.v"))), ("page.png", b"%PDF-1.4\n%%EOF\n")]
+        for name, data in cases:
+            for command, out in (("still", "x.ybr"), ("osd", "x.osd")):
+                with self.subTest(name=name, command=command):
+                    self.check(self.run_with([command, self.write(name, data), "-o", self.path(out)]), 1, name,
+                               "not in a known format; the tool reads")
+                    self.assertFalse(os.path.exists(self.path(out)))
+        self.assert_tmpdir_untouched()
+
+    def test_svg_draws_nothing_of_the_files_beside_it(self):
+        convert("-size", "64x64", "xc:white", self.path("secret.png"))
+        self.write("notes.txt", b"SECRET SECRET SECRET\n")
+        svg = (b'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+               b'xmlns:xi="http://www.w3.org/2001/XInclude" width="200" height="150">'
+               b'<rect width="200" height="150" fill="black"/>'
+               b'<image href="secret.png" width="200" height="150"/>'
+               b'<image xlink:href="file://' + self.path("secret.png").encode() + b'" width="200" height="150"/>'
+               b'<text x="0" y="100" font-size="90" fill="white"><xi:include href="notes.txt" parse="text"/></text>')
+        # Above 16 MiB a picture used to be read from its path, with its folder as the base.
+        for name, padding in (("small.svg", b""), ("big.svg", b"<!--" + b" " * (17 << 20) + b"-->")):
+            with self.subTest(name=name):
+                result = self.run_with(["still", self.write(name, svg + padding + b"</svg>"), "-o",
+                                        self.path("svg.ybr")])
+                if result.returncode == 0:
+                    frame = read(self.path("svg.ybr"))
+                    self.assertEqual(max(frame[:720 * 576]), 16)
+                else:
+                    self.check(result, 1, name)
+        self.assert_tmpdir_untouched()
+
+    def test_huge_declarations_end_within_the_limits(self):
+        ihdr = png_chunk(b"IHDR", struct.pack(">IIBBBBB", 30000, 30000, 8, 3, 0, 0, 0))
+        palette = png_chunk(b"PLTE", bytes(range(48)))
+        signature = b"\x89PNG\r\n\x1a\n"
+        huge_chunk = signature + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 2, 0, 0, 0)) + \
+            struct.pack(">I", 0x7FFFFFF0) + b"zTXt" + bytes(12)
+        huge_palette_png = signature + ihdr + palette + png_chunk(b"IDAT", zlib.compress(bytes(30001) * 64))
+        huge_page = b'<svg xmlns="http://www.w3.org/2000/svg" width="2000000" height="2000000">' \
+            b'<rect width="2000000" height="2000000" fill="white"/></svg>'
+        cases = [("chunk.png", huge_chunk, ["still", "osd"], "declares a chunk zTXt of 2147483632 bytes"),
+                 # Fitted inside the frame row by row, never whole: its missing rows refuse it.
+                 ("palette.png", huge_palette_png, ["osd"], "the PNG picture cannot be decoded; it is damaged"),
+                 # An overlay is fitted inside the frame, so the page is drawn at its scale.
+                 ("page.svg", huge_page, ["osd"], "the picture is 540 x 576")]
+        for name, data, commands, reason in cases:
+            for command in commands:
+                with self.subTest(name=name, command=command):
+                    self.check(self.run_with([command, self.write(name, data), "-o", self.path("x.out")]), 1,
+                               name, reason)
+        # The page is drawn at the frame's scale: white inside the 4:3 frame's square.
+        frame = self.frame(self.write("page.svg", huge_page))
+        self.assertGreater(luma(frame, 360, 288), 200)
+        # An endless stream ends at its limit.
+        self.check(self.run_with(["still", "--max-stream", "4", "/dev/zero", "-o", self.path("zero.ybr")]), 1,
+                   "/dev/zero", "a stream longer than 4 MiB")
+        with open("/dev/zero", "rb") as zero:
+            self.check(self.run_with(["osd", "--max-stream", "4", "-", "-o", self.path("zero.osd")], stdin=zero), 1,
+                       "standard input", "a stream longer than 4 MiB")
+        self.assert_tmpdir_untouched()
+
+    def test_a_misbehaving_decoder_fails_its_picture_alone(self):
+        batch = self.path("batch")
+        os.mkdir(batch)
+        for name in ("a.png", "bad.png", "c.png"):
+            shutil.copy(fixture("gradient.png"), os.path.join(batch, name))
+        # A sanitizer build reports a segmentation fault itself and exits;
+        # its decodings also take more memory, hence the high limit.
+        cases = [("abort", "the decoder crashed (Aborted)"), ("crash", "the decoder "),
+                 ("hang", "the decoder took longer than 5 s"),
+                 ("memory", "the decoder took more than 1024 MiB of memory")]
+        for kind, reason in cases:
+            for jobs in ("1", "2"):
+                with self.subTest(kind=kind, jobs=jobs):
+                    out = self.path("out-" + kind + jobs)
+                    # Only the hang waits for the time limit; a loaded machine may be slow to fill memory.
+                    result = self.run_with(["still", "--jobs", jobs, "--decode-time", "5" if kind == "hang" else "60",
+                                            "--decode-memory", "1024",
+                                            "-O", out, *sorted(os.path.join(batch, n) for n in os.listdir(batch))],
+                                           faults=kind + ":bad.png")
+                    self.check(result, 1, "1 of 3 pictures failed", "bad.png: " + reason)
+                    self.assertEqual(sorted(os.listdir(out)), ["a.ybr", "c.ybr"])
+        result = self.run_with(["osd", "--pad", "--quantize", fixture("gradient.png"), "-o", self.path("x.osd")],
+                               faults="abort:gradient.png")
+        self.check(result, 1, "gradient.png: the decoder crashed (Aborted)")
+        self.assert_tmpdir_untouched()
+
+    def test_interrupted_decoding_leaves_tmpdir_as_it_was(self):
+        # ImageMagick decodes a big run-length Targa whole, its pixel cache in a file.
+        convert("-size", "6000x6000", "gradient:red-blue", "-compress", "RLE", self.path("big.tga"))
+        env = dict(os.environ, TMPDIR=self.tmp)
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            for source in ("file", "stdin"):
+                with self.subTest(signal=signal_number, source=source), open(self.path("big.tga"), "rb") as data:
+                    arguments = [ARGS.tool, "still", self.path("big.tga") if source == "file" else "-", "-o",
+                                 self.path("big.ybr")]
+                    tool = subprocess.Popen(arguments, env=env, stdin=data, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+                    # Until the decoder has made its files, then stop the tool.
+                    deadline = time.monotonic() + 30
+                    while time.monotonic() < deadline and not any(
+                            name.startswith("magick-") for _, _, names in os.walk(self.tmp) for name in names):
+                        time.sleep(0.01)
+                    tool.send_signal(signal_number)
+                    self.assertEqual(tool.wait(timeout=60), -signal_number)
+                    self.assert_tmpdir_untouched()
+
+    def test_icons_and_cursors_show_their_largest_image(self):
+        # Three images of three colours; the largest, green, is neither the first nor the last.
+        icon = self.path("three.ico")
+        convert("-size", "16x16", "xc:red", "-size", "48x48", "xc:lime", "-size", "32x32", "xc:blue", icon)
+        reference = self.frame(write_png(self.path("lime.png"), 48, 48, 3, b"\x00\xff\x00" * (48 * 48)))
+        cursor = bytearray(read(icon))
+        cursor[2] = 2
+        for picture in (icon, self.write("three.cur", bytes(cursor))):
+            with self.subTest(picture=picture):
+                frame = self.frame(picture)
+                self.assertEqual(frame, reference)
+
+    def test_gamma_png_matches_its_srgb_twin(self):
+        _, _, _, pixels = read_png(fixture("gradient.png"))
+        to_linear = bytes(round(255 * (v / 255) ** 2.2) for v in range(256))
+        linear = bytes(to_linear[v] for v in pixels)
+        plain = self.write("linear_untagged.png", read(write_png(self.path("linear.png"), 200, 150, 3, linear)))
+        data = read(plain)
+        tagged = self.write("linear_gamma.png", data[:33] + png_chunk(b"gAMA", struct.pack(">I", 100000)) + data[33:])
+        reference = self.frame(fixture("gradient.png"))
+        self.assertLessEqual(mean_difference(self.frame(tagged), reference), 2)
+        self.assertGreater(mean_difference(self.frame(plain), reference), 5)
+        # A gAMA of 1/2.2 with sRGB's primaries is sRGB itself.
+        srgb_like = self.write("srgb_gamma.png", read(fixture("gradient.png"))[:33] +
+                               png_chunk(b"gAMA", struct.pack(">I", 45455)) + read(fixture("gradient.png"))[33:])
+        self.assertEqual(self.frame(srgb_like), reference)
+
+    def test_subsampled_ycbcr_tiff_is_read_through_libtiff(self):
+        # 16 x 16, uncompressed YCbCr stored 2 x 2 subsampled: four lumas, then Cb and Cr, per block.
+        width = height = 16
+        pixels = bytes((81, 81, 81, 81, 90, 240)) * (width * height // 4)
+        entries = [(256, width), (257, height), (258, None), (259, 1), (262, 6), (273, 14), (277, 3),
+                   (278, height), (279, len(pixels)), (284, 1)]
+        ifd = struct.pack("<H", len(entries) + 1)
+        for tag, value in entries:
+            ifd += struct.pack("<HHII", tag, 3, 3, 8) if value is None else struct.pack("<HHIHH", tag, 3, 1, value, 0)
+        ifd += struct.pack("<HHIHHI", 530, 3, 2, 2, 2, 0)
+        tiff = b"II*\0" + struct.pack("<I", 14 + len(pixels)) + struct.pack("<HHH", 8, 8, 8) + pixels + ifd
+        frame = self.frame(self.write("ycbcr.tif", tiff))
+        reference = self.frame(write_png(self.path("red.png"), width, height, 3, b"\xee\x0d\x0d" * (width * height)))
+        self.assertLessEqual(mean_difference(frame, reference), 1)
+
+    def test_jpeg_2000_converts(self):
+        picture = self.path("gradient.jp2")
+        convert(fixture("gradient.png"), picture)
+        self.assertLessEqual(mean_difference(self.frame(picture), self.frame(fixture("gradient.png"))), 2)
+
 
 def test_groups():
     """The names of the test classes that hold tests, without "Test": the

@@ -1,0 +1,29 @@
+#include "decoding/decode_limits.h"
+
+#include "sizes/checked_size.h"
+
+namespace tool {
+
+namespace {
+
+DecodeLimits g_limits;
+
+}  // namespace
+
+void SetDecodeLimits(const DecodeLimits &limits) { g_limits = limits; }
+
+const DecodeLimits &CurrentDecodeLimits() { return g_limits; }
+
+std::string WholePictureRefusal(int64_t width, int64_t height, int64_t bytesPerPixel) {
+    int64_t pixels = 0;
+    int64_t bytes = 0;
+    if (CheckedMultiply(width, height, INT64_MAX / 64, &pixels) &&
+        CheckedMultiply(pixels, bytesPerPixel, g_limits.memoryBytes, &bytes)) {
+        return {};
+    }
+    return "the picture declares " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; decoded whole it would need more than the " + std::to_string(g_limits.memoryBytes / kMiB) +
+           " MiB a picture may take (--decode-memory)";
+}
+
+}  // namespace tool

@@ -1,0 +1,29 @@
+// The limits of one picture's decoding, set once per process: the memory it
+// may take, the time it may run and the length of an input that is a stream
+// (a pipe, a device, standard input), which tells no size beforehand.
+#ifndef NUVUTILS_TOOL_DECODE_LIMITS_H
+#define NUVUTILS_TOOL_DECODE_LIMITS_H
+
+#include <cstdint>
+#include <string>
+
+namespace tool {
+
+constexpr int64_t kMiB = int64_t{1} << 20;
+
+struct DecodeLimits {
+    int64_t memoryBytes = 512 * kMiB;
+    int64_t seconds = 60;
+    int64_t streamBytes = 256 * kMiB;
+};
+
+void SetDecodeLimits(const DecodeLimits &limits);
+const DecodeLimits &CurrentDecodeLimits();
+
+// Why a picture of width x height is refused before it is decoded, or empty
+// when bytesPerPixel of each of its pixels fit in the memory limit.
+std::string WholePictureRefusal(int64_t width, int64_t height, int64_t bytesPerPixel);
+
+}  // namespace tool
+
+#endif

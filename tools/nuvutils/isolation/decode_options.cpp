@@ -1,0 +1,57 @@
+#include "isolation/decode_options.h"
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+namespace tool {
+
+namespace {
+
+constexpr int64_t kDefaultMemoryMib = 512;
+// Large enough for any picture the tool can convert, small enough that a
+// product with a MiB stays far from overflow.
+constexpr int64_t kMaxOptionMib = int64_t{1} << 30;
+
+int64_t MachineMemoryBytes() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    int64_t kilobytes = 0;
+    while (meminfo >> key >> kilobytes) {
+        if (key == "MemTotal:") {
+            return kilobytes * 1024;
+        }
+        meminfo.ignore(INT32_MAX, '\n');
+    }
+    return kDefaultMemoryMib * kMiB;
+}
+
+}  // namespace
+
+void AddDecodeLimitOptions(CLI::App *command, DecodeLimitOptions *options) {
+    command
+        ->add_option("--decode-memory", options->memoryMib,
+                     "MiB of memory that decoding one picture may take (default: the machine's memory shared by "
+                     "the jobs, at most 512)")
+        ->check(CLI::Range(int64_t{1}, kMaxOptionMib));
+    command->add_option("--decode-time", options->seconds, "Seconds that decoding one picture may take")
+        ->check(CLI::Range(int64_t{1}, int64_t{86400}))
+        ->capture_default_str();
+    command
+        ->add_option("--max-stream", options->streamMib,
+                     "MiB that an input read as a stream (standard input, a pipe, a device) may hold")
+        ->check(CLI::Range(int64_t{1}, int64_t{2047}))
+        ->capture_default_str();
+}
+
+DecodeLimits ResolveDecodeLimits(const DecodeLimitOptions &options, unsigned jobs) {
+    DecodeLimits limits;
+    limits.memoryBytes = options.memoryMib != 0
+                             ? options.memoryMib * kMiB
+                             : std::min(kDefaultMemoryMib * kMiB, MachineMemoryBytes() / std::max(1u, jobs));
+    limits.seconds = options.seconds;
+    limits.streamBytes = options.streamMib * kMiB;
+    return limits;
+}
+
+}  // namespace tool

@@ -1,0 +1,301 @@
+#include "isolation/decode_worker.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "decoding/decode_limits.h"
+#include "decoding/picture_decoder.h"
+#include "io/file_io.h"
+#include "io/private_folder.h"
+#include "isolation/worker_requests.h"
+
+extern char **environ;
+
+namespace tool {
+
+namespace {
+
+// How often a decoding's memory and time are looked at.
+constexpr int kWatchMilliseconds = 10;
+
+// The running workers, so that an interrupted tool can end them first.
+constexpr size_t kTrackedWorkers = 1024;
+std::atomic<pid_t> g_workers[kTrackedWorkers];
+
+void EndWorkersNow() {
+    for (std::atomic<pid_t> &slot : g_workers) {
+        pid_t pid = slot.exchange(0);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+}
+
+void TrackWorker(pid_t pid, bool running) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { CleanUpWhenInterrupted(EndWorkersNow); });
+    for (std::atomic<pid_t> &slot : g_workers) {
+        pid_t expected = running ? 0 : pid;
+        if (slot.compare_exchange_strong(expected, running ? pid : 0)) {
+            return;
+        }
+    }
+}
+
+// The worker's resident memory, from /proc; 0 when it cannot be read.
+int64_t ResidentBytes(pid_t pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    int64_t size = 0;
+    int64_t resident = 0;
+    statm >> size >> resident;
+    return statm ? resident * sysconf(_SC_PAGESIZE) : 0;
+}
+
+std::atomic<unsigned> g_workerNumber{0};
+
+ServeRequest g_service = nullptr;
+
+// Whether this process runs one thread, so that a fork of it is sound.
+bool RunsOneThread() {
+    std::error_code failure;
+    int threads = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", failure);
+         !failure && it != std::filesystem::directory_iterator(); it.increment(failure)) {
+        ++threads;
+    }
+    return !failure && threads == 1;
+}
+
+// A request that throws (out of memory) fails its picture, not the worker.
+bool ServeWithin(ServeRequest serve, WorkerMessage type, MessageBody *request) {
+    try {
+        return serve(kDecodeWorkerSocket, type, request);
+    } catch (const std::exception &e) {
+        return SendOutcome(kDecodeWorkerSocket, false, std::string("out of memory or internal failure: ") + e.what(),
+                           MessageBody());
+    }
+}
+
+}  // namespace
+
+void SetDecodeService(ServeRequest serve) { g_service = serve; }
+
+int RunDecodeWorker() {
+    if (!StartPictureDecoder("nuvutils")) {
+        return 1;
+    }
+    for (;;) {
+        WorkerMessage type;
+        MessageBody request;
+        if (!ReceiveMessage(kDecodeWorkerSocket, &type, &request)) {
+            return 0;  // the tool is done
+        }
+        if (!ServeWithin(g_service, type, &request)) {
+            return 1;
+        }
+    }
+}
+
+DecodeWorker::~DecodeWorker() { Stop(false); }
+
+bool DecodeWorker::Start(std::string *error) {
+    const std::string &privateFolder = PrivateFolder();
+    if (privateFolder.empty()) {
+        *error = "cannot make the tool's folder in the temporary folder";
+        return false;
+    }
+    folder_ = privateFolder + "/worker-" + std::to_string(g_workerNumber++);
+    int sockets[2];
+    if (mkdir(folder_.c_str(), 0700) != 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+        *error = std::string("cannot start a decoding worker: ") + std::strerror(errno);
+        return false;
+    }
+    // The worker reads no terminal and writes nothing where the tool's
+    // output may go; its messages, if a decoder prints any, go to stderr.
+    if (RunsOneThread()) {
+        pid_t child = fork();
+        if (child == 0) {
+            BecomeWorker(sockets[1]);
+        }
+        close(sockets[1]);
+        if (child < 0) {
+            close(sockets[0]);
+            *error = std::string("cannot start a decoding worker: ") + std::strerror(errno);
+            return false;
+        }
+        pid_ = child;
+        socket_ = sockets[0];
+        TrackWorker(pid_, true);
+        return true;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], kDecodeWorkerSocket);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "TMPDIR=", 7) != 0 && std::strncmp(*entry, "MAGICK_TMPDIR=", 14) != 0) {
+            environment.emplace_back(*entry);
+        }
+    }
+    environment.push_back("TMPDIR=" + folder_);
+    environment.push_back("MAGICK_TMPDIR=" + folder_);
+    std::vector<char *> envp;
+    for (std::string &entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = "nuvutils";
+    std::string role = kDecodeWorkerArgument;
+    char *argv[] = {program.data(), role.data(), nullptr};
+
+    int failure = posix_spawn(&pid_, "/proc/self/exe", &actions, &attributes, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(sockets[1]);
+    if (failure != 0) {
+        close(sockets[0]);
+        pid_ = -1;
+        *error = std::string("cannot start a decoding worker: ") + std::strerror(failure);
+        return false;
+    }
+    socket_ = sockets[0];
+    TrackWorker(pid_, true);
+    return true;
+}
+
+void DecodeWorker::BecomeWorker(int socket) {
+    dup2(socket, kDecodeWorkerSocket);
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    // The tool's ends of the other workers' sockets among them: a worker
+    // holding one would keep that worker from seeing the tool close it.
+    close_range(kDecodeWorkerSocket + 1, ~0U, 0);
+    // The tool's handlers would remove its files; the tool ends the worker itself.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current;
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            std::signal(signal, SIG_DFL);
+        }
+    }
+    TakeAsPrivateFolder(folder_);
+    // No exit handler of the tool's may run here.
+    _exit(RunDecodeWorker());
+}
+
+void DecodeWorker::Prestart() {
+    std::string ignored;
+    if (pid_ <= 0) {
+        Start(&ignored);
+    }
+}
+
+void DecodeWorker::Stop(bool killNow) {
+    if (pid_ <= 0) {
+        return;
+    }
+    if (killNow) {
+        kill(pid_, SIGKILL);
+    }
+    // A worker whose socket closes ends by itself.
+    close(socket_);
+    socket_ = -1;
+    while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+    }
+    TrackWorker(pid_, false);
+    pid_ = -1;
+    EmptyFolder(folder_.c_str());
+    rmdir(folder_.c_str());
+}
+
+std::string DecodeWorker::EndText() {
+    Stop(false);
+    if (WIFSIGNALED(status_)) {
+        return std::string("the decoder crashed (") + strsignal(WTERMSIG(status_)) + ")";
+    }
+    return "the decoder stopped unexpectedly (exit status " + std::to_string(WEXITSTATUS(status_)) + ")";
+}
+
+bool DecodeWorker::Run(WorkerMessage type, const MessageBody &request, MemoryBudget *budget, MessageBody *result,
+                       std::string *error) {
+    if (pid_ <= 0 && !Start(error)) {
+        return false;
+    }
+    if (!SendMessage(socket_, type, request)) {
+        *error = EndText();
+        return false;
+    }
+    const DecodeLimits &limits = CurrentDecodeLimits();
+    using Clock = std::chrono::steady_clock;
+    auto started = Clock::now();
+    std::optional<BudgetShare> share;
+    for (;;) {
+        pollfd ready{socket_, POLLIN, 0};
+        int polled = poll(&ready, 1, kWatchMilliseconds);
+        if (polled > 0) {
+            WorkerMessage reply;
+            if (!ReceiveMessage(socket_, &reply, result)) {
+                *error = EndText();
+                return false;
+            }
+            if (reply == WorkerMessage::Result) {
+                return true;
+            }
+            if (reply == WorkerMessage::Estimate) {
+                int64_t bytes = 0;
+                result->TakeInt(&bytes);
+                // The wait for memory is not the decoding's time.
+                if (budget != nullptr) {
+                    share.emplace(budget, bytes);
+                }
+                started = Clock::now();
+                if (!SendMessage(socket_, WorkerMessage::Go, MessageBody())) {
+                    *error = EndText();
+                    return false;
+                }
+            }
+            continue;
+        }
+        if (Clock::now() - started > std::chrono::seconds(limits.seconds)) {
+            Stop(true);
+            *error = "the decoder took longer than " + std::to_string(limits.seconds) +
+                     " s, the limit (--decode-time); it was stopped";
+            return false;
+        }
+        if (ResidentBytes(pid_) > limits.memoryBytes) {
+            Stop(true);
+            *error = "the decoder took more than " + std::to_string(limits.memoryBytes / kMiB) +
+                     " MiB of memory, the limit (--decode-memory); it was stopped";
+            return false;
+        }
+    }
+}
+
+}  // namespace tool

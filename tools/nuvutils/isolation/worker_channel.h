@@ -1,0 +1,50 @@
+// The messages between the tool and a decoding worker over a socket: a type
+// and a body of integers, texts and byte strings, each length-prefixed.
+#ifndef NUVUTILS_TOOL_WORKER_CHANNEL_H
+#define NUVUTILS_TOOL_WORKER_CHANNEL_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+enum class WorkerMessage : uint32_t {
+    Still = 1,     // tool to worker: make a picture's still source
+    Osd = 2,       // tool to worker: prepare a picture for the OSD conversion
+    Estimate = 3,  // worker to tool: the memory the decoding will take; the tool answers Go
+    Go = 4,
+    Result = 5,    // worker to tool: done, or why not
+};
+
+class MessageBody {
+public:
+    MessageBody() = default;
+    explicit MessageBody(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+    void PutInt(int64_t value);
+    void PutText(const std::string &text);
+    void PutBytes(const uint8_t *data, size_t length);
+    void PutBytes(const std::vector<uint8_t> &bytes) { PutBytes(bytes.data(), bytes.size()); }
+    // The other body's fields after this one's.
+    void Append(const MessageBody &other) { bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end()); }
+
+    // False once the body has ended early; every later read fails too.
+    bool TakeInt(int64_t *value);
+    bool TakeText(std::string *text);
+    bool TakeBytes(std::vector<uint8_t> *bytes);
+
+    const std::vector<uint8_t> &bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t read_ = 0;
+};
+
+// Whole messages; false when the other side has gone or the channel fails.
+bool SendMessage(int socket, WorkerMessage type, const MessageBody &body);
+bool ReceiveMessage(int socket, WorkerMessage *type, MessageBody *body);
+
+}  // namespace tool
+
+#endif
