@@ -118,7 +118,7 @@ std::string NotAPictureText() { return std::string("not in a known format; the t
 std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::string &raw) {
     const FileKind kind = DetectFileKind(bytes);
     if (bytes.empty()) {
-        return "the file is empty; give a picture (" + std::string(kReadableKinds) + ")";
+        return std::string("the file is empty; the tool reads ") + kReadableKinds;
     }
     if (kind == FileKind::StillFrame || kind == FileKind::OsdBuffer) {
         return std::string("a ") + FileKindName(kind) + ", converted already, not a picture (nuvutils preview shows it)";
