@@ -15,6 +15,7 @@ enum class WorkerMessage : uint32_t {
     Estimate = 3,  // worker to tool: the memory the decoding will take; the tool answers Go
     Go = 4,
     Result = 5,    // worker to tool: done, or why not
+    Info = 6,      // tool to worker: describe a file as info does
 };
 
 class MessageBody {
