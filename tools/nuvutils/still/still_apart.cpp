@@ -69,7 +69,7 @@ bool ServeStillRequest(int socket, MessageBody *request) {
     }
     std::vector<uint8_t> source;
     bool ok = MakeStillSource(file, options, plan, &source, &message);
-    tga.PutBytes(source);
+    tga.PutLastBytes(source);
     return SendOutcome(socket, ok, message, tga);
 }
 
