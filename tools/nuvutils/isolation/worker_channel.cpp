@@ -88,7 +88,7 @@ bool MessageBody::TakeBytes(std::vector<uint8_t> *bytes) {
         return false;
     }
     const auto start = bytes_.begin() + static_cast<std::ptrdiff_t>(read_);
-    if (read_ + static_cast<size_t>(length) == bytes_.size() && read_ > 0) {
+    if (read_ + static_cast<size_t>(length) == bytes_.size()) {
         // Moved down in place: no new buffer to allocate and fault in.
         bytes_.erase(bytes_.begin(), start);
         *bytes = std::move(bytes_);
