@@ -7,9 +7,11 @@
 #     built here from `git archive`, when it is given;
 #   - vipsthumbnail --size 720x576 of the same photos on J processes, which
 #     decodes at a reduced size too and is the floor of this job.
-# Prints the wall time and peak memory of each, and the ratios.
+# Prints the wall time and peak memory of each, and the ratios. With
+# --repeat R each is run R times, in turn with the others, and the medians
+# printed: the machine may be shared, and a median is steadier than one run.
 #
-#   bench/photo_batch.sh [--baseline REV] [--count COUNT] [--jobs "1 2 4 8 15"]
+#   bench/photo_batch.sh [--baseline REV] [--count COUNT] [--jobs "1 2 4 8 15"] [--repeat R]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -17,12 +19,14 @@ ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" time
 
 baseline=
 count=200
+repeat=1
 job_counts="1 2 4 8 $(nproc)"
 while [[ $# -gt 0 ]]; do
     case $1 in
     --baseline) baseline=$2; shift 2 ;;
     --count) count=$2; shift 2 ;;
     --jobs) job_counts=$2; shift 2 ;;
+    --repeat) repeat=$2; shift 2 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -82,21 +86,37 @@ thumbnails() {
 export -f thumbnails
 export work count
 
-echo "batch of $count photos of 4000 x 3000 (JPEG, $(du -sm "$work/in" | cut -f1) MiB), $(nproc) cores"
+echo "batch of $count photos of 4000 x 3000 (JPEG, $(du -sm "$work/in" | cut -f1) MiB), $(nproc) cores," \
+    "median of $repeat run(s)"
 printf '%-6s %-22s %-22s %-22s %-10s %-10s\n' jobs "tool s (peak MiB)" "old tool s (peak MiB)" "vipsthumbnail s" old/tool vips/tool
+# The median of the numbers given.
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 for jobs in $job_counts; do
-    read -r new new_peak < <(measure "$tool" -q still --jobs "$jobs" -O "$work/out" "$work"/in/*.jpg)
-    frames=$(find "$work/out" -name '*.ybr' | wc -l)
-    if [[ $frames -ne $count ]]; then
-        echo "the tool wrote $frames frames of $count" >&2
-        exit 1
-    fi
+    news=() new_peaks=() olds=() old_peaks=() vipses=() vips_peaks=()
+    for ((run = 0; run < repeat; run++)); do
+        read -r new new_peak < <(measure "$tool" -q still --jobs "$jobs" -O "$work/out" "$work"/in/*.jpg)
+        frames=$(find "$work/out" -name '*.ybr' | wc -l)
+        if [[ $frames -ne $count ]]; then
+            echo "the tool wrote $frames frames of $count" >&2
+            exit 1
+        fi
+        news+=("$new") new_peaks+=("$new_peak")
+        if [[ -n $old_tool ]]; then
+            read -r old old_peak < <(measure "$old_tool" -q still --jobs "$jobs" -O "$work/out" "$work"/in/*.jpg)
+            olds+=("$old") old_peaks+=("$old_peak")
+        fi
+        read -r vips vips_peak < <(measure bash -c "thumbnails $jobs")
+        vipses+=("$vips") vips_peaks+=("$vips_peak")
+    done
+    new=$(median "${news[@]}") new_peak=$(median "${new_peaks[@]}")
+    vips=$(median "${vipses[@]}") vips_peak=$(median "${vips_peaks[@]}")
     old=- old_peak=- old_ratio=-
     if [[ -n $old_tool ]]; then
-        read -r old old_peak < <(measure "$old_tool" -q still --jobs "$jobs" -O "$work/out" "$work"/in/*.jpg)
+        old=$(median "${olds[@]}") old_peak=$(median "${old_peaks[@]}")
         old_ratio=$(awk -v a="$old" -v b="$new" 'BEGIN { printf "%.2f", a / b }')
     fi
-    read -r vips vips_peak < <(measure bash -c "thumbnails $jobs")
     vips_ratio=$(awk -v a="$vips" -v b="$new" 'BEGIN { printf "%.2f", a / b }')
     printf '%-6s %-22s %-22s %-22s %-10s %-10s\n' "$jobs" "$new ($new_peak)" "$old ($old_peak)" \
         "$vips ($vips_peak)" "$old_ratio" "$vips_ratio"

@@ -13,6 +13,7 @@
 #include "cli/usage_errors.h"
 #include "decoding/picture_decoder.h"
 #include "info/info.h"
+#include "info/info_apart.h"
 #include "io/file_io.h"
 #include "isolation/decode_worker.h"
 #include "nuvUtils.h"
@@ -24,11 +25,18 @@
 #include "text/shown_name.h"
 
 int main(int argc, char **argv) try {
-    // The pictures of still and osd are decoded in workers.
+    // The pictures of still, osd and info are decoded in workers.
     tool::SetDecodeService([](int socket, tool::WorkerMessage type, tool::MessageBody *request) {
-        return type == tool::WorkerMessage::Still ? tool::ServeStillRequest(socket, request)
-               : type == tool::WorkerMessage::Osd ? tool::ServeOsdRequest(socket, request)
-                                                  : false;
+        switch (type) {
+        case tool::WorkerMessage::Still:
+            return tool::ServeStillRequest(socket, request);
+        case tool::WorkerMessage::Osd:
+            return tool::ServeOsdRequest(socket, request);
+        case tool::WorkerMessage::Info:
+            return tool::ServeInfoRequest(socket, request);
+        default:
+            return false;
+        }
     });
     if (argc == 2 && std::string(argv[1]) == tool::kDecodeWorkerArgument) {
         return tool::RunDecodeWorker();
@@ -172,10 +180,11 @@ int main(int argc, char **argv) try {
         "An OSD buffer alone is shown at its stored pixels, full width, with alpha from its blend levels: it belongs "
         "to no video format, so --aspect, --safe-area and --osd apply to still frames only.");
 
-    std::vector<std::string> infoFiles;
+    tool::InfoRequest info;
     CLI::App *infoCommand =
         app.add_subcommand("info", "What each file is and whether the conversion takes it, and why not");
-    infoCommand->add_option("files", infoFiles, "Files to look at")->required();
+    infoCommand->add_option("files", info.files, "Files to look at")->required();
+    tool::AddDecodeLimitOptions(infoCommand, &info.limits);
 
     try {
         app.parse(argc, argv);
@@ -218,7 +227,7 @@ int main(int argc, char **argv) try {
         preview.quiet = quiet || tool::IsStandardStream(preview.output);
         return tool::RunPreview(preview);
     }
-    return tool::RunInfo(infoFiles);
+    return tool::RunInfo(info);
 } catch (const std::exception &e) {
     // A failure no command foresaw (out of memory, no thread to start) ends
     // with a message and a failed status, not an abort.

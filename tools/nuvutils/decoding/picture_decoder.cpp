@@ -30,6 +30,9 @@ namespace {
 using vips::VImage;
 
 constexpr int kMallocArenas = 16;
+// Freed memory that a process keeps for the next picture; the memory limit
+// of a worker leaves room for it.
+constexpr int kKeptForNextPicture = 64 << 20;
 
 // ImageMagick holds a picture in 16 bits per sample, up to four samples, and
 // libvips its copy in 8: what a decode by ImageMagick takes per pixel.
@@ -176,6 +179,12 @@ bool StartPictureDecoder(const char *programName) {
     // batch's decoders would exhaust a limit on it long before the memory
     // itself, and allocation then crawls.
     mallopt(M_ARENA_MAX, kMallocArenas);
+    // A batch's pictures come one after the other with buffers of the same
+    // sizes (the file, the frame's Targa image, the messages to and from a
+    // worker): freed memory is kept for the next picture rather than given
+    // back at once and faulted in anew, page by page.
+    mallopt(M_MMAP_THRESHOLD, kKeptForNextPicture / 2);
+    mallopt(M_TRIM_THRESHOLD, kKeptForNextPicture);
     if (VIPS_INIT(programName) != 0) {
         return false;
     }

@@ -1,16 +1,25 @@
 // The info subcommand: what each file is and whether the library takes it.
 // The verdict comes from running the conversion itself, on a copy of the
-// input, into a scratch buffer.
+// input, into a scratch buffer; each file is described in a decoding worker,
+// so that a decoder that fails on one file fails that file alone.
 #ifndef NUVUTILS_TOOL_INFO_H
 #define NUVUTILS_TOOL_INFO_H
 
 #include <string>
 #include <vector>
 
+#include "isolation/decode_options.h"
+
 namespace tool {
 
-// Returns the exit status: 1 when a file cannot be read or is of no known kind.
-int RunInfo(const std::vector<std::string> &files);
+struct InfoRequest {
+    std::vector<std::string> files;
+    DecodeLimitOptions limits;
+};
+
+// Returns the exit status: 1 when a file cannot be read or described, or is
+// of no known kind.
+int RunInfo(const InfoRequest &request);
 
 }  // namespace tool
 

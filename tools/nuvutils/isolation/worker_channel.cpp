@@ -61,6 +61,16 @@ void MessageBody::PutBytes(const uint8_t *data, size_t length) {
     bytes_.insert(bytes_.end(), data, data + length);
 }
 
+void MessageBody::PutLastBytes(const std::vector<uint8_t> &bytes) {
+    PutInt(static_cast<int64_t>(bytes.size()));
+    lastBytes_ = &bytes;
+}
+
+void MessageBody::Append(const MessageBody &other) {
+    bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end());
+    lastBytes_ = other.lastBytes_;
+}
+
 bool MessageBody::TakeInt(int64_t *value) {
     if (bytes_.size() - read_ < sizeof *value) {
         read_ = bytes_.size();
@@ -77,8 +87,16 @@ bool MessageBody::TakeBytes(std::vector<uint8_t> *bytes) {
         read_ = bytes_.size();
         return false;
     }
-    bytes->assign(bytes_.begin() + static_cast<std::ptrdiff_t>(read_),
-                  bytes_.begin() + static_cast<std::ptrdiff_t>(read_ + static_cast<size_t>(length)));
+    const auto start = bytes_.begin() + static_cast<std::ptrdiff_t>(read_);
+    if (read_ + static_cast<size_t>(length) == bytes_.size()) {
+        // Moved down in place: no new buffer to allocate and fault in.
+        bytes_.erase(bytes_.begin(), start);
+        *bytes = std::move(bytes_);
+        bytes_.clear();
+        read_ = 0;
+        return true;
+    }
+    bytes->assign(start, start + static_cast<std::ptrdiff_t>(length));
     read_ += static_cast<size_t>(length);
     return true;
 }
@@ -95,10 +113,12 @@ bool MessageBody::TakeText(std::string *text) {
 bool SendMessage(int socket, WorkerMessage type, const MessageBody &body) {
     uint8_t header[12];
     auto kind = static_cast<uint32_t>(type);
-    uint64_t length = body.bytes().size();
+    const std::vector<uint8_t> *last = body.lastBytes_;
+    uint64_t length = body.bytes_.size() + (last != nullptr ? last->size() : 0);
     std::memcpy(header, &kind, 4);
     std::memcpy(header + 4, &length, 8);
-    return SendAll(socket, header, sizeof header) && SendAll(socket, body.bytes().data(), body.bytes().size());
+    return SendAll(socket, header, sizeof header) && SendAll(socket, body.bytes_.data(), body.bytes_.size()) &&
+           (last == nullptr || SendAll(socket, last->data(), last->size()));
 }
 
 bool ReceiveMessage(int socket, WorkerMessage *type, MessageBody *body) {

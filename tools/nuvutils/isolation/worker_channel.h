@@ -15,6 +15,7 @@ enum class WorkerMessage : uint32_t {
     Estimate = 3,  // worker to tool: the memory the decoding will take; the tool answers Go
     Go = 4,
     Result = 5,    // worker to tool: done, or why not
+    Info = 6,      // tool to worker: describe a file as info does
 };
 
 class MessageBody {
@@ -26,18 +27,23 @@ public:
     void PutText(const std::string &text);
     void PutBytes(const uint8_t *data, size_t length);
     void PutBytes(const std::vector<uint8_t> &bytes) { PutBytes(bytes.data(), bytes.size()); }
-    // The other body's fields after this one's.
-    void Append(const MessageBody &other) { bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end()); }
+    // bytes as the body's last field, sent from where they are rather than
+    // copied (a frame's Targa image): they must outlive the body's sending.
+    void PutLastBytes(const std::vector<uint8_t> &bytes);
+    // The other body's fields after this one's, its last bytes still its own.
+    void Append(const MessageBody &other);
 
     // False once the body has ended early; every later read fails too.
     bool TakeInt(int64_t *value);
     bool TakeText(std::string *text);
+    // The body's last field takes the body's storage, not a copy of it.
     bool TakeBytes(std::vector<uint8_t> *bytes);
 
-    const std::vector<uint8_t> &bytes() const { return bytes_; }
-
 private:
+    friend bool SendMessage(int socket, WorkerMessage type, const MessageBody &body);
+
     std::vector<uint8_t> bytes_;
+    const std::vector<uint8_t> *lastBytes_ = nullptr;
     size_t read_ = 0;
 };
 

@@ -73,9 +73,24 @@ void MisbehaveWhenAsked(const std::string &path) {
     }
 }
 
-bool IsRegularFile(const std::string &path) {
+bool PutInput(const std::string &path, MessageBody *request, std::string *error) {
     struct stat status;
-    return !IsStandardStream(path) && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    bool regular = !IsStandardStream(path) && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    std::vector<uint8_t> bytes;
+    if (!regular && !ReadWholeFile(path, &bytes, error, CurrentDecodeLimits().streamBytes)) {
+        return false;
+    }
+    request->PutText(path);
+    request->PutInt(regular ? 0 : 1);
+    request->PutBytes(bytes);
+    return true;
+}
+
+bool TakeInput(MessageBody *request, std::string *path, bool *read, std::vector<uint8_t> *bytes) {
+    int64_t stream = 0;
+    bool taken = request->TakeText(path) && request->TakeInt(&stream) && request->TakeBytes(bytes);
+    *read = stream != 0;
+    return taken;
 }
 
 bool AwaitGo(int socket, int64_t estimate) {

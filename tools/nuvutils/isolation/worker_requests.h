@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "isolation/worker_channel.h"
 
@@ -29,9 +30,13 @@ bool AwaitGo(int socket, int64_t estimate);
 // NAME abort, crash, hang or take memory without end.
 void MisbehaveWhenAsked(const std::string &path);
 
-// Whether path names a regular file, which the worker reads itself; the tool
-// reads any stream, where it is open.
-bool IsRegularFile(const std::string &path);
+// The input at path into a request: a regular file by its path alone, which
+// the worker reads itself; a stream (standard input, a pipe, a device) with
+// its bytes, read here, where it is open, up to the limit for streams. False
+// with *error set when the stream cannot be read.
+bool PutInput(const std::string &path, MessageBody *request, std::string *error);
+// The input out of a request: its path and, for a stream, *read set and its bytes.
+bool TakeInput(MessageBody *request, std::string *path, bool *read, std::vector<uint8_t> *bytes);
 
 }  // namespace tool
 

@@ -1,8 +1,6 @@
 #include "still/still_apart.h"
 
-#include "decoding/decode_limits.h"
 #include "decoding/picture_decoder.h"
-#include "io/file_io.h"
 #include "isolation/worker_requests.h"
 #include "text/shown_name.h"
 
@@ -10,17 +8,10 @@ namespace tool {
 
 bool MakeStillSourceApart(DecodeWorker *worker, const std::string &path, const StillOptions &options, int threads,
                           MemoryBudget *budget, std::vector<uint8_t> *tga, std::string *error) {
-    // A stream is read here, where it is open, up to its limit; a file by the worker.
-    std::vector<uint8_t> bytes;
-    bool read = !IsRegularFile(path);
-    if (read && !ReadWholeFile(path, &bytes, error, CurrentDecodeLimits().streamBytes)) {
+    MessageBody request;
+    if (!PutInput(path, &request, error)) {
         return false;
     }
-    MessageBody request;
-    request.PutText(path);
-    request.PutInt(read ? 1 : 0);
-    request.PutBytes(bytes);
-    bytes = {};
     for (int64_t value : {int64_t{options.frameSize}, static_cast<int64_t>(options.aspect),
                           static_cast<int64_t>(options.fit), static_cast<int64_t>(options.scale),
                           int64_t{options.background.r}, int64_t{options.background.g}, int64_t{options.background.b},
@@ -41,12 +32,11 @@ bool MakeStillSourceApart(DecodeWorker *worker, const std::string &path, const S
 
 bool ServeStillRequest(int socket, MessageBody *request) {
     std::string path;
-    int64_t read = 0;
+    bool read = false;
     std::vector<uint8_t> bytes;
     StillOptions options;
     int64_t frameSize = 0, aspect = 0, fit = 0, scale = 0, red = 0, green = 0, blue = 0, threads = 1, verbose = 0;
-    if (!request->TakeText(&path) || !request->TakeInt(&read) || !request->TakeBytes(&bytes) ||
-        !request->TakeInt(&frameSize) || !request->TakeInt(&aspect) || !request->TakeInt(&fit) ||
+    if (!TakeInput(request, &path, &read, &bytes) || !request->TakeInt(&frameSize) || !request->TakeInt(&aspect) || !request->TakeInt(&fit) ||
         !request->TakeInt(&scale) || !request->TakeInt(&red) || !request->TakeInt(&green) ||
         !request->TakeInt(&blue) || !request->TakeInt(&threads) || !request->TakeInt(&verbose) ||
         !TakeLimits(request)) {
@@ -64,17 +54,14 @@ bool ServeStillRequest(int socket, MessageBody *request) {
     MessageBody tga;
     std::string message;
     bool headOnly = false;
-    if (read == 0 && !ReadPictureFile(path, &bytes, &headOnly, &message)) {
+    if (!read && !ReadPictureFile(path, &bytes, &headOnly, &message)) {
         return SendOutcome(socket, false, message, tga);
     }
     PictureFile file{path, bytes, headOnly};
     const StillPlan plan = PlanStillSource(file, options);
     int64_t estimate = EstimateStillMemory(file, plan);
-    if (plan.headerRead && estimate > CurrentDecodeLimits().memoryBytes) {
-        message = "decoding the picture of " + std::to_string(plan.header.width) + " x " +
-                  std::to_string(plan.header.height) + " pixels would take about " +
-                  std::to_string(estimate / kMiB) + " MiB, more than the " +
-                  std::to_string(CurrentDecodeLimits().memoryBytes / kMiB) + " MiB a picture may take (--decode-memory)";
+    message = StillMemoryRefusal(plan, estimate);
+    if (!message.empty()) {
         return SendOutcome(socket, false, message, tga);
     }
     if (!AwaitGo(socket, estimate)) {
@@ -82,7 +69,7 @@ bool ServeStillRequest(int socket, MessageBody *request) {
     }
     std::vector<uint8_t> source;
     bool ok = MakeStillSource(file, options, plan, &source, &message);
-    tga.PutBytes(source);
+    tga.PutLastBytes(source);
     return SendOutcome(socket, ok, message, tga);
 }
 

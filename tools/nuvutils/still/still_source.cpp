@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "decoding/decode_limits.h"
 #include "formats/converted_files.h"
 #include "formats/file_kind.h"
 #include "formats/library_rules.h"
@@ -65,6 +66,16 @@ int64_t EstimateStillMemory(const PictureFile &file, const StillPlan &plan) {
     // A demand-driven pipeline holds some lines of the picture per thread.
     constexpr int64_t kLinesHeld = 256;
     return kFixed + bytes + width * 4 * kLinesHeld;
+}
+
+std::string StillMemoryRefusal(const StillPlan &plan, int64_t estimate) {
+    const int64_t limit = CurrentDecodeLimits().memoryBytes;
+    if (!plan.headerRead || estimate <= limit) {
+        return "";
+    }
+    return "decoding the picture of " + std::to_string(plan.header.width) + " x " +
+           std::to_string(plan.header.height) + " pixels would take about " + std::to_string(estimate / kMiB) +
+           " MiB, more than the " + std::to_string(limit / kMiB) + " MiB a picture may take (--decode-memory)";
 }
 
 bool MakeStillSource(const PictureFile &file, const StillOptions &options, const StillPlan &plan,

@@ -51,6 +51,10 @@ bool MakeStillSource(const PictureFile &file, const StillOptions &options, const
 // bytes included; from the header alone.
 int64_t EstimateStillMemory(const PictureFile &file, const StillPlan &plan);
 
+// Why the picture is not decoded at all: its estimate, from its header, is
+// above the decoding's memory limit (--decode-memory); empty when it fits.
+std::string StillMemoryRefusal(const StillPlan &plan, int64_t estimate);
+
 }  // namespace tool
 
 #endif

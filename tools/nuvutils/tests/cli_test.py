@@ -1845,28 +1845,34 @@ class DecodingTest(ToolTest):
         # An endless stream ends at its limit.
         self.check(self.run_with(["still", "--max-stream", "4", "/dev/zero", "-o", self.path("zero.ybr")]), 1,
                    "/dev/zero", "a stream longer than 4 MiB")
+        self.check(self.run_with(["info", "--max-stream", "4", "/dev/zero"]), 1, "/dev/zero",
+                   "a stream longer than 4 MiB")
         with open("/dev/zero", "rb") as zero:
             self.check(self.run_with(["osd", "--max-stream", "4", "-", "-o", self.path("zero.osd")], stdin=zero), 1,
                        "standard input", "a stream longer than 4 MiB")
         self.assert_tmpdir_untouched()
+
+    # A sanitizer build reports a segmentation fault itself and exits;
+    # its decodings also take more memory, hence the high limit.
+    FAULTS = [("abort", "the decoder crashed (Aborted)"), ("crash", "the decoder "),
+              ("hang", "the decoder took longer than 5 s"),
+              ("memory", "the decoder took more than 1024 MiB of memory")]
+
+    @staticmethod
+    def limits_for(kind):
+        # Only the hang waits for the time limit; a loaded machine may be slow to fill memory.
+        return ["--decode-time", "5" if kind == "hang" else "60", "--decode-memory", "1024"]
 
     def test_a_misbehaving_decoder_fails_its_picture_alone(self):
         batch = self.path("batch")
         os.mkdir(batch)
         for name in ("a.png", "bad.png", "c.png"):
             shutil.copy(fixture("gradient.png"), os.path.join(batch, name))
-        # A sanitizer build reports a segmentation fault itself and exits;
-        # its decodings also take more memory, hence the high limit.
-        cases = [("abort", "the decoder crashed (Aborted)"), ("crash", "the decoder "),
-                 ("hang", "the decoder took longer than 5 s"),
-                 ("memory", "the decoder took more than 1024 MiB of memory")]
-        for kind, reason in cases:
+        for kind, reason in self.FAULTS:
             for jobs in ("1", "2"):
                 with self.subTest(kind=kind, jobs=jobs):
                     out = self.path("out-" + kind + jobs)
-                    # Only the hang waits for the time limit; a loaded machine may be slow to fill memory.
-                    result = self.run_with(["still", "--jobs", jobs, "--decode-time", "5" if kind == "hang" else "60",
-                                            "--decode-memory", "1024",
+                    result = self.run_with(["still", "--jobs", jobs, *self.limits_for(kind),
                                             "-O", out, *sorted(os.path.join(batch, n) for n in os.listdir(batch))],
                                            faults=kind + ":bad.png")
                     self.check(result, 1, "1 of 3 pictures failed", "bad.png: " + reason)
@@ -1874,6 +1880,20 @@ class DecodingTest(ToolTest):
         result = self.run_with(["osd", "--pad", "--quantize", fixture("gradient.png"), "-o", self.path("x.osd")],
                                faults="abort:gradient.png")
         self.check(result, 1, "gradient.png: the decoder crashed (Aborted)")
+        self.assert_tmpdir_untouched()
+
+    def test_info_describes_the_other_files_when_a_decoder_fails(self):
+        good, bad = fixture("gradient.png"), self.path("bad.png")
+        shutil.copy(good, bad)
+        # A Targa is described by the tool's own code before any decoder runs.
+        files = [good, bad, fixture("gradient.tga")]
+        for kind, reason in self.FAULTS:
+            with self.subTest(kind=kind):
+                result = self.run_with(["info", *self.limits_for(kind), *files], faults=kind + ":bad.png")
+                self.check(result, 1, "nuvutils info: %s: %s" % (bad, reason))
+                described = [line.split(":")[0] for line in result.stdout.splitlines() if not line.startswith(" ")]
+                self.assertEqual(described, [good, fixture("gradient.tga")])
+                self.assertEqual(result.stdout.count("still:       status 0"), 2)
         self.assert_tmpdir_untouched()
 
     def test_interrupted_decoding_leaves_tmpdir_as_it_was(self):
