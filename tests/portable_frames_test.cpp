@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "frame/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "nuvUtils.h"
 #include "support/osd_bitmaps.h"
 #include "support/simd_levels.h"
