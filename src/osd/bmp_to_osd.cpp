@@ -1,6 +1,6 @@
 // The OSD conversion export: validation, palette, header, then the pieces
 // written into the caller's buffer.
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 #include "nuvUtils.h"
 #include "osd/bitmap_info.h"
 #include "osd/osd_buffer.h"

@@ -2,7 +2,7 @@
 // shuffles and SSE4.1's byte blend.
 #include "osd/osd_rows.h"
 
-#if defined(__SSE4_1__)
+#if defined(NUVUTILS_HAVE_SSE41)
 
 #include <immintrin.h>
 
