@@ -17,4 +17,5 @@ npm ci --no-audit --no-fund
 npm run build
 npm run check-types
 npm test
+npm run test:browser
 npm run bench -- --rounds 5

@@ -1,7 +1,8 @@
 // Builds the package into dist/: the library compiled by emscripten twice, once
 // for every WebAssembly engine and once with the 128-bit SIMD instructions
 // (which the library's SIMD128 kernels use where the build offers them), each as
-// a loader module and its .wasm, beside the package's own modules from src/.
+// a loader module and its .wasm, beside the package's own modules from src/;
+// and a copy of all of it into page/lib/ for the page.
 //
 //   node scripts/build.mjs
 //
@@ -87,4 +88,11 @@ for (const variant of variants) {
 for (const file of readdirSync(join(web, 'src'))) {
   copyFileSync(join(web, 'src', file), join(dist, file));
 }
-console.log(`built ${dist}`);
+// The page carries its own copy, so that its folder alone is the whole site.
+const pageLibrary = join(web, 'page', 'lib');
+rmSync(pageLibrary, { recursive: true, force: true });
+mkdirSync(pageLibrary);
+for (const file of readdirSync(dist)) {
+  copyFileSync(join(dist, file), join(pageLibrary, file));
+}
+console.log(`built ${dist} and ${pageLibrary}`);

@@ -89,3 +89,38 @@ export function readBitmap4(bitmap) {
   }
   return { width, height, palette, indices };
 }
+
+// A 32-bit top-down Targa image of RGBA pixels, top row first.
+export function rgbaTarga(width, height, rgba) {
+  const pixels = new Uint8Array(width * height * 4);
+  for (let i = 0; i < width * height; ++i) {
+    pixels.set([rgba[4 * i + 2], rgba[4 * i + 1], rgba[4 * i], rgba[4 * i + 3]], 4 * i);
+  }
+  return targa({ width, height, bits: 32, descriptor: 0x20, pixels });
+}
+
+// A 4-bit bitmap file image: pixel(x, y) gives the palette index of each
+// pixel, top row first; rows are stored bottom first, padded to 4 bytes.
+export function bitmap4(width, height, palette, pixel) {
+  const rowBytes = Math.ceil(width / 8) * 4;
+  const pixelsAt = 54 + 4 * palette.length;
+  const out = new Uint8Array(pixelsAt + rowBytes * height);
+  const view = new DataView(out.buffer);
+  out.set([0x42, 0x4d]);
+  view.setUint32(2, out.length, true);
+  view.setUint32(10, pixelsAt, true);
+  view.setUint32(14, 40, true);
+  view.setInt32(18, width, true);
+  view.setInt32(22, height, true);
+  view.setUint16(26, 1, true);
+  view.setUint16(28, 4, true);
+  view.setUint32(46, palette.length, true);
+  palette.forEach(([r, g, b], i) => out.set([b, g, r, 0], 54 + 4 * i));
+  for (let y = 0; y < height; ++y) {
+    const row = pixelsAt + (height - 1 - y) * rowBytes;
+    for (let x = 0; x < width; ++x) {
+      out[row + (x >> 1)] |= x % 2 === 0 ? pixel(x, y) << 4 : pixel(x, y);
+    }
+  }
+  return out;
+}
