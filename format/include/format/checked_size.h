@@ -1,11 +1,12 @@
 // Sizes and offsets derived from file headers are computed here, in 64 bits,
-// refusing any result above a limit before it is formed.
-#ifndef NUVUTILS_MEMORY_CHECKED_SIZE_H
-#define NUVUTILS_MEMORY_CHECKED_SIZE_H
+// refusing any result above a limit before it is formed, so that no forged
+// header makes a size wrap around.
+#ifndef NUVUTILS_FORMAT_CHECKED_SIZE_H
+#define NUVUTILS_FORMAT_CHECKED_SIZE_H
 
 #include <cstdint>
 
-namespace nuv {
+namespace nuvformat {
 
 // a * b into *result when both are non-negative and the product is at most
 // limit; false otherwise, *result untouched.
@@ -29,6 +30,6 @@ constexpr bool CheckedAdd(int64_t a, int64_t b, int64_t limit, int64_t *result) 
     return true;
 }
 
-}  // namespace nuv
+}  // namespace nuvformat
 
 #endif
