@@ -37,6 +37,7 @@
 #include "cpu/cpu_features.h"
 #include "nuvUtils.h"
 #include "format/picture_writers.h"
+#include "format/still_frame.h"
 
 #if defined(NUVUTILS_BENCH_LIBYUV)
 #include <libyuv.h>
@@ -392,7 +393,7 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
 
 // A 720 x 576 bitmap of 4 bits per pixel with a 16-grey palette.
 Scenario OsdScenario() {
-    constexpr int kWidth = 720, kHeight = 576;
+    constexpr int kWidth = nuvformat::kFrameWidth, kHeight = nuvformat::kPalFrameHeight;
     constexpr uint32_t kPixelBytes = kWidth / 2 * kHeight;
     std::vector<nuvformat::Rgb> greys;
     for (int i = 0; i < 16; ++i) {

@@ -35,7 +35,7 @@
 # each is mapped, and none includes a folder mapped above it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-python3 scripts/check-tool-layout.py
+python3 scripts/check-layout.py
 . scripts/deps.sh
 ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" "${NUVUTILS_CLANG_PACKAGES[@]}"
 build=build/static-analysis
