@@ -53,7 +53,7 @@ class Calls:
 
     def __init__(self, library: ctypes.CDLL) -> None:
         self._library = library
-        self._condition = threading.Condition()
+        self._condition = threading.Condition(threading.Lock())
         self._running = 0
         self._started = 0
         self._alone_waiting = 0
@@ -74,9 +74,13 @@ class Calls:
         fails. A failure raises failure(status, text). An exception of the
         progress callback is raised once the call returns; when the call failed
         as well, it becomes the context of the failure's exception."""
-        sink = ProgressSink(progress) if progress is not None else None
-        with self._reporting(sink):
+        if progress is None:
+            sink = None
             status, text = self._gated(attempt, sink)
+        else:
+            sink = ProgressSink(progress)
+            with self._reporting(sink):
+                status, text = self._gated(attempt, sink)
         callback_error = sink.error if sink is not None else None
         if status != 0:
             error = failure(status, text)
@@ -109,7 +113,7 @@ class Calls:
                 self._running -= 1
                 if status != 0 and was_alone and self._started == ticket:
                     text = self.error_text()
-                if self._running == 0:
+                if self._running == 0 and self._alone_waiting:
                     self._condition.notify_all()
         if status == 0 or text is not None:
             return status, text or ""
@@ -144,10 +148,7 @@ class Calls:
             sink.report(percent)
 
     @contextmanager
-    def _reporting(self, sink: Optional[ProgressSink]) -> Iterator[None]:
-        if sink is None:
-            yield
-            return
+    def _reporting(self, sink: ProgressSink) -> Iterator[None]:
         with self._progress_lock:
             self._progress_users += 1
             if self._progress_users == 1:

@@ -152,3 +152,31 @@ def test_files_round_trip(tmp_path):
     for data in (bytes(range(256)) * 5, bytearray(b"shorter"), memoryview(b"xyz"), b""):
         nuvutils.write_file(path, data)
         assert nuvutils.read_file(str(path)) == bytes(data)
+
+
+ARRAY_LAYOUTS = [
+    ("RGB", lambda rgb, rgba: rgb),
+    ("RGBA", lambda rgb, rgba: rgba),
+    ("crop with row gaps", lambda rgb, rgba: rgb[5:-5, 3:-7]),
+    ("RGBA crop", lambda rgb, rgba: rgba[1:, 2:-2]),
+    ("upside down", lambda rgb, rgba: rgb[::-1]),
+    ("every other row", lambda rgb, rgba: rgba[::2]),
+    ("every other column", lambda rgb, rgba: rgb[:, ::2]),
+    ("RGB of RGBA", lambda rgb, rgba: rgba[:, :, :3]),
+    ("column-major", lambda rgb, rgba: np.asfortranarray(rgb)),
+]
+
+
+@pytest.mark.parametrize("swapper", ["libyuv", "numpy"])
+@pytest.mark.parametrize("name,layout", ARRAY_LAYOUTS, ids=[case[0] for case in ARRAY_LAYOUTS])
+def test_arrays_of_every_layout(c_library, monkeypatch, photo_rgb, photo_rgba, name, layout, swapper):
+    """Both ways of swapping the channels, libyuv's rows and numpy's bytes,
+    on arrays whose rows or pixels do not follow one another."""
+    if swapper == "numpy":
+        monkeypatch.setattr(nuvutils._targa, "row_swapper", None)
+        monkeypatch.setattr(nuvutils._targa, "_row_swapper_looked_for", True)
+    elif nuvutils._targa._load_row_swapper() is None:
+        pytest.skip("libyuv is not installed")
+    array = layout(photo_rgb, photo_rgba)
+    expected = c_library.still(targa_file(Image.fromarray(np.ascontiguousarray(array))), "ntsc")
+    assert nuvutils.still(array, video="ntsc") == expected
