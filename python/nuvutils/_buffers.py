@@ -48,6 +48,13 @@ class _Pinned:
         self._as_parameter_ = ctypes.c_void_p(array.ctypes.data)
 
 
+def contiguous(data: BytesLike) -> BytesLike:
+    """data, or a copy of its bytes when a memoryview skips some."""
+    if isinstance(data, memoryview) and not data.c_contiguous:
+        return data.tobytes()
+    return data
+
+
 def check_length(length: int, what: str, limit: int = INT32_MAX) -> None:
     if length > limit:
         raise ValueError("%s of %d bytes is longer than the library takes (%d)" % (what, length, limit))

@@ -46,7 +46,7 @@ def _filter_refuses(image: Any) -> bool:
     through the error text: such an image is refused here instead, when the
     library would get that far (a header it reads, 2 bytes per pixel)."""
     view = memoryview(image)
-    if view.nbytes < _targa.HEADER_SIZE or not view.c_contiguous:
+    if view.nbytes < _targa.HEADER_SIZE:
         return False
     header = view.cast("B")[:_targa.HEADER_SIZE]
     colour_map_type, image_type = header[1], header[2]
@@ -83,7 +83,7 @@ def still(picture: Picture, *, video: str = "pal", anti_flicker: bool = False,
     _checked_progress(progress)
     filtering = bool(anti_flicker)
     if isinstance(picture, (bytes, bytearray, memoryview)):
-        image: Any = picture
+        image: Any = _buffers.contiguous(picture)
         private = False
     elif isinstance(picture, (str, os.PathLike)):
         image = read_file(picture)

@@ -74,7 +74,7 @@ def osd(bitmap: Any, *, levels: Optional[Sequence[int]] = None) -> bytes:
     """
     table = _transparency(levels)
     if isinstance(bitmap, (bytes, bytearray, memoryview)):
-        data: Any = bitmap
+        data: Any = _buffers.contiguous(bitmap)
     elif isinstance(bitmap, (str, os.PathLike)):
         data = read_file(bitmap)
     elif isinstance(bitmap, tuple) and len(bitmap) == 2:

@@ -17,6 +17,7 @@ STILL_INPUTS = [
     ("bytearray", lambda tmp, rgb, rgba: bytearray(targa_file(Image.fromarray(rgba))), "rgba"),
     ("read-only memoryview", lambda tmp, rgb, rgba: memoryview(targa_file(Image.fromarray(rgb))), "rgb"),
     ("memoryview of a part", lambda tmp, rgb, rgba: memoryview(b"xx" + targa_file(Image.fromarray(rgb)))[2:], "rgb"),
+    ("memoryview with gaps", lambda tmp, rgb, rgba: _with_gaps(targa_file(Image.fromarray(rgba))), "rgba"),
     ("str path", lambda tmp, rgb, rgba: _written(tmp / "p.tga", targa_file(Image.fromarray(rgb))), "rgb"),
     ("PathLike", lambda tmp, rgb, rgba: pathlib.Path(_written(tmp / "p.tga", targa_file(Image.fromarray(rgb)))), "rgb"),
     ("numpy RGB", lambda tmp, rgb, rgba: rgb, "rgb"),
@@ -27,6 +28,13 @@ STILL_INPUTS = [
     ("Pillow L", lambda tmp, rgb, rgba: Image.fromarray(rgb[:, :, 1]), "grey"),
     ("Pillow P", lambda tmp, rgb, rgba: Image.fromarray(rgb).quantize(12), "quantized"),
 ]
+
+
+def _with_gaps(data):
+    """A memoryview of the bytes that skips one byte after each."""
+    spread = np.zeros(2 * len(data), np.uint8)
+    spread[::2] = np.frombuffer(data, np.uint8)
+    return memoryview(spread[::2])
 
 
 def _written(path, data):
