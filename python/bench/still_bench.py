@@ -8,7 +8,8 @@ library's direct path, its fastest, where any overhead shows most):
     an output buffer made once, as a C host calls it;
   - still(targa_bytes): the same bytes through the package;
   - still(array): the same pixels as a numpy RGB array, which the package
-    swaps into a Targa image first;
+    swaps into a Targa image first, with libyuv's row converters where the
+    system has them, and again with numpy's copies, as where it has not;
   - still(Pillow image) and osd(bitmap bytes) against their C calls.
 Every contender's output is checked against the C call's before timing.
 Rounds run the contenders in turn, each a batch of calls, in an order that
@@ -73,16 +74,28 @@ def main():
     def c_osd():
         return library.nuvUtilsBmp2OsdBuff(bitmap, len(bitmap), overlay, len(overlay), ctypes.byref(written), None)
 
+    def numpy_swapping():
+        """still(array) with numpy swapping the channels, as where libyuv is missing."""
+        swapper = nuvutils._targa.row_swapper
+        nuvutils._targa.row_swapper = None
+        try:
+            return nuvutils.still(rgb)
+        finally:
+            nuvutils._targa.row_swapper = swapper
+
+    nuvutils.still(rgb)  # libyuv is looked for at the first array
+    array_name = "still(array)" + (", libyuv" if nuvutils._targa.row_swapper else ", numpy")
     contenders = {
         "C call, Targa bytes": c_still,
         "still(targa_bytes)": lambda: nuvutils.still(targa),
-        "still(array)": lambda: nuvutils.still(rgb),
+        array_name: lambda: nuvutils.still(rgb),
+        "still(array), numpy": numpy_swapping,
         "still(Pillow image)": lambda: nuvutils.still(image),
         "C call, 1-bit bitmap": c_osd,
         "osd(bitmap_bytes)": lambda: nuvutils.osd(bitmap),
     }
     assert c_still() == 0 and c_osd() == 0
-    for name in ("still(targa_bytes)", "still(array)", "still(Pillow image)"):
+    for name in ("still(targa_bytes)", array_name, "still(array), numpy", "still(Pillow image)"):
         assert contenders[name]() == frame.raw, name + " differs from the C call"
     assert contenders["osd(bitmap_bytes)"]() == overlay.raw, "osd differs from the C call"
 
@@ -107,8 +120,8 @@ def main():
     print("nuvutils %s on %s, %d rounds, 720x576 picture" % (nuvutils.__version__, nuvutils.library_path, rounds))
     for name in names:
         reference = "C call, 1-bit bitmap" if name.startswith(("osd", "C call, 1")) else "C call, Targa bytes"
-        print("  %-22s %8.1f us  %5.2f x the C call" % (name, median[name] * 1e6, median[name] / median[reference]))
-    targets = [("still(targa_bytes)", 1.10, "within 10 %"), ("still(array)", 3.0, "within 3 x")]
+        print("  %-24s %8.1f us  %5.2f x the C call" % (name, median[name] * 1e6, median[name] / median[reference]))
+    targets = [("still(targa_bytes)", 1.10, "within 10 %"), (array_name, 3.0, "within 3 x")]
     for name, limit, wording in targets:
         ratio = median[name] / median["C call, Targa bytes"]
         verdict = "not judged (--quick)" if arguments.quick else ("met" if ratio <= limit else "NOT met")
