@@ -1674,7 +1674,8 @@ class PlainMessagesTest(ToolTest):
             (["preview", sample("menu.png"), "-o", self.path("x.png")],
              "menu.png: a PNG picture, not a still frame or an OSD buffer (nuvutils still or nuvutils osd"),
             (["osd", sample("photo.png"), "-o", self.path("x.osd")],
-             "photo.png: the picture has", "colours; an OSD overlay has at most 16 (add --quantize"),
+             "photo.png: the picture is 1024 x 768 with more than 16 colours; fitted to 720 x 576, it has",
+             "colours; an OSD overlay has at most 16 (add --quantize"),
         ]
         for arguments, *texts in cases:
             with self.subTest(arguments=arguments):
@@ -1743,7 +1744,7 @@ class OverlayFromAnyPictureTest(ToolTest):
     def test_photo_fits_the_frame(self):
         out = self.path("photo.osd")
         self.check(run("osd", sample("photo.png"), "-o", out, "--quantize", "--pad"), 0,
-                   "fitted from 1024 x 768 to 720 x 576")
+                   "the picture is 1024 x 768 with more than 16 colours; fitted to 720 x 576, quantised")
         self.assertEqual(read(out)[12:16], struct.pack("<HH", 576, 720))
         for options, height, width in [(["--format", "ntsc"], 480, 720), (["--fit", "stretch"], 576, 720),
                                        (["--aspect", "16:9"], 576, 544), (["--fit", "cover"], 576, 720)]:
@@ -1756,9 +1757,12 @@ class OverlayFromAnyPictureTest(ToolTest):
         pixels = b"".join(bytes(PALETTE16[(x // 90 + y // 90) % 4]) for y in range(1152) for x in range(1440))
         source = write_png(self.path("big.png"), 1440, 1152, 3, pixels)
         out = self.path("big.osd")
-        self.check(run("osd", source, "-o", out, "--scale", "nearest", "--pad"), 0,
-                   "fitted from 1440 x 1152 to 675 x 576", "palette in order of first appearance")
-        self.check(run("osd", source, "-o", out, "--pad"), 1, "add --quantize")
+        kept = "the picture is 1440 x 1152 with 4 colours; fitted to 675 x 576, its own colours kept"
+        self.check(run("osd", source, "-o", out, "--scale", "nearest", "--pad"), 0, kept)
+        nearest = read(out)
+        # Resampled, its pixels are mapped back to the four colours.
+        self.check(run("osd", source, "-o", out, "--pad"), 0, kept)
+        self.assertEqual(read(out)[:84], nearest[:84])
         self.check(run("osd", source, "-o", out, "--scale", "nearest"), 1, "is 675 x 576", "(try --pad)")
 
 
@@ -1836,7 +1840,7 @@ class DecodingTest(ToolTest):
                  # Fitted inside the frame row by row, never whole: its missing rows refuse it.
                  ("palette.png", huge_palette_png, ["osd"], "the PNG picture cannot be decoded; it is damaged"),
                  # An overlay is fitted inside the frame, so the page is drawn at its scale.
-                 ("page.svg", huge_page, ["osd"], "the picture is 540 x 576")]
+                 ("page.svg", huge_page, ["osd"], "fitted inside the frame it is 540 x 576")]
         for name, data, commands, reason in cases:
             for command in commands:
                 with self.subTest(name=name, command=command):
@@ -2039,6 +2043,61 @@ class FolderInputsTest(ToolTest):
             with self.subTest(arguments=arguments):
                 self.check(run(*arguments), status, text)
         self.assertFalse(os.path.exists(self.path("out")))
+
+
+class FewColourFittingTest(ToolTest):
+    """A picture of at most 16 colours that must be fitted inside the frame
+    keeps its own colours and its own palette order; messages give its own
+    size and colours before what fitting made of them."""
+
+    COLOURS = [(i * 16, 255 - i * 16, (i * 97) % 256) for i in range(16)]
+
+    def pictures(self, width, height):
+        """The same 16-colour blocks as an RGB PNG, a palette PNG whose palette
+        runs backwards, and a GIF; every colour shows in the first row."""
+        indices = [(x // 37 + (y // 29) * 3) % 16 for y in range(height) for x in range(width)]
+        name = "%dx%d" % (width, height)
+        rgb = write_png(self.path(name + ".png"), width, height, 3, b"".join(bytes(self.COLOURS[i]) for i in indices))
+        palette = write_palette_png(self.path(name + "_palette.png"), width, height, self.COLOURS[::-1],
+                                    [15 - i for i in indices])
+        gif = self.path(name + ".gif")
+        convert(palette, gif)
+        return rgb, palette, gif
+
+    def palette_of(self, picture):
+        out = self.path("palette.osd")
+        self.check(run("osd", picture, "-o", out), 0)
+        return read(out)[20:84]
+
+    def test_fitted_pictures_keep_their_own_colours(self):
+        # 592 columns show all 16 colours, in order, in the first row.
+        small = self.pictures(592, 2)
+        for big, reference in zip(self.pictures(1024, 768), small):
+            with self.subTest(picture=big):
+                out = self.path("big.osd")
+                self.check(run("osd", big, "-o", out), 0,
+                           "the picture is 1024 x 768 with 16 colours; fitted to 720 x 576, its own colours kept")
+                self.assertEqual(read(out)[20:84], self.palette_of(reference))
+                shown = self.path("shown.png")
+                self.check(run("preview", out, "-o", shown), 0)
+                pixels = read_png(shown)[3]
+                self.assertLessEqual(len({pixels[i:i + 4] for i in range(0, len(pixels), 4)}), 16)
+        # The palette's own order, not the order of first appearance.
+        self.assertNotEqual(self.palette_of(small[0]), self.palette_of(small[1]))
+
+    def test_messages_tell_the_pictures_own_size_first(self):
+        cases = [
+            (["osd", sample("menu.png"), "--quantize", "--format", "ntsc"], 1,
+             "the picture is 720 x 576; fitted inside the frame it is 675 x 480; an OSD needs a width that is a "
+             "multiple of 16"),
+            (["osd", sample("photo.png")], 1,
+             "the picture is 1024 x 768 with more than 16 colours; fitted to 720 x 576, it has"),
+            (["osd", sample("photo.png"), "--quantize"], 0,
+             "the picture is 1024 x 768 with more than 16 colours; fitted to 720 x 576, quantised to 16 colours"),
+        ]
+        for arguments, status, text in cases:
+            with self.subTest(arguments=arguments):
+                self.check(run(*arguments, "-o", self.path("x.osd")), status, text)
 
 
 class CollisionListingTest(ToolTest):
