@@ -177,16 +177,17 @@ function isFewColorBitmap(bytes) {
   return bytes.length >= 30 && bytes[0] === 0x42 && bytes[1] === 0x4d && (bytes[28] | (bytes[29] << 8)) <= 4;
 }
 
-// A picture's colours as palette indices; a colour's alpha gives its blend
+// A picture's colours as palette indices, the picture padded with invisible
+// pixels on the right and at the bottom to the sizes an OSD overlay takes (a
+// width of a multiple of 16, an even height); a colour's alpha gives its blend
 // level, and every invisible pixel is one colour.
 function indexColors({ width, height, data }) {
+  const paddedWidth = Math.ceil(width / 16) * 16;
+  const paddedHeight = Math.ceil(height / 2) * 2;
   const palette = [];
   const levels = [];
   const byKey = new Map();
-  const indices = new Uint8Array(width * height);
-  for (let i = 0; i < indices.length; ++i) {
-    const level = blendLevelForAlpha(data[4 * i + 3]);
-    const rgb = level === 4 ? [0, 0, 0] : [data[4 * i], data[4 * i + 1], data[4 * i + 2]];
+  const indexOf = (rgb, level) => {
     const key = `${rgb}/${level}`;
     let index = byKey.get(key);
     if (index === undefined) {
@@ -198,9 +199,17 @@ function indexColors({ width, height, data }) {
       palette.push(rgb);
       levels.push(level);
     }
-    indices[i] = index;
+    return index;
+  };
+  const indices = new Uint8Array(paddedWidth * paddedHeight);
+  for (let y = 0; y < paddedHeight; ++y) {
+    for (let x = 0; x < paddedWidth; ++x) {
+      const at = 4 * (y * width + x);
+      const level = x < width && y < height ? blendLevelForAlpha(data[at + 3]) : 4;
+      indices[y * paddedWidth + x] = indexOf(level === 4 ? [0, 0, 0] : [data[at], data[at + 1], data[at + 2]], level);
+    }
   }
-  return { indices, palette, levels };
+  return { width: paddedWidth, height: paddedHeight, indices, palette, levels };
 }
 
 async function makeOverlay(name, bytes) {
@@ -210,8 +219,11 @@ async function makeOverlay(name, bytes) {
   const bitmap = await decode(new Blob([bytes]));
   const context = canvas2d(bitmap.width, bitmap.height);
   context.drawImage(bitmap, 0, 0);
-  const { indices, palette, levels } = indexColors(context.getImageData(0, 0, bitmap.width, bitmap.height));
-  return { name, source: null, osd: nuv.osdFromIndexed(indices, bitmap.width, bitmap.height, palette, levels) };
+  const { width, height, indices, palette, levels } =
+    indexColors(context.getImageData(0, 0, bitmap.width, bitmap.height));
+  const padded = width !== bitmap.width || height !== bitmap.height
+    ? `, padded from ${bitmap.width} x ${bitmap.height} with invisible pixels` : '';
+  return { name, source: null, padded, osd: nuv.osdFromIndexed(indices, width, height, palette, levels) };
 }
 
 async function loadOverlay(name, bytes) {
@@ -219,7 +231,8 @@ async function loadOverlay(name, bytes) {
     const overlay = await makeOverlay(name, bytes);
     overlay.picture = readOsd(overlay.osd);
     state.overlay = overlay;
-    say(`${name}: an overlay of ${overlay.picture.width} x ${overlay.picture.height}, ${overlay.osd.length} bytes`);
+    say(`${name}: an overlay of ${overlay.picture.width} x ${overlay.picture.height}${overlay.padded ?? ''}, ` +
+      `${overlay.osd.length} bytes`);
   } catch (error) {
     say(`${name}: ${describe(error)}`, true);
   }
@@ -277,6 +290,13 @@ function wire() {
   });
   $('overlay-clear').addEventListener('click', () => {
     state.overlay = null;
+    draw();
+  });
+  // A click on the screen puts the overlay's top-left corner there.
+  screen.addEventListener('click', (event) => {
+    const bounds = screen.getBoundingClientRect();
+    $('overlay-x').value = String(Math.floor((event.clientX - bounds.left) * FRAME_WIDTH / bounds.width));
+    $('overlay-y').value = String(Math.floor((event.clientY - bounds.top) * screen.height / bounds.height));
     draw();
   });
   $('download-frame').addEventListener('click', () => download(state.frame, state.frameName));

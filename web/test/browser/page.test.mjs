@@ -201,20 +201,22 @@ test('a photo in a 16:9 frame: bars of the chosen colour, an overlay picture, th
   await setValue('#bars', '#204080');
   await page.click('#overlay-clear');
   await andDrawn(() => pick('#pictures', join(samples, 'photo.png')));
-  // An overlay picture of three colours in stripes, one of them invisible.
+  // An overlay picture of three colours in stripes, one of them invisible,
+  // of a size that the page pads with invisible pixels to 96 x 24.
   const colors = [[255, 255, 0, 255], [0, 0, 0, 0], [20, 200, 60, 128]];
-  const overlayRgba = new Uint8Array(96 * 24 * 4);
-  for (let i = 0; i < 96 * 24; ++i) overlayRgba.set(colors[((i % 96) >> 4) % 3], 4 * i);
+  const overlayRgba = new Uint8Array(90 * 23 * 4);
+  for (let i = 0; i < 90 * 23; ++i) overlayRgba.set(colors[((i % 90) >> 4) % 3], 4 * i);
   await setValue('#overlay-x', '300');
   await setValue('#overlay-y', '400');
-  await andDrawn(() => pick('#overlay', pngFile('label.png', 96, 24, overlayRgba)));
+  await andDrawn(() => pick('#overlay', pngFile('label.png', 90, 23, overlayRgba)));
 
   const frame = await downloaded('#download-frame', 'photo.ybr');
   const osd = await downloaded('#download-overlay', 'label.osd');
   assert.equal(frame.length, 622080);
   const overlay = readOsd(osd);
   assert.deepEqual([overlay.width, overlay.height], [96, 24]);
-  assert.deepEqual([0, 16, 32].map((x) => overlay.levels[overlay.indices[x]]), [0, 4, 2]);
+  const levelAt = (x, y) => overlay.levels[overlay.indices[y * 96 + x]];
+  assert.deepEqual([levelAt(0, 0), levelAt(16, 0), levelAt(32, 22), levelAt(92, 0), levelAt(0, 23)], [0, 4, 2, 4, 4]);
 
   const shown = frameToRGBA(frame);
   // A portrait photo at 16:9 leaves bars at both sides.
