@@ -12,6 +12,7 @@ namespace tool {
 
 int RunInfo(const InfoRequest &request) {
     SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
+    SetWorkerReadableFiles(request.files);
     DecodeWorker worker;
     worker.Prestart();
     int status = kExitSuccess;

@@ -67,7 +67,10 @@ JobOutcome RunJob(const StillJob &job, const StillRequest &request, int decoderT
             outcome.message = StatusText(result);
             return outcome;
         }
-        if (!WriteWholeFile(job.output, frame, &outcome.message)) {
+        // The names of -O and --beside-input are the tool's own making.
+        const bool named = !request.output.empty();
+        if (!(named ? WriteWholeFile(job.output, frame, &outcome.message)
+                    : WriteBatchOutput(job.output, frame, &outcome.message))) {
             return outcome;
         }
         // The preview shows the frame at the aspect it was made for.
@@ -166,6 +169,7 @@ int RunStill(const StillRequest &request) {
     }
 
     std::vector<JobOutcome> outcomes(jobs.size());
+    SetWorkerReadableFiles(request.inputs);
     MemoryBudget budget(MemoryBudget::ForThisProcess());
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (jobs.size() == 1) {
