@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "frame/cpu_features.h"
-#include "frame/rgb_to_ycbcr.h"
+#include "cpu/cpu_features.h"
+#include "colour/rgb_to_ycbcr.h"
 #include "still/band_conversion.h"
 #include "still/column_maps.h"
 #include "still/column_widening.h"
@@ -323,7 +323,7 @@ TEST(CpuFeatures, ForcedLevelsAreClampedAndCleared) {
     nuv::ForceSimdLevel(SimdLevel::Scalar);
     EXPECT_EQ(nuv::ActiveSimdLevel(), SimdLevel::Scalar);
     EXPECT_EQ(nuv::ActiveRowKernels().level, SimdLevel::Scalar);
-    nuv::ForceSimdLevel(SimdLevel::Avx512);
+    nuv::ForceSimdLevel(static_cast<SimdLevel>(nuv::kSimdLevelCount - 1));
     EXPECT_EQ(nuv::ActiveSimdLevel(), detected);
     // A level forced where the machine lacks it gives the highest one below
     // that it has.

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "frame/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "still/column_maps.h"
 #include "still/frame_geometry.h"
 
@@ -66,6 +66,7 @@ const RowKernels *Sse41RowKernels();
 const RowKernels *Avx2RowKernels();
 const RowKernels *AvxVnniRowKernels();
 const RowKernels *Avx512RowKernels();
+const RowKernels *WasmSimd128RowKernels();
 
 }  // namespace nuv
 

@@ -8,7 +8,7 @@
 
 #if defined(NUVUTILS_HAVE_AVX512)
 
-#include "frame/avx512_intrinsics.h"
+#include "cpu/avx512_intrinsics.h"
 
 #include <algorithm>
 #include <cstring>
