@@ -58,7 +58,7 @@ JobOutcome RunJob(const PlannedJob &job, const StillRequest &request, int decode
             return outcome;
         }
         // The names of -O and --beside-input are the tool's own making.
-        const bool named = !request.output.empty();
+        const bool named = !request.where.output.empty();
         if (!(named ? WriteWholeFile(job.output, frame, &outcome.message)
                     : WriteBatchOutput(job.output, frame, &outcome.message))) {
             return outcome;
@@ -89,7 +89,11 @@ int RunStill(const StillRequest &request) {
     const std::vector<PlannedJob> &jobs = plan.jobs;
 
     std::vector<JobOutcome> outcomes(jobs.size());
-    SetWorkerReadableFiles(request.inputs);
+    std::vector<std::string> inputs;
+    for (const PlannedJob &job : jobs) {
+        inputs.push_back(job.input);
+    }
+    SetWorkerReadableFiles(inputs);
     MemoryBudget budget(MemoryBudget::ForThisProcess());
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (jobs.size() == 1) {
