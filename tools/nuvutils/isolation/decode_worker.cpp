@@ -24,9 +24,10 @@
 
 #include "decoding/decode_limits.h"
 #include "decoding/picture_decoder.h"
+#include "format/checked_size.h"
 #include "io/file_io.h"
 #include "io/private_folder.h"
-#include "sizes/checked_size.h"
+#include "io/temporary_folder.h"
 #include "isolation/worker_requests.h"
 #include "isolation/worker_sandbox.h"
 
@@ -148,7 +149,7 @@ void SetWorkerReadableFiles(const std::vector<std::string> &paths) {
 
 bool DeclarePictureSize(int socket, int64_t width, int64_t height) {
     int64_t pixels = 0;
-    if (width <= 0 || height <= 0 || !CheckedMultiply(width, height, INT64_MAX, &pixels)) {
+    if (width <= 0 || height <= 0 || !nuvformat::CheckedMultiply(width, height, INT64_MAX, &pixels)) {
         return true;
     }
     MessageBody body;
@@ -186,7 +187,7 @@ DecodeWorker::~DecodeWorker() { Stop(false); }
 bool DecodeWorker::Start(std::string *error) {
     const std::string &privateFolder = PrivateFolder();
     if (privateFolder.empty()) {
-        *error = "cannot make the tool's folder in the temporary folder";
+        *error = TemporaryFolderTrouble();
         return false;
     }
     folder_ = privateFolder + "/worker-" + std::to_string(g_workerNumber++);
