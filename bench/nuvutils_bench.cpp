@@ -111,8 +111,6 @@ uint8_t Sample(int x, int y, int channel) {
     return uint8_t(v + ((x * y) >> (channel + 4)));
 }
 
-constexpr int kHeaderBytes = 18;
-
 Bytes &MakeTga(int width, int height, int depth, bool topDown) {
     const uint8_t descriptor = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
     return Keep(picture_files::MakeTga(width, height, depth, descriptor, [=](int x, int stored) {
@@ -172,6 +170,8 @@ Planes MakePlanes(int width, int height) {
     return Planes{&Keep(size_t(width) * height), &Keep(size_t(width / 2) * (height / 2)),
                   &Keep(size_t(width / 2) * (height / 2)), width, height};
 }
+
+constexpr int kHeaderBytes = 18;
 
 // First stored row in picture order, and the step to the next picture row.
 struct Rows {

@@ -64,7 +64,8 @@ void SplitOneBitRow(const OsdRowTables &tables, const uint8_t *in, uint8_t *out,
 const OsdRowKernels &OsdRowKernelsFor(SimdLevel level) {
     return PickKernels({&kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41OsdRowKernels),
                         NUVUTILS_AVX2_KERNELS(Avx2OsdRowKernels), kNoKernels,
-                        NUVUTILS_AVX512_KERNELS(Avx512OsdRowKernels)},
+                        NUVUTILS_AVX512_KERNELS(Avx512OsdRowKernels),
+                        NUVUTILS_WASM_SIMD128_KERNELS(WasmSimd128OsdRowKernels)},
                        level);
 }
 

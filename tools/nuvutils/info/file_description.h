@@ -17,8 +17,10 @@ struct FileDescription {
     bool failed = false;    // cannot be read, or of no known kind
 };
 
-// The file at path, or the stream's bytes when they were read already.
-FileDescription DescribeFile(const std::string &path, const std::vector<uint8_t> *streamBytes);
+// The file at path, or the stream's bytes when they were read already. A
+// picture above 4 megapixels is described from its header alone unless
+// decodeLarge asks for its pixels too.
+FileDescription DescribeFile(const std::string &path, const std::vector<uint8_t> *streamBytes, bool decodeLarge);
 
 }  // namespace tool
 

@@ -8,7 +8,7 @@
 
 namespace tool {
 
-FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path) {
+FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path, bool decodeLarge) {
     FileDescription description;
     MessageBody request;
     if (!PutInput(path, &request, &description.complaint)) {
@@ -16,6 +16,7 @@ FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path)
         return description;
     }
     request.PutInt(Verbose() ? 1 : 0);
+    request.PutInt(decodeLarge ? 1 : 0);
     PutLimits(&request);
     MessageBody result;
     std::string error;
@@ -41,12 +42,14 @@ bool ServeInfoRequest(int socket, MessageBody *request) {
     bool read = false;
     std::vector<uint8_t> bytes;
     int64_t verbose = 0;
-    if (!TakeInput(request, &path, &read, &bytes) || !request->TakeInt(&verbose) || !TakeLimits(request)) {
+    int64_t decodeLarge = 0;
+    if (!TakeInput(request, &path, &read, &bytes) || !request->TakeInt(&verbose) || !request->TakeInt(&decodeLarge) ||
+        !TakeLimits(request)) {
         return false;
     }
     SetVerbose(verbose != 0);
     MisbehaveWhenAsked(path);
-    FileDescription description = DescribeFile(path, read ? &bytes : nullptr);
+    FileDescription description = DescribeFile(path, read ? &bytes : nullptr, decodeLarge != 0);
     MessageBody result;
     result.PutText(description.text);
     result.PutText(description.complaint);
