@@ -40,6 +40,8 @@ NUVUTILS_BUILD_PACKAGES=("${NUVUTILS_LIBRARY_PACKAGES[@]}" "${NUVUTILS_TOOL_PACK
 NUVUTILS_CLANG_PACKAGES=(clang clang-tidy)
 NUVUTILS_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 NUVUTILS_BENCH_PACKAGES=(libyuv-dev libswscale-dev)
+# The formatter whose layout .clang-format describes.
+NUVUTILS_FORMAT_PACKAGES=(clang-format)
 # The WebAssembly package (web/): emscripten builds it, Node runs its tests
 # and the page's in Chromium, beside the native library built with the
 # library's packages and called from Python.
