@@ -31,6 +31,12 @@ ensure_packages() {
 NUVUTILS_LIBRARY_PACKAGES=(cmake g++ ninja-build)
 NUVUTILS_TOOL_PACKAGES=(pkg-config libpng-dev libvips-dev libtiff-dev libcli11-dev libimagequant-dev)
 NUVUTILS_TEST_PACKAGES=(libgtest-dev python3 libvips-tools imagemagick)
+# The Python package's stage: Debian's interpreter with venv and pip, the
+# offline build backend (setuptools, wheel), the test runner, numpy and Pillow
+# for the pictures, and libyuv, whose row converters the package swaps an
+# array's channels with.
+NUVUTILS_PYTHON_PACKAGES=(python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pytest
+    python3-numpy python3-pil libyuv0)
 # What the stages build: everything.
 NUVUTILS_BUILD_PACKAGES=("${NUVUTILS_LIBRARY_PACKAGES[@]}" "${NUVUTILS_TOOL_PACKAGES[@]}"
     "${NUVUTILS_TEST_PACKAGES[@]}")
@@ -96,9 +102,10 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
             library) packages+=("${NUVUTILS_LIBRARY_PACKAGES[@]}") ;;
             tool) packages+=("${NUVUTILS_TOOL_PACKAGES[@]}") ;;
             tests) packages+=("${NUVUTILS_TEST_PACKAGES[@]}") ;;
+            python) packages+=("${NUVUTILS_PYTHON_PACKAGES[@]}") ;;
             all) packages+=("${NUVUTILS_BUILD_PACKAGES[@]}") ;;
             *)
-                echo "usage: bash scripts/deps.sh [--list] [library|tool|tests|all]..." >&2
+                echo "usage: bash scripts/deps.sh [--list] [library|tool|tests|python|all]..." >&2
                 exit 2
                 ;;
         esac
