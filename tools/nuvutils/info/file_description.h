@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "decoding/picture_decoder.h"
+
 namespace tool {
 
 struct FileDescription {
@@ -17,8 +19,8 @@ struct FileDescription {
     bool failed = false;    // cannot be read, or of no known kind
 };
 
-// The file at path, or the stream's bytes when they were read already.
-FileDescription DescribeFile(const std::string &path, const std::vector<uint8_t> *streamBytes);
+// The file as a worker read it.
+FileDescription DescribeFile(const PictureFile &file);
 
 }  // namespace tool
 

@@ -28,25 +28,17 @@ int Fail(const OsdRequest &request, const std::string &message) {
 
 int RunOsd(const OsdRequest &request) {
     try {
-        std::vector<uint8_t> bytes;
         std::string error;
         if (!CheckOutputs({request.input}, {{"-o", request.output}, {"--preview", request.preview}}, &error)) {
             std::fprintf(stderr, "nuvutils osd: %s\n", error.c_str());
             return kExitUsage;
         }
         SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
-        if (!ReadWholeFile(request.input, &bytes, &error, CurrentDecodeLimits().streamBytes)) {
-            return Fail(request, error);
-        }
         OsdSource source;
-        if (!TakeBitmapAsItIs(PictureFile{request.input, bytes}, request.options, &source)) {
-            OsdPicture picture;
-            DecodeWorker worker;
-            worker.Prestart();
-            if (!PrepareOsdPictureApart(&worker, request.input, bytes, request.options, &picture, &error) ||
-                !OsdSourceFromPicture(picture, &source, &error)) {
-                return Fail(request, error);
-            }
+        DecodeWorker worker;
+        worker.Prestart();
+        if (!MakeOsdSourceApart(&worker, request.input, request.options, &source, &error)) {
+            return Fail(request, error);
         }
         if (!request.levels.empty()) {
             for (size_t i = 0; i < 16; ++i) {

@@ -299,7 +299,8 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
         }
     }
     // A forged chunk length or picture size is refused before any decoder allocates for it.
-    if (kind == FileKind::Png && !(*error = PngChunkRefusal(file.bytes, static_cast<int64_t>(file.bytes.size()))).empty()) {
+    const int64_t length = file.headOnly ? file.length : static_cast<int64_t>(file.bytes.size());
+    if (kind == FileKind::Png && !(*error = PngChunkRefusal(file.bytes, length)).empty()) {
         return false;
     }
     // The decoder reads the picture's plain form, when it has one.

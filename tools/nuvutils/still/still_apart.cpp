@@ -31,12 +31,10 @@ bool MakeStillSourceApart(DecodeWorker *worker, const std::string &path, const S
 }
 
 bool ServeStillRequest(int socket, MessageBody *request) {
-    std::string path;
-    bool read = false;
-    std::vector<uint8_t> bytes;
+    InputPicture input;
     StillOptions options;
     int64_t frameSize = 0, aspect = 0, fit = 0, scale = 0, red = 0, green = 0, blue = 0, threads = 1, verbose = 0;
-    if (!TakeInput(request, &path, &read, &bytes) || !request->TakeInt(&frameSize) || !request->TakeInt(&aspect) || !request->TakeInt(&fit) ||
+    if (!TakeInput(request, &input) || !request->TakeInt(&frameSize) || !request->TakeInt(&aspect) || !request->TakeInt(&fit) ||
         !request->TakeInt(&scale) || !request->TakeInt(&red) || !request->TakeInt(&green) ||
         !request->TakeInt(&blue) || !request->TakeInt(&threads) || !request->TakeInt(&verbose) ||
         !TakeLimits(request)) {
@@ -49,15 +47,14 @@ bool ServeStillRequest(int socket, MessageBody *request) {
     options.scale = static_cast<Scale>(scale);
     options.background = Rgb{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
     SetPictureThreads(static_cast<int>(threads));
-    MisbehaveWhenAsked(path);
+    MisbehaveWhenAsked(input.name);
 
     MessageBody tga;
     std::string message;
-    bool headOnly = false;
-    if (!read && !ReadPictureFile(path, &bytes, &headOnly, &message)) {
+    if (!ReadRequestInput(socket, &input, &message)) {
         return SendOutcome(socket, false, message, tga);
     }
-    PictureFile file{path, bytes, headOnly};
+    const PictureFile file = input.File();
     const StillPlan plan = PlanStillSource(file, options);
     int64_t estimate = EstimateStillMemory(file, plan);
     message = StillMemoryRefusal(plan, estimate);

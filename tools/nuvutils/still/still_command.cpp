@@ -166,7 +166,7 @@ int RunStill(const StillRequest &request) {
     }
 
     std::vector<JobOutcome> outcomes(jobs.size());
-    MemoryBudget budget(MemoryBudget::ForThisProcess());
+    MemoryBudget budget(MemoryBudget::BatchTotal());
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (jobs.size() == 1) {
         SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
