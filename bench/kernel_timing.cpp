@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "osd/osd_rows.h"
 #include "still/band_conversion.h"
 #include "still/column_maps.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "frame/cpu_features.h"
+#include "cpu/cpu_features.h"
 
 // The levels this machine runs from first on, lowest first.
 std::vector<nuv::SimdLevel> LevelsHere(nuv::SimdLevel first);

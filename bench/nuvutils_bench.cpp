@@ -32,9 +32,9 @@
 #include <utility>
 #include <vector>
 
-#include "frame/allocation.h"
+#include "memory/allocation.h"
 #include "kernel_timing.h"
-#include "frame/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "nuvUtils.h"
 #include "picture_files.h"
 

@@ -50,8 +50,10 @@ if(NOT DEFINED NUVUTILS_BUILD_TOOL AND NOT CMAKE_CROSSCOMPILING)
 endif()
 
 if(NOT DEFINED NUVUTILS_BUILD_TESTS)
-  find_package(GTest QUIET)
-  if(GTest_FOUND)
+  if(NOT NUVUTILS_GTEST_SOURCE_DIR)
+    find_package(GTest QUIET)
+  endif()
+  if(GTest_FOUND OR NUVUTILS_GTEST_SOURCE_DIR)
     option(NUVUTILS_BUILD_TESTS "Build the test suite" ON)
   else()
     message(STATUS "test suite: left out, missing GoogleTest (libgtest-dev); "

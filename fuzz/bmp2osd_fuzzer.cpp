@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "nuvUtils.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/error_text.h"
-#include "frame/message_box.h"
+#include "reporting/error_text.h"
+#include "reporting/message_box.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "nuvUtils.h"

@@ -41,6 +41,12 @@ NUVUTILS_CLANG_PACKAGES=(clang clang-tidy)
 NUVUTILS_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 NUVUTILS_BENCH_PACKAGES=(libyuv-dev libswscale-dev)
 
+# The 64-bit ARM stage: Debian's cross compiler and the target's C library,
+# GoogleTest's sources to build for the target, and qemu-user to run it.
+NUVUTILS_AARCH64_PACKAGES=(cmake ninja-build g++-aarch64-linux-gnu libc6-dev-arm64-cross googletest qemu-user)
+# The WebAssembly stage: Debian's emscripten, GoogleTest's sources and Node.
+NUVUTILS_WASM_PACKAGES=(cmake ninja-build emscripten googletest nodejs)
+
 # The cross compilers, Wine and a headless X server for the Windows stage,
 # and LLVM's tools, lld and clang for the import library of MSVC hosts;
 # 32-bit Windows programs need Wine's i386 loader, so dpkg gets the i386

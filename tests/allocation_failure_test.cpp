@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/allocation.h"
-#include "frame/error_text.h"
-#include "frame/message_box.h"
+#include "memory/allocation.h"
+#include "reporting/error_text.h"
+#include "reporting/message_box.h"
 #include "nuvUtils.h"
 #include "support/pictures.h"
 #include "support/still_run.h"

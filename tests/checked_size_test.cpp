@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "frame/allocation.h"
-#include "frame/checked_size.h"
+#include "memory/allocation.h"
+#include "memory/checked_size.h"
 
 namespace {
 

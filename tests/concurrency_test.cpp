@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "frame/message_box.h"
+#include "reporting/message_box.h"
 #include "nuvUtils.h"
 #include "support/pictures.h"
 

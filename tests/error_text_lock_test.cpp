@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 #include "nuvUtils.h"
 #include "support/last_error.h"
 

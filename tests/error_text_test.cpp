@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "frame/error_text.h"
-#include "frame/progress.h"
+#include "reporting/error_text.h"
+#include "reporting/progress.h"
 #include "nuvUtils.h"
 #include "support/last_error.h"
 

@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 #include "nuvUtils.h"
 #include "support/last_error.h"
 #include "support/pictures.h"

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 #include "nuvUtils.h"
 #include "support/pictures.h"
 #include "support/file_bytes.h"

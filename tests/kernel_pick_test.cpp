@@ -2,7 +2,7 @@
 // build that lacks a level falls back to the highest one below it.
 #include <gtest/gtest.h>
 
-#include "frame/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "osd/osd_rows.h"
 #include "still/row_kernels.h"
 #include "support/simd_levels.h"

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <string>
 
-#include "frame/allocation.h"
-#include "frame/error_text.h"
+#include "memory/allocation.h"
+#include "reporting/error_text.h"
 #include "nuvUtils.h"
 #include "support/osd_bitmaps.h"
 #include "support/last_error.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "frame/error_text.h"
-#include "frame/rgb_to_ycbcr.h"
+#include "reporting/error_text.h"
+#include "colour/rgb_to_ycbcr.h"
 #include "nuvUtils.h"
 #include "support/osd_bitmaps.h"
 

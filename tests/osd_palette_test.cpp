@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "frame/allocation.h"
-#include "frame/error_text.h"
+#include "memory/allocation.h"
+#include "reporting/error_text.h"
 #include "osd/bitmap_info.h"
 #include "osd/osd_palette.h"
 #include "support/osd_bitmaps.h"

@@ -10,7 +10,7 @@
 #include "osd/osd_fields.h"
 #include "osd/osd_rows.h"
 #include "support/osd_bitmaps.h"
-#include "frame/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "support/simd_levels.h"
 
 namespace {

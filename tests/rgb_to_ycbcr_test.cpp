@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "frame/rgb_to_ycbcr.h"
+#include "colour/rgb_to_ycbcr.h"
 
 namespace {
 

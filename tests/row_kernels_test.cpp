@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "frame/cpu_features.h"
-#include "frame/rgb_to_ycbcr.h"
+#include "cpu/cpu_features.h"
+#include "colour/rgb_to_ycbcr.h"
 #include "still/band_conversion.h"
 #include "still/column_maps.h"
 #include "still/column_widening.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/allocation.h"
-#include "frame/error_text.h"
-#include "frame/message_box.h"
+#include "memory/allocation.h"
+#include "reporting/error_text.h"
+#include "reporting/message_box.h"
 #include "still/anti_flicker.h"
 #include "support/still_reference.h"
 #include "support/still_run.h"

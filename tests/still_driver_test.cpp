@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "frame/allocation.h"
-#include "frame/error_text.h"
+#include "memory/allocation.h"
+#include "reporting/error_text.h"
 #include "support/still_reference.h"
 #include "support/still_run.h"
 #include "support/temp_dir.h"

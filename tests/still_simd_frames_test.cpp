@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "frame/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "nuvUtils.h"
 #include "support/still_reference.h"
 #include "support/simd_levels.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "frame/message_box.h"
+#include "reporting/message_box.h"
 #include "nuvUtils.h"
 #include "support/pictures.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/checked_size.h"
-#include "frame/error_text.h"
+#include "memory/checked_size.h"
+#include "reporting/error_text.h"
 
 namespace nuv {
 

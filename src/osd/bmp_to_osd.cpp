@@ -1,6 +1,6 @@
 // The OSD conversion export: validation, palette, fields, header, assembly.
-#include "frame/allocation.h"
-#include "frame/error_text.h"
+#include "memory/allocation.h"
+#include "reporting/error_text.h"
 #include "nuvUtils.h"
 #include "osd/bitmap_info.h"
 #include "osd/osd_buffer.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 
 namespace nuv {
 

@@ -1,7 +1,7 @@
 #include "osd/osd_palette.h"
 
-#include "frame/error_text.h"
-#include "frame/rgb_to_ycbcr.h"
+#include "reporting/error_text.h"
+#include "colour/rgb_to_ycbcr.h"
 
 namespace nuv {
 

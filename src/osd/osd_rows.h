@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "nuvUtils.h"
 
 namespace nuv {

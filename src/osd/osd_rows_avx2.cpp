@@ -2,7 +2,7 @@
 // than a step go through the same kernel on 128-bit registers.
 #include "osd/osd_rows.h"
 
-#if defined(__AVX2__)
+#if defined(NUVUTILS_HAVE_AVX2)
 
 #include <immintrin.h>
 

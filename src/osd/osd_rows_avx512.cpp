@@ -2,9 +2,9 @@
 // than a step go through the AVX2 kernel.
 #include "osd/osd_rows.h"
 
-#if defined(__AVX512BW__) && defined(NUVUTILS_HAVE_AVX2)
+#if defined(NUVUTILS_HAVE_AVX512)
 
-#include "frame/avx512_intrinsics.h"
+#include "cpu/avx512_intrinsics.h"
 
 namespace nuv {
 namespace avx512 {

@@ -2,7 +2,7 @@
 // SSE4.1, the level whose CPUs all have the SSSE3 shuffles it uses.
 #include "osd/osd_rows.h"
 
-#if defined(__SSE4_1__)
+#if defined(NUVUTILS_HAVE_SSE41)
 
 #include <immintrin.h>
 

@@ -1,6 +1,6 @@
 #include "still/anti_flicker.h"
 
-#include "frame/message_box.h"
+#include "reporting/message_box.h"
 
 namespace nuv {
 

@@ -3,7 +3,7 @@
 #ifndef NUVUTILS_STILL_ANTI_FLICKER_H
 #define NUVUTILS_STILL_ANTI_FLICKER_H
 
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 #include "still/tga_image.h"
 
 namespace nuv {

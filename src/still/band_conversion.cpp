@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/progress.h"
+#include "reporting/progress.h"
 #include "still/output_tiling.h"
 #include "still/row_kernels.h"
 

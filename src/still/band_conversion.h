@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 #include "still/still_state.h"
 
 namespace nuv {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/rgb_to_ycbcr.h"
+#include "colour/rgb_to_ycbcr.h"
 #include "still/pixel_decoding.h"
 
 namespace nuv {

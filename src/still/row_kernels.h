@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "frame/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "still/column_maps.h"
 #include "still/frame_geometry.h"
 

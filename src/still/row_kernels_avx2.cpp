@@ -2,7 +2,7 @@
 // converting its own 8 pixels of a group.
 #include "still/row_kernels.h"
 
-#if defined(__AVX2__)
+#if defined(NUVUTILS_HAVE_AVX2)
 
 #include <immintrin.h>
 

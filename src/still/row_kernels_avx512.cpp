@@ -6,10 +6,9 @@
 // step, the byte gather 64-byte chunks by byte permutations.
 #include "still/row_kernels.h"
 
-#if defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__AVX512VNNI__) && defined(__AVX512VBMI__) && \
-    defined(NUVUTILS_HAVE_AVX2)
+#if defined(NUVUTILS_HAVE_AVX512)
 
-#include "frame/avx512_intrinsics.h"
+#include "cpu/avx512_intrinsics.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // last pixels short of a block, the AVX2 kernels do.
 #include "still/row_kernels.h"
 
-#if defined(__AVXVNNI__) && defined(NUVUTILS_HAVE_AVX2)
+#if defined(NUVUTILS_HAVE_AVXVNNI)
 
 #include <immintrin.h>
 

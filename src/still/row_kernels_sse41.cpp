@@ -1,7 +1,7 @@
 // The row kernels on 128-bit registers: 16 pixels per step.
 #include "still/row_kernels.h"
 
-#if defined(__SSE4_1__)
+#if defined(NUVUTILS_HAVE_SSE41)
 
 #include <immintrin.h>
 

@@ -1,7 +1,7 @@
 #include "still/still_state.h"
 
-#include "frame/allocation.h"
-#include "frame/checked_size.h"
+#include "memory/allocation.h"
+#include "memory/checked_size.h"
 
 namespace nuv {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 #include "still/column_maps.h"
 #include "still/column_widening.h"
 #include "still/frame_geometry.h"

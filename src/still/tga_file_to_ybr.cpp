@@ -1,9 +1,9 @@
 // The still-picture entry point from file to file, on top of the memory one.
 #include <cstdint>
 
-#include "frame/allocation.h"
-#include "frame/error_text.h"
-#include "frame/file_access.h"
+#include "memory/allocation.h"
+#include "reporting/error_text.h"
+#include "files/file_access.h"
 #include "nuvUtils.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 
 namespace nuv {
 

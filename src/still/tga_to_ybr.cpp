@@ -1,7 +1,7 @@
 // The still-picture entry point from memory to memory.
 #include <cstdint>
 
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 #include "nuvUtils.h"
 #include "still/anti_flicker.h"
 #include "still/band_conversion.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 
 inline std::string LastError() {
     char text[nuv::kLastErrorTextSize];

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/cpu_features.h"
+#include "cpu/cpu_features.h"
 
 namespace simd_test {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/rgb_to_ycbcr.h"
+#include "colour/rgb_to_ycbcr.h"
 #include "picture_files.h"
 
 namespace still_test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 #include "nuvUtils.h"
 #include "support/last_error.h"
 

@@ -1,4 +1,4 @@
-#include "frame/cpu_features.h"
+#include "cpu/cpu_features.h"
 
 #include <atomic>
 #include <cstdint>

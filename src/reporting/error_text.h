@@ -1,8 +1,8 @@
 // The library-wide failure text (LastErrorText) and the one way a converter
 // fails: Fail stores the failure's message and returns its status. The
 // messages of both converters stand in one table, in error_text.cpp.
-#ifndef NUVUTILS_FRAME_ERROR_TEXT_H
-#define NUVUTILS_FRAME_ERROR_TEXT_H
+#ifndef NUVUTILS_REPORTING_ERROR_TEXT_H
+#define NUVUTILS_REPORTING_ERROR_TEXT_H
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // Every heap block of the library comes from here, so that a test build can
 // make the Nth allocation fail and check that each failure is handled.
-#ifndef NUVUTILS_FRAME_ALLOCATION_H
-#define NUVUTILS_FRAME_ALLOCATION_H
+#ifndef NUVUTILS_MEMORY_ALLOCATION_H
+#define NUVUTILS_MEMORY_ALLOCATION_H
 
 #include <cstddef>
 

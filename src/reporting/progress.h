@@ -1,6 +1,6 @@
 // The host's progress callback, one per loaded library.
-#ifndef NUVUTILS_FRAME_PROGRESS_H
-#define NUVUTILS_FRAME_PROGRESS_H
+#ifndef NUVUTILS_REPORTING_PROGRESS_H
+#define NUVUTILS_REPORTING_PROGRESS_H
 
 namespace nuv {
 

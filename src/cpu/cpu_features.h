@@ -1,8 +1,8 @@
 // Which vector instruction set the fast kernels may use. The CPU and the
 // operating system are asked once; NUVUTILS_FORCE_SCALAR=1 in the environment
 // keeps every kernel on its scalar reference, which defines every output byte.
-#ifndef NUVUTILS_FRAME_CPU_FEATURES_H
-#define NUVUTILS_FRAME_CPU_FEATURES_H
+#ifndef NUVUTILS_CPU_CPU_FEATURES_H
+#define NUVUTILS_CPU_CPU_FEATURES_H
 
 namespace nuv {
 

@@ -1,4 +1,4 @@
-#include "frame/progress.h"
+#include "reporting/progress.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "frame/message_box.h"
+#include "reporting/message_box.h"
 
 #include <atomic>
 

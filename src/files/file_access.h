@@ -3,8 +3,8 @@
 // device: a FIFO or a device is opened without blocking and then refused, or
 // written only when a reader is already there. A regular file is never left
 // half written.
-#ifndef NUVUTILS_FRAME_FILE_ACCESS_H
-#define NUVUTILS_FRAME_FILE_ACCESS_H
+#ifndef NUVUTILS_FILES_FILE_ACCESS_H
+#define NUVUTILS_FILES_FILE_ACCESS_H
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "frame/file_access.h"
+#include "files/file_access.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Sizes and offsets derived from file headers are computed here, in 64 bits,
 // refusing any result above a limit before it is formed.
-#ifndef NUVUTILS_FRAME_CHECKED_SIZE_H
-#define NUVUTILS_FRAME_CHECKED_SIZE_H
+#ifndef NUVUTILS_MEMORY_CHECKED_SIZE_H
+#define NUVUTILS_MEMORY_CHECKED_SIZE_H
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "frame/error_text.h"
+#include "reporting/error_text.h"
 
 #include <cstring>
 
-#include "frame/library_lock.h"
+#include "reporting/library_lock.h"
 
 namespace nuv {
 

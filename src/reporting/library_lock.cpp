@@ -1,4 +1,4 @@
-#include "frame/library_lock.h"
+#include "reporting/library_lock.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,8 +1,8 @@
 // The one lock that guards the library-wide state: the last-error text, the
 // compose line and the progress callback. Held only for short copies, never
 // while host code runs.
-#ifndef NUVUTILS_FRAME_LIBRARY_LOCK_H
-#define NUVUTILS_FRAME_LIBRARY_LOCK_H
+#ifndef NUVUTILS_REPORTING_LIBRARY_LOCK_H
+#define NUVUTILS_REPORTING_LIBRARY_LOCK_H
 
 namespace nuv {
 

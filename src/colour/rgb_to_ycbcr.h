@@ -2,8 +2,8 @@
 // Chroma is compressed into 44..212; the still variant's luma lands in 16..221.
 // The integer forms below equal the defining double-precision formulas
 // (truncated toward zero) for every 8-bit input; a test checks all 2^24.
-#ifndef NUVUTILS_FRAME_RGB_TO_YCBCR_H
-#define NUVUTILS_FRAME_RGB_TO_YCBCR_H
+#ifndef NUVUTILS_COLOUR_RGB_TO_YCBCR_H
+#define NUVUTILS_COLOUR_RGB_TO_YCBCR_H
 
 #include <cstdint>
 

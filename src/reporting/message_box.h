@@ -1,8 +1,8 @@
 // The platform's modal error box (MessageBoxA on Windows). Elsewhere the same
 // caption and text go to standard error. Tests install a handler of their own
 // so that nothing blocks.
-#ifndef NUVUTILS_FRAME_MESSAGE_BOX_H
-#define NUVUTILS_FRAME_MESSAGE_BOX_H
+#ifndef NUVUTILS_REPORTING_MESSAGE_BOX_H
+#define NUVUTILS_REPORTING_MESSAGE_BOX_H
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // result only; the error text is left alone.
 #include <cstdint>
 
-#include "frame/file_access.h"
+#include "files/file_access.h"
 #include "nuvUtils.h"
 
 extern "C" NUVUTILS_API int32_t NUVUTILS_CALL nuvUtilsFileLen(const char *fileName) {

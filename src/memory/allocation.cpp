@@ -1,4 +1,4 @@
-#include "frame/allocation.h"
+#include "memory/allocation.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,0 +1,81 @@
+#include "still/still_options.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/color_name.h"
+#include "cli/exit_codes.h"
+#include "geometry/geometry_options.h"
+#include "io/file_io.h"
+#include "still/still_command.h"
+#include "text/shown_name.h"
+
+namespace tool {
+
+namespace {
+
+struct StillCommandLine {
+    StillRequest request;
+    GeometryText geometry;
+    std::string background = "black";
+};
+
+}  // namespace
+
+DeclaredCommand DeclareStillCommand(CLI::App *app, const ToolSwitches *switches) {
+    auto line = std::make_shared<StillCommandLine>();
+    StillRequest &still = line->request;
+    CLI::App *command = app->add_subcommand(
+        "still", "Pictures of any kind (PNG, JPEG, WebP, TIFF, GIF, HEIF, bitmap, Targa) to still frames "
+                 "(720 x 576 PAL or 720 x 480 NTSC)");
+    command->add_option("inputs", still.inputs, "Pictures to convert; - reads one from standard input")->required();
+    CLI::Option *output =
+        command->add_option("-o,--output", still.output, "Still frame file, for one input; -o - writes standard output");
+    CLI::Option *outputDir =
+        command->add_option("-O,--output-dir", still.outputDir, "Folder for NAME.ybr of each input NAME.*")
+            ->excludes(output);
+    command->add_flag("--beside-input", still.besideInput, "Write each frame beside its input, as NAME.ybr in its folder")
+        ->excludes(output)
+        ->excludes(outputDir);
+    command
+        ->add_option("--relative-to", still.relativeTo,
+                     "With -O: keep each input's folder below BASE, so that -O DIR mirrors the tree under BASE")
+        ->needs(outputDir);
+    command->add_flag("--keep-extension", still.keepExtension, "Name each frame NAME.EXT.ybr, not NAME.ybr")
+        ->excludes(output);
+    AddGeometryOptions(command, &line->geometry, "", Surround::Background);
+    command
+        ->add_option("--background", line->background,
+                     std::string("Colour of the bars and under transparent pixels: #RRGGBB, #RGB or one of ") +
+                         ColorNames())
+        ->capture_default_str();
+    command->add_flag("--anti-flicker", still.antiFlicker, "Filter the picture against interlace flicker first");
+    command->add_option("--jobs", still.jobs, "Pictures read and written at once (default: one per core)")
+        ->check(CLI::Range(1u, kMostWritesAtOnce));
+    command->add_option("--preview", still.preview, "Also write a PNG preview of the frame, for one input");
+    AddDecodeLimitOptions(command, &still.limits);
+
+    auto run = [line, switches]() {
+        StillRequest &request = line->request;
+        // A converted file on standard output leaves no room for messages there.
+        request.quiet =
+            switches->quiet || IsStandardStream(request.output) || IsStandardStream(request.preview);
+        const FrameGeometry geometry = ParsedGeometry(line->geometry);
+        StillOptions &options = request.options;
+        options.frameSize = geometry.frameSize;
+        options.aspect = geometry.aspect;
+        options.fit = geometry.fit;
+        options.scale = geometry.scale;
+        if (!ParseColor(line->background, &options.background)) {
+            std::fprintf(stderr,
+                         "nuvutils still: --background: %s is neither #RRGGBB, #RGB nor a colour name (%s)\n"
+                         "Run `nuvutils still --help` for the options.\n",
+                         ShownName(line->background).c_str(), ColorNames().c_str());
+            return kExitUsage;
+        }
+        return RunStill(request);
+    };
+    return {command, run};
+}
+
+}  // namespace tool
