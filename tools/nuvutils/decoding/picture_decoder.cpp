@@ -15,6 +15,7 @@
 #include "decoding/icc_profile.h"
 #include "decoding/png_chunks.h"
 #include "decoding/tiff_rgba.h"
+#include "formats/converted_files.h"
 #include "formats/file_kind.h"
 #include "formats/picture_route.h"
 #include "formats/tga_image.h"
@@ -262,6 +263,34 @@ bool StartPictureDecoder(const char *programName) {
 }
 
 void SetPictureThreads(int threads) { vips_concurrency_set(threads); }
+
+int64_t PipelineBytes(const PictureFacts &header, int threads) {
+    constexpr int64_t kLinesPerThread = 512;
+    // The vertical shrink's own lines, measured on PNGs 16000 and 40000 wide.
+    constexpr int64_t kLinesPerShrink = 24;
+    constexpr int64_t kBytesPerPixel = 4;
+    constexpr int64_t kFrameLines = 576;
+    // The loader's rows, as stored; a JPEG is reduced on load by up to 8
+    // while it stays twice the frame's width.
+    int64_t width = header.orientation >= 5 ? header.height : header.width;
+    int64_t height = header.orientation >= 5 ? header.width : header.height;
+    if (header.jpeg) {
+        const int64_t reduction = std::clamp<int64_t>(width / (2 * kFrameWidth), 1, 8);
+        width /= reduction;
+        height /= reduction;
+    } else if (header.format == "SVG") {
+        height = height * kFrameWidth / std::max<int64_t>(1, width);
+        width = std::min<int64_t>(width, kFrameWidth);
+    }
+    const int64_t shrink = std::max<int64_t>(1, height / kFrameLines);
+    return width * kBytesPerPixel * (kLinesPerThread * std::max(0, threads) + kLinesPerShrink * shrink);
+}
+
+int ThreadsWithin(const PictureFacts &header, int64_t bytes, int threads) {
+    const int64_t shared = PipelineBytes(header, 0);
+    const int64_t perThread = std::max<int64_t>(1, PipelineBytes(header, 1) - shared);
+    return static_cast<int>(std::clamp<int64_t>((bytes - shared) / perThread, 1, std::max(1, threads)));
+}
 
 bool ReadInputPicture(InputPicture *input, std::string *error) {
     const DecodeLimits &limits = CurrentDecodeLimits();

@@ -72,6 +72,15 @@ struct PictureFacts {
 // Reads only the header; false with *error set when the picture cannot be read.
 bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string *error);
 
+// What a demand-driven decoding of the picture holds beside its fixed
+// buffers when it runs on threads: some 512 lines of the picture per thread
+// and some for each step of its vertical shrink, as its loader gives them (a
+// JPEG reduced on load, an SVG drawn at about the frame's width).
+int64_t PipelineBytes(const PictureFacts &header, int threads);
+
+// The most threads, up to threads, whose pipeline fits in bytes; at least 1.
+int ThreadsWithin(const PictureFacts &header, int64_t bytes, int threads);
+
 // The whole picture, as stored (orientation not applied), read top to bottom once.
 vips::VImage OpenPicture(const PictureFile &file);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <unordered_set>
 
 #include "decoding/icc_profile.h"
@@ -89,7 +90,9 @@ void PrintStillVerdict(std::string *out, const PictureFile &file, int32_t width,
     std::string error;
     const StillOptions options;
     const StillPlan plan = PlanStillSource(file, options);
-    error = StillMemoryRefusal(plan, EstimateStillMemory(file, plan));
+    const int threads = StillDecoderThreads(file, plan, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    SetPictureThreads(threads);
+    error = StillMemoryRefusal(plan, EstimateStillMemory(file, plan, threads));
     if (!error.empty() || !MakeStillSource(file, options, plan, &tga, &error)) {
         Line(out, "still:", "not converted: " + error);
         return;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -267,6 +268,11 @@ bool DecodeForOverlay(const PictureFile &file, const PictureFacts &header, const
         return true;
     }
     Placement place = PlacePicture(header.width, header.height, frameHeight, options.aspect, options.fit);
+    // The fitted picture's pixels and the fixed buffers beside the pipeline.
+    constexpr int64_t kBesidePipeline = int64_t{32} << 20;
+    SetPictureThreads(ThreadsWithin(header, CurrentDecodeLimits().memoryBytes - kBesidePipeline -
+                                                static_cast<int64_t>(file.bytes.size()),
+                                    static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
     try {
         rgba->pixels = ShownPixels(file, header, place, options.scale, nullptr);
     } catch (const vips::VError &e) {

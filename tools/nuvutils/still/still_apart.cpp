@@ -46,7 +46,6 @@ bool ServeStillRequest(int socket, MessageBody *request) {
     options.fit = static_cast<Fit>(fit);
     options.scale = static_cast<Scale>(scale);
     options.background = Rgb{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
-    SetPictureThreads(static_cast<int>(threads));
     MisbehaveWhenAsked(input.name);
 
     MessageBody tga;
@@ -56,7 +55,9 @@ bool ServeStillRequest(int socket, MessageBody *request) {
     }
     const PictureFile file = input.File();
     const StillPlan plan = PlanStillSource(file, options);
-    int64_t estimate = EstimateStillMemory(file, plan);
+    const int decoderThreads = StillDecoderThreads(file, plan, static_cast<int>(threads));
+    SetPictureThreads(decoderThreads);
+    int64_t estimate = EstimateStillMemory(file, plan, decoderThreads);
     message = StillMemoryRefusal(plan, estimate);
     if (!message.empty()) {
         return SendOutcome(socket, false, message, tga);
