@@ -34,6 +34,7 @@
 
 #include "memory/allocation.h"
 #include "kernel_timing.h"
+#include "memory_floor.h"
 #include "cpu/cpu_features.h"
 #include "nuvUtils.h"
 #include "picture_files.h"
@@ -110,8 +111,6 @@ uint8_t Sample(int x, int y, int channel) {
     return uint8_t(v + ((x * y) >> (channel + 4)));
 }
 
-constexpr int kHeaderBytes = 18;
-
 Bytes &MakeTga(int width, int height, int depth, bool topDown) {
     const uint8_t descriptor = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
     return Keep(picture_files::MakeTga(width, height, depth, descriptor, [=](int x, int stored) {
@@ -131,15 +130,7 @@ Bytes &MakeTga(int width, int height, int depth, bool topDown) {
 
 // Reads every byte of the input once and writes every byte of the output once.
 bool Floor(const Bytes &input, Bytes &output) {
-    uint64_t sum = 0;
-    const uint8_t *at = input.data();
-    size_t words = input.size() / 8;
-    for (size_t i = 0; i < words; ++i) {
-        uint64_t word;
-        std::memcpy(&word, at + 8 * i, 8);
-        sum ^= word;
-    }
-    std::memset(output.data(), int(sum % 251), output.size());
+    ReadOnceWriteOnce(input.data(), input.size(), output.data(), output.size());
     return true;
 }
 
@@ -179,6 +170,8 @@ Planes MakePlanes(int width, int height) {
     return Planes{&Keep(size_t(width) * height), &Keep(size_t(width / 2) * (height / 2)),
                   &Keep(size_t(width / 2) * (height / 2)), width, height};
 }
+
+constexpr int kHeaderBytes = 18;
 
 // First stored row in picture order, and the step to the next picture row.
 struct Rows {
@@ -410,14 +403,30 @@ Scenario OsdScenario() {
     }
     constexpr size_t kOsdBytes = 84 + 2 * size_t(kWidth) * kHeight / 8;
     Bytes &osd = Keep(kOsdBytes + 1);
-    auto convert = [&bitmap, &osd] {
+    auto convertInto = [&bitmap](Bytes &buffer) {
         int32_t length = 0;
-        return nuvUtilsBmp2OsdBuff(bitmap.data(), int32_t(bitmap.size()), osd.data(), int32_t(osd.size()), &length,
-                                   &levels) == 0 &&
+        return nuvUtilsBmp2OsdBuff(bitmap.data(), int32_t(bitmap.size()), buffer.data(), int32_t(buffer.size()),
+                                   &length, &levels) == 0 &&
                size_t(length) == kOsdBytes;
     };
+    auto convert = [convertInto, &osd] { return convertInto(osd); };
+    // Every level against the scalar reference, in buffers filled beforehand
+    // with different values.
+    auto check = [convertInto] {
+        Bytes reference(kOsdBytes + 1, 0xA5);
+        nuv::ForceSimdLevel(nuv::SimdLevel::Scalar);
+        bool same = convertInto(reference);
+        nuv::ClearForcedSimdLevel();
+        for (nuv::SimdLevel level : VectorLevels()) {
+            Bytes atLevel(kOsdBytes + 1, 0x3C);
+            nuv::ForceSimdLevel(level);
+            same = same && convertInto(atLevel) && std::equal(atLevel.begin(), atLevel.end() - 1, reference.begin());
+            nuv::ClearForcedSimdLevel();
+        }
+        return same;
+    };
     Bytes &floorOut = Keep(kOsdBytes);
-    Scenario scenario{"OSD 720x576 4-bit", {}, convert, "ours gives a buffer of the documented length"};
+    Scenario scenario{"OSD 720x576 4-bit", {}, check, "ours equals the scalar reference, of the documented length"};
     scenario.contenders.push_back({"nuvUtilsBmp2OsdBuff", Role::Ours, convert});
     AddLevelContenders(scenario, convert);
     scenario.contenders.push_back(
@@ -541,8 +550,8 @@ int main(int argc, char **argv) {
         options.iterations = 1;
     }
 
-    std::printf("nuvutils_bench: kernels %s%s\n", nuv::SimdLevelName(nuv::ActiveSimdLevel()),
-                ScalarForced() ? " (NUVUTILS_FORCE_SCALAR set)" : "");
+    std::printf("nuvutils_bench: kernels %s%s, floor with %s loads\n", nuv::SimdLevelName(nuv::ActiveSimdLevel()),
+                ScalarForced() ? " (NUVUTILS_FORCE_SCALAR set)" : "", FloorLoadWidth());
     for (int at = 1; at < nuv::kSimdLevelCount; ++at) {
         if (!nuv::SimdLevelSupported(nuv::SimdLevel(at))) {
             std::printf("skipped: level %s (not on this machine)\n", nuv::SimdLevelName(nuv::SimdLevel(at)));

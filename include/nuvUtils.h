@@ -35,7 +35,7 @@
  *   - nuvUtilsPrintErr, SetProgressCallback: never fail.
  *   - nuvUtilsFileLen, nuvUtilsFileToBuff, nuvUtilsBuffToFile: -1, error text
  *     unchanged.
- *   - nuvUtilsBmp2OsdBuff: -10 to -15 set; -1 (out of memory) unchanged.
+ *   - nuvUtilsBmp2OsdBuff: -10 to -15 set.
  *     osdLength is written only on success; osdBuffer is untouched except by
  *     -15, which leaves the pieces that fitted.
  *   - nuvUtilsTga2YbrBuff: every failure sets, but one: the anti-flicker filter
@@ -206,8 +206,9 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, c
  * The number of bytes written, 84 + W x H / 4, is
  * stored through osdLength on success when osdLength is not null.
  * transparency gives a blend level per palette index; null means level 0.
- * Statuses: 0; -10 to -15 with their messages; -1 without a message when
- * working memory runs out. On -15 the pieces that fitted have been written.
+ * Statuses: 0; -10 to -15 with their messages. The fields are written
+ * straight into osdBuffer and the call takes no memory of its own, so it has
+ * no out-of-memory failure. On -15 the pieces that fitted have been written.
  *
  * Accepted: a bottom-up bitmap (positive height) with a 40-byte info header,
  * 1 or 4 bits per pixel, uncompressed, width a positive multiple of 16 up to

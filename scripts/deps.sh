@@ -40,6 +40,18 @@ NUVUTILS_BUILD_PACKAGES=("${NUVUTILS_LIBRARY_PACKAGES[@]}" "${NUVUTILS_TOOL_PACK
 NUVUTILS_CLANG_PACKAGES=(clang clang-tidy)
 NUVUTILS_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 NUVUTILS_BENCH_PACKAGES=(libyuv-dev libswscale-dev)
+# The WebAssembly package (web/): emscripten builds it, Node runs its tests
+# and the page's in Chromium, beside the native library built with the
+# library's packages and called from Python.
+NUVUTILS_WEB_PACKAGES=(cmake g++ ninja-build python3 emscripten nodejs chromium)
+
+# Node's package manager: Debian ships it apart from nodejs, other builds of
+# nodejs bring their own (and conflict with Debian's).
+ensure_npm() {
+    if ! command -v npm >/dev/null 2>&1; then
+        ensure_packages npm
+    fi
+}
 
 # The 64-bit ARM stage: Debian's cross compiler and the target's C library,
 # GoogleTest's sources to build for the target, and qemu-user to run it.

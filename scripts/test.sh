@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 
 start=$SECONDS
 ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" "${NUVUTILS_CLANG_PACKAGES[@]}" "${NUVUTILS_FUZZ_PACKAGES[@]}" \
-    "${NUVUTILS_BENCH_PACKAGES[@]}" "${NUVUTILS_AARCH64_PACKAGES[@]}" "${NUVUTILS_WASM_PACKAGES[@]}"
+    "${NUVUTILS_BENCH_PACKAGES[@]}" "${NUVUTILS_AARCH64_PACKAGES[@]}" "${NUVUTILS_WASM_PACKAGES[@]}" \
+    "${NUVUTILS_WEB_PACKAGES[@]}"
+ensure_npm
 ensure_windows_packages
 
 beside=(30-fuzz.sh 40-windows-dll.sh)

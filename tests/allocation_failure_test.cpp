@@ -3,7 +3,8 @@
 // documented status and message, release everything, leave the caller's
 // output (and picture file) alone, and leave the library able to do the same
 // conversion right afterwards; once no allocation fails, the call does what
-// it does without failures. Alone, every documented message turns up.
+// it does without failures. Alone, every documented message turns up. The
+// OSD conversion takes no memory of its own, which is checked instead.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -128,21 +129,27 @@ const std::string kConversionBuffers = "ConvertTGA() failed\nUnable to allocate 
 const std::string kFrameBuffers = "ConvertTGA() failed\nError writing Y file!";
 const std::string kFileBuffers = "Memory error\n";
 
-std::vector<Case> Cases(const TempDir &dir) {
+std::vector<Case> OsdCases() {
     std::vector<pictures::Rgb> colors;
     for (int i = 0; i < 16; ++i) {
         colors.push_back({uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 7)});
     }
     auto index = [](int x, int y) { return uint8_t((x / 3 + y) % 16); };
+    return {
+        {"osd 16x2", OsdConversion(pictures::MakeBmp4(16, 2, colors, index), 92), {}},
+        {"osd 16x4", OsdConversion(pictures::MakeBmp4(16, 4, colors, index), 200), {}},
+        {"osd 16x4, room for field 1 only", OsdConversion(pictures::MakeBmp4(16, 4, colors, index), 96), {}},
+        {"osd 720x576", OsdConversion(pictures::MakeBmp4(720, 576, colors, index), 84 + 720 * 576 / 4), {}},
+    };
+}
+
+std::vector<Case> Cases(const TempDir &dir) {
     std::string tgaFile = dir.File("in.tga");
     std::vector<uint8_t> fileImage = Tga(50, 40, 3, 0x00);
     std::ofstream(tgaFile, std::ios::binary).write(reinterpret_cast<const char *>(fileImage.data()),
                                                    std::streamsize(fileImage.size()));
     std::string ybrFile = dir.File("out.ybr");
     return {
-        {"osd 16x2", OsdConversion(pictures::MakeBmp4(16, 2, colors, index), 92), {}},
-        {"osd 16x4", OsdConversion(pictures::MakeBmp4(16, 4, colors, index), 200), {}},
-        {"osd 720x576", OsdConversion(pictures::MakeBmp4(720, 576, colors, index), 84 + 720 * 576 / 4), {}},
         {"still direct 24-bit top-down", StillConversion(Tga(720, 576, 3, 0x20), NUVUTILS_STILL_PAL_SIZE, 0),
          {kBandBuffers}},
         {"still direct 32-bit filtered", StillConversion(Tga(720, 480, 4, 0x00), NUVUTILS_STILL_NTSC_SIZE, 1),
@@ -234,6 +241,25 @@ TEST_F(AllocationFailure, EachSiteWithAllLaterOnesIsHandled) {
     TempDir dir;
     for (const Case &c : Cases(dir)) {
         RunWithEveryAllocationFailing(c, true);
+    }
+}
+
+// The fields are split straight into the caller's buffer: with every
+// allocation failing, the conversion does exactly what it does without.
+TEST_F(AllocationFailure, TheOsdConversionTakesNoMemory) {
+    for (const Case &c : OsdCases()) {
+        SCOPED_TRACE(c.name);
+        nuv::SetLastErrorText(kSentinel);
+        const Result reference = c.convert();
+        const std::string referenceMessage = LastError();
+        const long before = nuv::PlannedFailuresHappened();
+        nuv::PlanAllocationFailure(0, true);
+        const Result failing = c.convert();
+        nuv::PlanAllocationFailure(-1);
+        EXPECT_EQ(nuv::PlannedFailuresHappened(), before) << "the conversion asked for memory";
+        EXPECT_EQ(failing.status, reference.status);
+        EXPECT_TRUE(failing.output == reference.output);
+        EXPECT_EQ(LastError(), referenceMessage);
     }
 }
 

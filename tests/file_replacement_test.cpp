@@ -22,6 +22,7 @@
 #include "nuvUtils.h"
 #include "support/last_error.h"
 #include "support/pictures.h"
+#include "support/platform_skips.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
@@ -72,6 +73,9 @@ std::string SmallTga() {
 }
 
 TEST(FileReplacement, AWriteBeyondTheFileSizeLimitLeavesNoPartialFile) {
+    if (const char *why = platform_test::WhyMissing("WebAssembly under Node sets no file-size limit")) {
+        GTEST_SKIP() << why;
+    }
     const std::vector<char> big(100000, 'n');
     struct Case {
         const char *what;
@@ -113,6 +117,9 @@ TEST(FileReplacement, AWriteBeyondTheFileSizeLimitLeavesNoPartialFile) {
 }
 
 TEST(FileReplacement, AReplacedFileKeepsItsModeAndANewOneGetsTheUmasks) {
+    if (const char *why = platform_test::WhyMissing("WebAssembly under Node keeps no file modes or umask of its own")) {
+        GTEST_SKIP() << why;
+    }
     TempDir dir;
     const std::string kept = dir.File("kept");
     WriteBytes(kept, "old");
@@ -172,6 +179,9 @@ bool AsUnprivileged(const std::function<bool()> &check) {
 }
 
 TEST(FileReplacement, AReadOnlyFileIsRefusedForWhoMayNotWriteIt) {
+    if (const char *why = platform_test::WhyMissing("WebAssembly under Node has one user and starts no processes")) {
+        GTEST_SKIP() << why;
+    }
     TempDir dir;
     // A folder that everyone may write to, so that only the file says no.
     ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
@@ -196,6 +206,9 @@ TEST(FileReplacement, AReadOnlyFileIsRefusedForWhoMayNotWriteIt) {
 
 // A file of the unprivileged user "nobody" in a folder of root's.
 TEST(FileReplacement, AnotherUsersFileStaysTheirsAndInAFolderTheyMayNotWriteIsWrittenInPlace) {
+    if (const char *why = platform_test::WhyMissing("WebAssembly under Node has one user")) {
+        GTEST_SKIP() << why;
+    }
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to give a file away";
     }

@@ -19,6 +19,7 @@
 #include "reporting/error_text.h"
 #include "nuvUtils.h"
 #include "support/pictures.h"
+#include "support/platform_skips.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/last_error.h"
@@ -122,6 +123,9 @@ int ReturnsAtOnce(const std::string &fifo, const std::function<int()> &call, boo
 }
 
 TEST(FileServices, AFifoWithNoOtherEndIsRefusedAtOnceByEveryService) {
+    if (const char *why = platform_test::WhyMissing("WebAssembly under Node makes no FIFOs")) {
+        GTEST_SKIP() << why;
+    }
     TempDir dir;
     const std::string fifo = dir.File("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -157,6 +161,9 @@ TEST(FileServices, AFifoWithNoOtherEndIsRefusedAtOnceByEveryService) {
 }
 
 TEST(FileServices, AFifoWithAReaderIsWrittenWhole) {
+    if (const char *why = platform_test::WhyMissing("WebAssembly under Node makes no FIFOs")) {
+        GTEST_SKIP() << why;
+    }
     TempDir dir;
     const std::string fifo = dir.File("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -323,7 +323,7 @@ TEST(CpuFeatures, ForcedLevelsAreClampedAndCleared) {
     nuv::ForceSimdLevel(SimdLevel::Scalar);
     EXPECT_EQ(nuv::ActiveSimdLevel(), SimdLevel::Scalar);
     EXPECT_EQ(nuv::ActiveRowKernels().level, SimdLevel::Scalar);
-    nuv::ForceSimdLevel(SimdLevel::Avx512);
+    nuv::ForceSimdLevel(static_cast<SimdLevel>(nuv::kSimdLevelCount - 1));
     EXPECT_EQ(nuv::ActiveSimdLevel(), detected);
     // A level forced where the machine lacks it gives the highest one below
     // that it has.

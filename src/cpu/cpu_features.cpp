@@ -72,6 +72,11 @@ unsigned AskCpu() {
     }
     return levels;
 }
+#elif defined(__wasm_simd128__)
+// An engine without SIMD128 refuses the whole module, so running means having it.
+unsigned AskCpu() {
+    return (1u << static_cast<int>(SimdLevel::Scalar)) | (1u << static_cast<int>(SimdLevel::WasmSimd128));
+}
 #else
 unsigned AskCpu() { return 1u << static_cast<int>(SimdLevel::Scalar); }
 #endif
@@ -127,6 +132,8 @@ void ClearForcedSimdLevel() { g_forcedLevel.store(-1, std::memory_order_relaxed)
 
 const char *SimdLevelName(SimdLevel level) {
     switch (level) {
+        case SimdLevel::WasmSimd128:
+            return "wasm-simd128";
         case SimdLevel::Avx512:
             return "avx512";
         case SimdLevel::AvxVnni:

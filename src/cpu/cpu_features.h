@@ -1,5 +1,6 @@
-// Which vector instruction set the fast kernels may use. The CPU and the
-// operating system are asked once; NUVUTILS_FORCE_SCALAR=1 in the environment
+// Which vector instruction set the fast kernels may use. On x86 the CPU and
+// the operating system are asked once; a WebAssembly module built for SIMD128
+// runs only where the engine has it; NUVUTILS_FORCE_SCALAR=1 in the environment
 // keeps every kernel on its scalar reference, which defines every output byte.
 #ifndef NUVUTILS_CPU_CPU_FEATURES_H
 #define NUVUTILS_CPU_CPU_FEATURES_H
@@ -7,18 +8,21 @@
 namespace nuv {
 
 // In the order the kernels prefer them. A CPU need not have every level below
-// the one it has (AVX-512 without AVX-VNNI, for one); SimdLevelSupported says.
+// the one it has (AVX-512 without AVX-VNNI, for one, and no x86 level at all
+// in WebAssembly); SimdLevelSupported says.
 enum class SimdLevel {
     Scalar,
     Sse41,
-    Avx2,     // with the fused multiply-add
-    AvxVnni,  // AVX2 and FMA with the 256-bit VEX dot products
-    Avx512,   // F, BW, VL, VNNI and VBMI, with the opmask and ZMM state saved by the OS
+    Avx2,         // with the fused multiply-add
+    AvxVnni,      // AVX2 and FMA with the 256-bit VEX dot products
+    Avx512,       // F, BW, VL, VNNI and VBMI, with the opmask and ZMM state saved by the OS
+    WasmSimd128,  // WebAssembly's 128-bit vectors
 };
-constexpr int kSimdLevelCount = 5;
+constexpr int kSimdLevelCount = 6;
 
 // A bit per level that this CPU and operating system can run (whatever this
-// build compiled), bit n for SimdLevel n.
+// build compiled; for WebAssembly, what the module was built for), bit n for
+// SimdLevel n.
 unsigned SupportedSimdLevels();
 
 // A subsystem's kernel sets by level, indexed by SimdLevel: the scalar set,
@@ -56,6 +60,11 @@ const Kernels &PickKernels(const Kernels *const (&byLevel)[kSimdLevelCount], Sim
 #define NUVUTILS_AVX512_KERNELS(accessor) accessor()
 #else
 #define NUVUTILS_AVX512_KERNELS(accessor) static_cast<decltype(accessor())>(nullptr)
+#endif
+#if defined(NUVUTILS_HAVE_WASM_SIMD128)
+#define NUVUTILS_WASM_SIMD128_KERNELS(accessor) accessor()
+#else
+#define NUVUTILS_WASM_SIMD128_KERNELS(accessor) static_cast<decltype(accessor())>(nullptr)
 #endif
 
 // Whether this CPU and operating system can run level's instructions.

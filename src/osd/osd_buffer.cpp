@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "reporting/error_text.h"
+#include "osd/osd_fields.h"
 
 namespace nuv {
 
@@ -23,13 +24,14 @@ void BuildOsdHeader(OsdHeader *header, const OsdBitmap &bitmap) {
     PutU16(header->bytes + 18, 1);
 }
 
-UtilStatus AssembleOsdBuffer(const OsdHeader &header, const OsdPalette &palette, const uint8_t *field1,
-                             const uint8_t *field2, std::size_t fieldBytes, uint8_t *osdBuffer, int32_t osdBufferSize,
+UtilStatus AssembleOsdBuffer(const OsdHeader &header, const OsdPalette &palette, const OsdBitmap &bitmap,
+                             const TransparencyTable &transparency, uint8_t *osdBuffer, int32_t osdBufferSize,
                              int32_t *osdLength) {
-    // Each piece is copied once the buffer is known to hold it, so a buffer
-    // that is too small keeps the pieces that fitted.
+    // Each piece is written once the buffer is known to hold it, so a buffer
+    // that is too small keeps the pieces that fitted. The fields are split
+    // straight into their places.
     const int64_t size = osdBufferSize;
-    const int64_t field = static_cast<int64_t>(fieldBytes);
+    const int64_t field = static_cast<int64_t>(bitmap.fieldBytes);
     const int64_t paletteEnd = kOsdHeaderSize + kOsdPaletteSize;
     if (size < kOsdHeaderSize) {
         return Fail(Failure::kOsdBufferTooSmall);
@@ -39,14 +41,15 @@ UtilStatus AssembleOsdBuffer(const OsdHeader &header, const OsdPalette &palette,
         return Fail(Failure::kOsdBufferTooSmall);
     }
     std::memcpy(osdBuffer + kOsdHeaderSize, palette.bytes, kOsdPaletteSize);
+    uint8_t *field1 = osdBuffer + paletteEnd;
     if (size < paletteEnd + field) {
         return Fail(Failure::kOsdBufferTooSmall);
     }
-    std::memcpy(osdBuffer + paletteEnd, field1, fieldBytes);
     if (size < paletteEnd + 2 * field) {
+        SplitOsdFields(bitmap, field1, nullptr, transparency);
         return Fail(Failure::kOsdBufferTooSmall);
     }
-    std::memcpy(osdBuffer + paletteEnd + field, field2, fieldBytes);
+    SplitOsdFields(bitmap, field1, field1 + field, transparency);
     if (osdLength != nullptr) {
         *osdLength = static_cast<int32_t>(paletteEnd + 2 * field);
     }

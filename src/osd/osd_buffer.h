@@ -22,12 +22,14 @@ struct OsdHeader {
 
 void BuildOsdHeader(OsdHeader *header, const OsdBitmap &bitmap);
 
-// Copies header, palette and the first fieldBytes bytes of each field into
-// osdBuffer, each piece only when osdBufferSize holds it and every piece
-// before it; stores the total through osdLength (when not null) on success.
-// 0, or -15 (message stored) when a piece does not fit. osdBuffer is not null.
-UtilStatus AssembleOsdBuffer(const OsdHeader &header, const OsdPalette &palette, const uint8_t *field1,
-                             const uint8_t *field2, std::size_t fieldBytes, uint8_t *osdBuffer, int32_t osdBufferSize,
+// Writes header, palette and the two fields of bitmap (split with
+// transparency) into osdBuffer, each piece only when osdBufferSize holds it
+// and every piece before it; stores the total through osdLength (when not
+// null) on success. 0, or -15 (message stored) when a piece does not fit.
+// Every other failure has been found before: osdBuffer is not null and
+// transparency holds levels 0 to 4 only.
+UtilStatus AssembleOsdBuffer(const OsdHeader &header, const OsdPalette &palette, const OsdBitmap &bitmap,
+                             const TransparencyTable &transparency, uint8_t *osdBuffer, int32_t osdBufferSize,
                              int32_t *osdLength);
 
 }  // namespace nuv

@@ -15,7 +15,10 @@ void SplitOsdFields(const OsdBitmap &bitmap, uint8_t *field1, uint8_t *field2, c
     // Only a row's pixel bytes are read; a 1-bit row's padding is skipped.
     const std::size_t rowBytes = bitmap.fieldRowBytes;
     const std::size_t lastFieldRow = bitmap.fieldRows - 1;
-    for (std::size_t stored = 0; stored < static_cast<std::size_t>(bitmap.height); ++stored) {
+    // Without field 2 the walk starts at stored row 1 and takes every other row.
+    const std::size_t step = field2 == nullptr ? 2 : 1;
+    for (std::size_t stored = field2 == nullptr ? 1 : 0; stored < static_cast<std::size_t>(bitmap.height);
+         stored += step) {
         const uint8_t *in = bitmap.pixelRows + stored * bitmap.rowStride;
         uint8_t *out = (stored % 2 == 0 ? field2 : field1) + (lastFieldRow - stored / 2) * rowBytes;
         if (bitmap.bitsPerPixel == 4) {

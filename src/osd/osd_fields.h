@@ -12,10 +12,10 @@
 
 namespace nuv {
 
-// Fills both field buffers (at least bitmap.fieldBytes each) with their rows
-// top row first, as the OSD buffer holds them. Each output pixel stands for a
-// pair of bitmap pixels: the left one, unless its level is 4 and the right
-// one's is not. transparency holds levels 0 to 4 only.
+// Fills both fields (bitmap.fieldBytes each) with their rows top row first,
+// as the OSD buffer holds them; a null field2 leaves field 1 alone to fill. Each output pixel
+// stands for a pair of bitmap pixels: the left one, unless its level is 4 and
+// the right one's is not. transparency holds levels 0 to 4 only.
 void SplitOsdFields(const OsdBitmap &bitmap, uint8_t *field1, uint8_t *field2, const TransparencyTable &transparency);
 
 }  // namespace nuv

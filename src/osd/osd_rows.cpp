@@ -28,21 +28,30 @@ constexpr const OsdRowKernels *kNoKernels = nullptr;
 }  // namespace
 
 void BuildOsdRowTables(const TransparencyTable &transparency, OsdRowTables *tables) {
-    for (int byte = 0; byte < 256; ++byte) {
-        const uint8_t pixel = ChoosePixel(transparency, byte >> 4, byte & 15);
-        tables->fourBitHigh[byte] = static_cast<uint8_t>(pixel << 4);
-        tables->fourBitLow[byte] = pixel;
+    for (int index = 0; index < kOsdColorCount; ++index) {
+        tables->hidden[index] = transparency.levels[index] == kTransparentLevel ? 0xFF : 0x00;
+    }
+    // Built once per call, so written as short loops without branches that
+    // the compiler turns into vector code.
+    for (int left = 0; left < kOsdColorCount; ++left) {
+        for (int right = 0; right < kOsdColorCount; ++right) {
+            const uint8_t takeRight = tables->hidden[left] & static_cast<uint8_t>(~tables->hidden[right]);
+            const uint8_t pixel = static_cast<uint8_t>(left ^ ((left ^ right) & takeRight));
+            tables->fourBitHigh[left * kOsdColorCount + right] = static_cast<uint8_t>(pixel << 4);
+            tables->fourBitLow[left * kOsdColorCount + right] = pixel;
+        }
     }
     uint8_t pairs[4];  // by pair, the left pixel in bit 1
     for (int pair = 0; pair < 4; ++pair) {
         pairs[pair] = ChoosePixel(transparency, pair >> 1, pair & 1);
     }
-    for (int byte = 0; byte < 256; ++byte) {
-        tables->oneBit[byte][0] = static_cast<uint8_t>(pairs[byte >> 6] << 4 | pairs[byte >> 4 & 3]);
-        tables->oneBit[byte][1] = static_cast<uint8_t>(pairs[byte >> 2 & 3] << 4 | pairs[byte & 3]);
+    uint8_t nibbles[16];  // the output byte of the two pairs in each half of an input byte
+    for (int nibble = 0; nibble < 16; ++nibble) {
+        nibbles[nibble] = static_cast<uint8_t>(pairs[nibble >> 2] << 4 | pairs[nibble & 3]);
     }
-    for (int index = 0; index < kOsdColorCount; ++index) {
-        tables->hidden[index] = transparency.levels[index] == kTransparentLevel ? 0xFF : 0x00;
+    for (int byte = 0; byte < 256; ++byte) {
+        tables->oneBit[byte][0] = nibbles[byte >> 4];
+        tables->oneBit[byte][1] = nibbles[byte & 15];
     }
 }
 
@@ -55,7 +64,8 @@ void SplitOneBitRow(const OsdRowTables &tables, const uint8_t *in, uint8_t *out,
 const OsdRowKernels &OsdRowKernelsFor(SimdLevel level) {
     return PickKernels({&kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41OsdRowKernels),
                         NUVUTILS_AVX2_KERNELS(Avx2OsdRowKernels), kNoKernels,
-                        NUVUTILS_AVX512_KERNELS(Avx512OsdRowKernels)},
+                        NUVUTILS_AVX512_KERNELS(Avx512OsdRowKernels),
+                        NUVUTILS_WASM_SIMD128_KERNELS(WasmSimd128OsdRowKernels)},
                        level);
 }
 

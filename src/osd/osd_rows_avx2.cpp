@@ -24,7 +24,7 @@ __m256i ChoosePixels(__m256i hidden, __m256i pairs) {
     const __m256i right = _mm256_and_si256(pairs, nibble);
     const __m256i takeRight =
         _mm256_andnot_si256(_mm256_shuffle_epi8(hidden, right), _mm256_shuffle_epi8(hidden, left));
-    return _mm256_xor_si256(left, _mm256_and_si256(_mm256_xor_si256(left, right), takeRight));
+    return _mm256_blendv_epi8(left, right, takeRight);
 }
 
 __m256i PackPixelPairs(__m256i pixels) { return _mm256_maddubs_epi16(pixels, _mm256_set1_epi16(0x0110)); }
@@ -41,12 +41,15 @@ void SplitFourBitRow256(const OsdRowTables &tables, const uint8_t *in, uint8_t *
     // which it writes again with the same bytes.
     for (std::size_t block = 0; block < outBytes; block += 32) {
         const std::size_t k = block + 32 <= outBytes ? block : outBytes - 32;
-        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 2 * k));
-        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 2 * k + 32));
-        // Packing works per half: output bytes 0-7, 16-23, 8-15, 24-31, put in order after.
+        // Packing works per half, so the first register takes input bytes 0-15
+        // and 32-47, the second 16-31 and 48-63: the packed bytes come out in order.
+        const __m256i first = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(in + 2 * k + 32),
+                                                  reinterpret_cast<const __m128i *>(in + 2 * k));
+        const __m256i second = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(in + 2 * k + 48),
+                                                   reinterpret_cast<const __m128i *>(in + 2 * k + 16));
         const __m256i packed = _mm256_packus_epi16(PackPixelPairs(ChoosePixels(hidden, first)),
                                                    PackPixelPairs(ChoosePixels(hidden, second)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k), _mm256_permute4x64_epi64(packed, 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k), packed);
     }
 }
 

@@ -1,5 +1,5 @@
 // The 4-bit row kernel on 128-bit registers, included into the namespace of
-// each file built for a vector instruction set (SSSE3 instructions and up).
+// each file built for a vector instruction set (SSE4.1 instructions and up).
 
 // 16 input bytes (pairs) to 16 chosen pixels, one per byte lane.
 inline __m128i ChoosePixels(__m128i hidden, __m128i pairs) {
@@ -7,7 +7,7 @@ inline __m128i ChoosePixels(__m128i hidden, __m128i pairs) {
     const __m128i left = _mm_and_si128(_mm_srli_epi16(pairs, 4), nibble);
     const __m128i right = _mm_and_si128(pairs, nibble);
     const __m128i takeRight = _mm_andnot_si128(_mm_shuffle_epi8(hidden, right), _mm_shuffle_epi8(hidden, left));
-    return _mm_xor_si128(left, _mm_and_si128(_mm_xor_si128(left, right), takeRight));
+    return _mm_blendv_epi8(left, right, takeRight);
 }
 
 // Pixels in byte lanes 2k and 2k + 1 to 16 x pixel 2k + pixel 2k + 1 in 16-bit lane k.

@@ -1,5 +1,5 @@
-// The 4-bit row kernel on 128-bit registers: 16 pairs per step. Built for
-// SSE4.1, the level whose CPUs all have the SSSE3 shuffles it uses.
+// The 4-bit row kernel on 128-bit registers: 16 pairs per step, with SSSE3's
+// shuffles and SSE4.1's byte blend.
 #include "osd/osd_rows.h"
 
 #if defined(NUVUTILS_HAVE_SSE41)

@@ -86,8 +86,9 @@ const RowKernels kScalarKernels = {
 };
 
 // A vector set with the jobs it leaves (null) taken from below, the set of
-// the level under it. Copied here, in code built for any x86-64, since the
-// wide levels' files may use their instructions for any of their code.
+// the level under it that the build has. Copied here, in code built for any
+// CPU of the target, since the wide levels' files may use their instructions
+// for any of their code.
 RowKernels Completed(const RowKernels &own, const RowKernels &below) {
     RowKernels kernels = own;
     for (int kind = 0; kind < 3; ++kind) {
@@ -113,7 +114,8 @@ struct CompletedSets {
     CompletedSets() : sets(), byLevel() {
         const RowKernels *const own[kSimdLevelCount] = {
             &kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41RowKernels), NUVUTILS_AVX2_KERNELS(Avx2RowKernels),
-            NUVUTILS_AVXVNNI_KERNELS(AvxVnniRowKernels), NUVUTILS_AVX512_KERNELS(Avx512RowKernels)};
+            NUVUTILS_AVXVNNI_KERNELS(AvxVnniRowKernels), NUVUTILS_AVX512_KERNELS(Avx512RowKernels),
+            NUVUTILS_WASM_SIMD128_KERNELS(WasmSimd128RowKernels)};
         sets[0] = kScalarKernels;
         byLevel[0] = &sets[0];
         for (int at = 1; at < kSimdLevelCount; ++at) {

@@ -66,6 +66,7 @@ const RowKernels *Sse41RowKernels();
 const RowKernels *Avx2RowKernels();
 const RowKernels *AvxVnniRowKernels();
 const RowKernels *Avx512RowKernels();
+const RowKernels *WasmSimd128RowKernels();
 
 }  // namespace nuv
 

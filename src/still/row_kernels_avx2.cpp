@@ -26,6 +26,7 @@ template <int BytesPerPixel, ChromaSamples kChroma>
 void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
 
 #include "still/row_kernels_simd.inl"
+#include "still/row_kernels_tiles128.inl"
 
 template <int BytesPerPixel, ChromaSamples kChroma>
 void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
@@ -163,7 +164,7 @@ const RowKernels kKernels = {
     TileLumaWide,
     TileChromaWide,
     {FullChromaRow<2>, FullChromaRow<3>, FullChromaRow<4>},
-    GatherBytes,
+    narrow::GatherBytes,
     16,
 };
 

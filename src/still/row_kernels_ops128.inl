@@ -1,10 +1,14 @@
 // The lane operations of the row kernels on 128-bit registers, included
-// inside a kernel file's namespace before row_kernels_simd.inl.
+// inside a kernel file's namespace before row_kernels_simd.inl and
+// row_kernels_tiles128.inl.
 
 using Vec = __m128i;
 constexpr int kLanes = 1;
 
-inline Vec LoadLanes(const uint8_t *at, int) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
+inline Vec Load16(const uint8_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
+inline Vec Load8(const uint8_t *at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)); }
+inline void Store16(uint8_t *at, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(at), v); }
+inline Vec LoadLanes(const uint8_t *at, int) { return Load16(at); }
 inline Vec Pattern(const int8_t (&pattern)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i *>(pattern)); }
 inline Vec Shuffle(Vec v, Vec pattern) { return _mm_shuffle_epi8(v, pattern); }
 inline Vec UnpackLow64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }

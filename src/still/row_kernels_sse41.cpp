@@ -22,6 +22,7 @@ template <int BytesPerPixel, ChromaSamples kChroma>
 void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
 
 #include "still/row_kernels_simd.inl"
+#include "still/row_kernels_tiles128.inl"
 
 template <int BytesPerPixel, ChromaSamples kChroma>
 void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {

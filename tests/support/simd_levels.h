@@ -13,8 +13,9 @@
 
 namespace simd_test {
 
-inline constexpr nuv::SimdLevel kAllLevels[] = {nuv::SimdLevel::Scalar, nuv::SimdLevel::Sse41, nuv::SimdLevel::Avx2,
-                                                nuv::SimdLevel::AvxVnni, nuv::SimdLevel::Avx512};
+inline constexpr nuv::SimdLevel kAllLevels[] = {nuv::SimdLevel::Scalar,  nuv::SimdLevel::Sse41,
+                                                nuv::SimdLevel::Avx2,    nuv::SimdLevel::AvxVnni,
+                                                nuv::SimdLevel::Avx512, nuv::SimdLevel::WasmSimd128};
 
 // A test name's part for level.
 inline std::string TestName(nuv::SimdLevel level) {
@@ -27,6 +28,8 @@ inline std::string TestName(nuv::SimdLevel level) {
             return "AvxVnni";
         case nuv::SimdLevel::Avx512:
             return "Avx512";
+        case nuv::SimdLevel::WasmSimd128:
+            return "WasmSimd128";
         case nuv::SimdLevel::Scalar:
             break;
     }

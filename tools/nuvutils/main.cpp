@@ -13,6 +13,7 @@
 #include "decoding/picture_decoder.h"
 #include "info/info_apart.h"
 #include "info/info_options.h"
+#include "io/file_io.h"
 #include "isolation/decode_worker.h"
 #include "nuvUtils.h"
 #include "osd/osd_apart.h"
@@ -75,7 +76,8 @@ int main(int argc, char **argv) try {
     tool::SetVerbose(verbose);
     for (const tool::DeclaredCommand &command : commands) {
         if (command.command->parsed()) {
-            return command.run();
+            const int status = command.run();
+            return tool::FinishStandardOutput(status);
         }
     }
     return tool::kExitUsage;

@@ -121,20 +121,63 @@ bool OutputPathFor(const std::string &input, const OutputNaming &naming, const s
     return true;
 }
 
-std::string CollisionHint(const std::string &first, const std::string &second, const OutputNaming &naming) {
-    const std::filesystem::path a(first);
-    const std::filesystem::path b(second);
-    if (Resolved(first) == Resolved(second)) {
-        return " (the same input is given twice)";
+namespace {
+
+// More lines than this would hide the advice below them.
+constexpr size_t kCollisionsListed = 10;
+
+}  // namespace
+
+std::string JoinedNames(const std::vector<std::string> &names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + ShownName(names[i]);
     }
-    if (!naming.keepExtension && a.filename() != b.filename()) {
-        return " (--keep-extension names the frames NAME.EXT.ybr)";
+    return text;
+}
+
+std::string CollisionReport(const std::vector<Collision> &collisions, const OutputNaming &naming,
+                            const std::string &extension) {
+    bool sameInput = false;
+    bool extensions = false;
+    bool folders = false;
+    for (const Collision &collision : collisions) {
+        for (size_t i = 0; i < collision.inputs.size(); ++i) {
+            for (size_t j = i + 1; j < collision.inputs.size(); ++j) {
+                const std::filesystem::path a(collision.inputs[i]);
+                const std::filesystem::path b(collision.inputs[j]);
+                if (Resolved(a.string()) == Resolved(b.string())) {
+                    sameInput = true;
+                } else if (a.filename() != b.filename()) {
+                    extensions = extensions || !naming.keepExtension;
+                } else {
+                    folders = folders || (!naming.folder.empty() && naming.relativeTo.empty());
+                }
+            }
+        }
     }
-    if (!naming.folder.empty() && naming.relativeTo.empty()) {
-        return " (--relative-to BASE keeps each input's folder below BASE under -O, or --beside-input writes each "
-               "frame beside its input)";
+    std::string text = collisions.size() == 1 ? "an output would be written twice"
+                                              : std::to_string(collisions.size()) + " outputs would be written twice";
+    text += "; nothing was written:";
+    for (size_t i = 0; i < collisions.size() && i < kCollisionsListed; ++i) {
+        const Collision &collision = collisions[i];
+        text += "\n  " + JoinedNames(collision.inputs) + (collision.inputs.size() == 2 ? " would both" : " would all") +
+                " be written to " + ShownName(collision.output);
     }
-    return "";
+    if (collisions.size() > kCollisionsListed) {
+        text += "\n  and " + std::to_string(collisions.size() - kCollisionsListed) + " more";
+    }
+    if (sameInput) {
+        text += "\nthe same input is given twice: give it once";
+    }
+    if (extensions) {
+        text += "\nnames that differ only in extension: --keep-extension names the outputs NAME.EXT" + extension;
+    }
+    if (folders) {
+        text += "\none name in several folders: --relative-to BASE keeps each input's folder below BASE under -O, "
+                "or --beside-input writes each output beside its input";
+    }
+    return text;
 }
 
 }  // namespace tool

@@ -37,9 +37,21 @@ struct OutputNaming {
 bool OutputPathFor(const std::string &input, const OutputNaming &naming, const std::string &extension,
                    std::string *path, std::string *error);
 
-// What a person can do when the outputs of inputs first and second would be
-// one file, as " (...)" naming the option that solves it; empty when none does.
-std::string CollisionHint(const std::string &first, const std::string &second, const OutputNaming &naming);
+// "a, b and c", each name shown with its control characters escaped.
+std::string JoinedNames(const std::vector<std::string> &names);
+
+// Inputs whose outputs would be one file.
+struct Collision {
+    std::string output;
+    std::vector<std::string> inputs;
+};
+
+// Every collision of a batch in one message: a line for each (the first few
+// when there are many), then each option that solves a kind of them (the same
+// input given twice, names that differ only in extension, one name in several
+// folders). extension is the outputs' own (".ybr").
+std::string CollisionReport(const std::vector<Collision> &collisions, const OutputNaming &naming,
+                            const std::string &extension);
 
 }  // namespace tool
 

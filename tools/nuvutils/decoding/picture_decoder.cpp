@@ -487,22 +487,25 @@ bool DecodeRgba(const PictureFile &file, RgbaImage *image, std::string *error) {
             *error = "the picture is too large";
             return false;
         }
-        // The decoded copy and the RGBA pixels handed back.
+        // The RGBA pixels handed back and, for a picture to turn upright, its decoded copy.
         *error = WholePictureRefusal(picture.width(), picture.height(), 8);
         if (!error->empty()) {
             return false;
         }
-        // Turning a picture upright needs it whole, so it is read into memory first.
-        picture = ToSrgb8(picture).copy_memory().autorot();
+        // Turning a picture upright needs it whole, so it is read into memory
+        // first; one stored upright streams into the pixels handed back.
+        picture = ToSrgb8(picture);
+        if (Orientation(picture) != 1) {
+            picture = picture.copy_memory().autorot();
+        }
         if (!picture.has_alpha()) {
             picture = picture.bandjoin_const({255.0});
         }
-        size_t size = 0;
-        void *pixels = picture.write_to_memory(&size);
         image->width = picture.width();
         image->height = picture.height();
-        image->pixels.assign(static_cast<uint8_t *>(pixels), static_cast<uint8_t *>(pixels) + size);
-        g_free(pixels);
+        image->pixels.assign(static_cast<size_t>(bytes), 0);
+        picture.write(VImage::new_from_memory(image->pixels.data(), image->pixels.size(), picture.width(),
+                                              picture.height(), 4, VIPS_FORMAT_UCHAR));
         return true;
     } catch (const vips::VError &e) {
         *error = DecoderReason(e);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "batch/input_tree.h"
+#include "batch/output_paths.h"
 #include "cli/exit_codes.h"
 #include "decoding/decode_limits.h"
 #include "info/info_apart.h"
@@ -11,11 +13,24 @@
 namespace tool {
 
 int RunInfo(const InfoRequest &request) {
+    InputSearch search;
+    std::string error;
+    if (!FindInputs(request.files, TreeFiles::PicturesAndConverted, &search, &error)) {
+        std::fprintf(stderr, "nuvutils info: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    const std::string skipped = SkippedText(search);
+    if (search.inputs.empty()) {
+        std::fprintf(stderr, "nuvutils info: no pictures or converted files found in %s%s\n",
+                     JoinedNames(request.files).c_str(), skipped.empty() ? "" : ("; " + skipped).c_str());
+        return kExitFailed;
+    }
     SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
     DecodeWorker worker;
     worker.Prestart();
     int status = kExitSuccess;
-    for (const std::string &file : request.files) {
+    for (const FoundInput &found : search.inputs) {
+        const std::string &file = found.path;
         try {
             FileDescription description = DescribeFileApart(&worker, file);
             std::fputs(description.text.c_str(), stdout);
@@ -32,6 +47,10 @@ int RunInfo(const InfoRequest &request) {
                          e.what());
             status = kExitFailed;
         }
+    }
+    if (search.folders != 0) {
+        std::printf("%zu %s found%s\n", search.inputs.size(), search.inputs.size() == 1 ? "file" : "files",
+                    skipped.empty() ? "" : ("; " + skipped).c_str());
     }
     return status;
 }

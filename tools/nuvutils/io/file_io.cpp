@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 
+#include "cli/exit_codes.h"
 #include "text/shown_name.h"
 
 namespace tool {
@@ -276,6 +279,17 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::st
                     error);
     }
     return read || Fail("read", name, Reason(failure), error);
+}
+
+int FinishStandardOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return status;
+    }
+    const int failure = errno;
+    std::fprintf(stderr, "nuvutils: cannot write standard output: %s (redirect it to a file with room)\n",
+                 failure != 0 ? std::strerror(failure) : "write error");
+    return status == kExitSuccess ? kExitFailed : status;
 }
 
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error) {

@@ -40,6 +40,11 @@ void CleanUpWhenInterrupted(void (*cleanup)());
 // 0 when every byte went out to the descriptor, else the system's error.
 int WriteAll(int fd, const std::vector<uint8_t> &bytes);
 
+// The exit status once the messages and descriptions printed on standard
+// output are out: a write that failed there (a full disk, /dev/full, a closed
+// pipe) is told on standard error and fails the run.
+int FinishStandardOutput(int status);
+
 // bytes as the whole content of path (or standard output); false with *error
 // set, as "cannot write NAME: REASON", on failure. A new file gets the
 // permissions that the umask allows, a replaced one keeps its own; a device or

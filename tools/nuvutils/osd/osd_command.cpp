@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "batch/output_paths.h"
 #include "cli/exit_codes.h"
 #include "decoding/picture_decoder.h"
 #include "formats/bmp_image.h"
@@ -19,56 +18,83 @@ namespace tool {
 
 namespace {
 
-int Fail(const OsdRequest &request, const std::string &message) {
-    std::fprintf(stderr, "nuvutils osd: %s: %s\n", InputName(request.input).c_str(), message.c_str());
-    return kExitFailed;
+struct OsdOutcome {
+    bool ok = false;
+    std::string message;  // a line that names the file: on success, what was made; else why not
+};
+
+OsdOutcome Failed(const std::string &input, const std::string &message) {
+    return {false, InputName(input) + ": " + message};
+}
+
+OsdOutcome ConvertOne(const PlannedJob &job, const OsdRequest &request, DecodeWorker *worker) {
+    std::string error;
+    OsdSource source;
+    if (!MakeOsdSourceApart(worker, job.input, request.options, &source, &error)) {
+        return Failed(job.input, error);
+    }
+    if (!request.levels.empty()) {
+        for (size_t i = 0; i < 16; ++i) {
+            source.levels.levels[i] = request.levels[i];
+        }
+        source.haveLevels = true;
+    }
+    std::vector<uint8_t> osd;
+    LibraryResult result = ConvertOsd(source.bitmap, source.haveLevels ? &source.levels : nullptr, &osd);
+    if (result.status != 0) {
+        BmpFacts facts;
+        ReadBmpFacts(source.bitmap, &facts);
+        return {false, OsdFailureText(InputName(job.input), facts, result)};
+    }
+    if (!WriteWholeFile(job.output, osd, &error)) {
+        return Failed(job.input, error);
+    }
+    if (!request.where.preview.empty() && !WritePreview(osd, request.where.preview, &error)) {
+        return Failed(job.input, "the OSD buffer was written to " + ShownName(job.output) + ", its preview was not: " +
+                                     error);
+    }
+    return {true, ShownName(job.output) + ": OSD buffer of " + std::to_string(osd.size()) + " bytes (" +
+                      source.origin + ")"};
 }
 
 }  // namespace
 
 int RunOsd(const OsdRequest &request) {
-    try {
-        std::string error;
-        if (!CheckOutputs({request.input}, {{"-o", request.output}, {"--preview", request.preview}}, &error)) {
-            std::fprintf(stderr, "nuvutils osd: %s\n", error.c_str());
-            return kExitUsage;
-        }
-        SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
-        OsdSource source;
-        DecodeWorker worker;
-        worker.Prestart();
-        if (!MakeOsdSourceApart(&worker, request.input, request.options, &source, &error)) {
-            return Fail(request, error);
-        }
-        if (!request.levels.empty()) {
-            for (size_t i = 0; i < 16; ++i) {
-                source.levels.levels[i] = request.levels[i];
-            }
-            source.haveLevels = true;
-        }
-
-        std::vector<uint8_t> osd;
-        LibraryResult result = ConvertOsd(source.bitmap, source.haveLevels ? &source.levels : nullptr, &osd);
-        if (result.status != 0) {
-            BmpFacts facts;
-            ReadBmpFacts(source.bitmap, &facts);
-            std::fprintf(stderr, "nuvutils osd: %s\n", OsdFailureText(InputName(request.input), facts, result).c_str());
-            return kExitFailed;
-        }
-        if (!WriteWholeFile(request.output, osd, &error)) {
-            return Fail(request, error);
-        }
-        if (!request.preview.empty() && !WritePreview(osd, request.preview, &error)) {
-            return Fail(request, error);
-        }
-        if (!request.quiet) {
-            std::printf("%s: OSD buffer of %zu bytes (%s)\n", ShownName(request.output).c_str(), osd.size(),
-                        source.origin.c_str());
-        }
-        return kExitSuccess;
-    } catch (const std::exception &e) {
-        return Fail(request, std::string("out of memory or internal failure: ") + e.what());
+    BatchPlan plan;
+    int status = kExitSuccess;
+    if (!PlanBatch("osd", request.where, ".osd", &plan, &status)) {
+        return status;
     }
+    SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
+    DecodeWorker worker;
+    worker.Prestart();
+    std::vector<std::string> failures;
+    const bool single = plan.jobs.size() == 1 && plan.search.folders == 0;
+    for (const PlannedJob &job : plan.jobs) {
+        OsdOutcome outcome;
+        try {
+            outcome = ConvertOne(job, request, &worker);
+        } catch (const std::exception &e) {
+            outcome = Failed(job.input, std::string("out of memory or internal failure: ") + e.what());
+        }
+        if (!outcome.ok) {
+            failures.push_back(outcome.message);
+        } else if (!request.quiet && (single || Verbose())) {
+            std::printf("%s\n", outcome.message.c_str());
+        }
+    }
+    if (single && !failures.empty()) {
+        std::fprintf(stderr, "nuvutils osd: %s\n", failures[0].c_str());
+    } else if (!failures.empty()) {
+        std::fprintf(stderr, "nuvutils osd: %zu of %zu pictures failed:\n", failures.size(), plan.jobs.size());
+        for (const std::string &failure : failures) {
+            std::fprintf(stderr, "  %s\n", failure.c_str());
+        }
+    }
+    if (!single && !request.quiet) {
+        std::printf("%s\n", BatchSummary(request.where, plan, failures.size(), "OSD buffers").c_str());
+    }
+    return failures.empty() ? kExitSuccess : kExitFailed;
 }
 
 }  // namespace tool

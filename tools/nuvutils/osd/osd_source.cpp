@@ -18,6 +18,7 @@
 #include "formats/file_kind.h"
 #include "formats/library_rules.h"
 #include "library/failure_text.h"
+#include "osd/own_colors.h"
 
 namespace tool {
 
@@ -254,10 +255,33 @@ bool IndexByColorTable(const std::vector<uint8_t> &bytes, const RgbaImage &sourc
     return true;
 }
 
+// How a picture larger than an overlay can be was fitted inside the frame.
+struct Fitting {
+    bool fitted = false;
+    int64_t width = 0;  // the picture's own size
+    int64_t height = 0;
+    Placement place;
+
+    // "the picture is W x H[ with N colours]": its own size first.
+    std::string Own(const std::string &colors) const {
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + colors;
+    }
+
+    // Then what fitting made of it: "...; fitted to w x h".
+    std::string Text(const std::string &colors) const {
+        return Own(colors) + "; fitted to " + std::to_string(place.shownWidth) + " x " +
+               std::to_string(place.shownHeight);
+    }
+};
+
+std::string WithColors(size_t count) {
+    return count == 0 ? " with more than 16 colours" : " with " + std::to_string(count) + " colours";
+}
+
 // The whole picture as RGBA; one larger than an overlay can be is fitted
 // inside the frame first, as still frames are.
 bool DecodeForOverlay(const PictureFile &file, const PictureFacts &header, const OsdOptions &options,
-                      RgbaImage *rgba, std::string *origin, std::string *error) {
+                      RgbaImage *rgba, Fitting *fitting, std::string *error) {
     const int32_t frameHeight = FrameHeightFor(options.frameSize);
     std::string raw;
     if (FitsOverlay(header.width, header.height, frameHeight)) {
@@ -267,22 +291,23 @@ bool DecodeForOverlay(const PictureFile &file, const PictureFacts &header, const
         }
         return true;
     }
-    Placement place = PlacePicture(header.width, header.height, frameHeight, options.aspect, options.fit);
+    fitting->fitted = true;
+    fitting->width = header.width;
+    fitting->height = header.height;
+    fitting->place = PlacePicture(header.width, header.height, frameHeight, options.aspect, options.fit);
     // The fitted picture's pixels and the fixed buffers beside the pipeline.
     constexpr int64_t kBesidePipeline = int64_t{32} << 20;
     SetPictureThreads(ThreadsWithin(header, CurrentDecodeLimits().memoryBytes - kBesidePipeline -
                                                 static_cast<int64_t>(file.bytes.size()),
                                     static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
     try {
-        rgba->pixels = ShownPixels(file, header, place, options.scale, nullptr);
+        rgba->pixels = ShownPixels(file, header, fitting->place, options.scale, nullptr);
     } catch (const vips::VError &e) {
         *error = DecodeFailureText(file.bytes, DecoderReason(e));
         return false;
     }
-    rgba->width = place.shownWidth;
-    rgba->height = place.shownHeight;
-    *origin = "fitted from " + std::to_string(header.width) + " x " + std::to_string(header.height) + " to " +
-              std::to_string(place.shownWidth) + " x " + std::to_string(place.shownHeight) + ", ";
+    rgba->width = fitting->place.shownWidth;
+    rgba->height = fitting->place.shownHeight;
     return true;
 }
 
@@ -346,15 +371,35 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
         }
     }
     RgbaImage rgba;
-    std::string fitted;
-    if (!DecodeForOverlay(decoded, header, options, &rgba, &fitted, error)) {
+    Fitting fitting;
+    if (!DecodeForOverlay(decoded, header, options, &rgba, &fitting, error)) {
         return false;
     }
     // The geometry is checked before any quantisation, which takes long on a big picture.
     if (!options.pad && !OsdGeometryObstacles(rgba.width, rgba.height).empty()) {
-        *error = OsdGeometryText("the picture", rgba.width, rgba.height);
+        *error = fitting.fitted
+                     ? OsdGeometryText(fitting.Own("") + "; fitted inside the frame it", rgba.width, rgba.height)
+                     : OsdGeometryText("the picture", rgba.width, rgba.height);
         return false;
     }
+    // A picture of few colours keeps them through the fitting, quantised or not.
+    OwnColors own;
+    if (fitting.fitted) {
+        std::string raw;
+        if (!FindOwnColors(file, decoded, header, fitting.place, &own, &raw)) {
+            *error = DecodeFailureText(file.bytes, raw);
+            return false;
+        }
+        if (own.few) {
+            MapToOwnColors(rgba, own.colors, &picture->image);
+            if (!FitOsdGeometry(options.pad, &picture->image, error)) {
+                return false;
+            }
+            picture->origin = fitting.Text(WithColors(own.count)) + ", its own colours kept";
+            return true;
+        }
+    }
+    const std::string fitted = fitting.fitted ? fitting.Text(WithColors(own.count)) + ", " : "";
     if (kind == FileKind::Bitmap && IndexByColorTable(file.bytes, rgba, &picture->image) &&
         FitOsdGeometry(options.pad, &picture->image, error) && picture->image.palette.size() <= kOsdColors) {
         picture->origin = fitted + "the bitmap's colour table kept";
@@ -368,7 +413,8 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
         return true;
     }
     if (!options.quantize) {
-        *error = "the picture has " + std::to_string(CountColors(rgba)) +
+        const std::string colors = fitting.fitted ? fitted + "it has " : "the picture has ";
+        *error = colors + std::to_string(CountColors(rgba)) +
                  " colours; an OSD overlay has at most 16 (add --quantize to reduce them)";
         return false;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "batch/output_folders.h"
 #include "batch/output_paths.h"
 #include "cli/exit_codes.h"
 #include "formats/converted_files.h"
@@ -114,9 +115,15 @@ int RunPreview(const PreviewRequest &request) {
     try {
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!CheckOutputs({request.input, request.overlay}, {{"-o", request.output}}, &error)) {
+        const OutputFile output{"-o", request.output};
+        if (!CheckOutputs({request.input, request.overlay}, {output}, &error) ||
+            !CheckNotTerminal(output, request.force, &error)) {
             std::fprintf(stderr, "nuvutils preview: %s\n", error.c_str());
             return kExitUsage;
+        }
+        if (!CheckOutputFile(output, &error)) {
+            std::fprintf(stderr, "nuvutils preview: %s\n", error.c_str());
+            return kExitFailed;
         }
         if (!ReadWholeFile(request.input, &bytes, &error)) {
             return Fail(request.input, error);

@@ -19,6 +19,7 @@ struct PreviewRequest {
     std::string overlay;              // OSD buffer shown over the still frame
     std::vector<int32_t> overlayAt;   // X, Y in stored frame pixels; empty: 0, 0
     bool quiet = false;
+    bool force = false;  // a PNG onto a terminal
 };
 
 // Returns the exit status.

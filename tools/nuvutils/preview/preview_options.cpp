@@ -32,6 +32,7 @@ DeclaredCommand DeclarePreviewCommand(CLI::App *app, const ToolSwitches *switche
         ->expected(2)
         ->check(CLI::NonNegativeNumber)
         ->needs(overlay);
+    command->add_flag("--force", preview->force, "Write the PNG to standard output even when it is a terminal");
     command->footer(
         "An OSD buffer alone is shown at its stored pixels, full width, with alpha from its blend levels: it belongs "
         "to no video format, so --aspect, --safe-area and --osd apply to still frames only.");

@@ -26,22 +26,12 @@ namespace tool {
 
 namespace {
 
-struct StillJob {
-    std::string input;
-    std::string output;
-};
-
 struct JobOutcome {
     bool ok = false;
     std::string message;
 };
 
 ProgressBar *g_singleBar = nullptr;
-
-// Where a batch's frames went, for its summary.
-std::string Destination(const StillRequest &request) {
-    return request.besideInput ? std::string("beside their inputs") : "in " + ShownName(request.outputDir);
-}
 
 void NUVUTILS_CALL OnSingleProgress(int32_t percent) {
     if (g_singleBar != nullptr) {
@@ -52,7 +42,7 @@ void NUVUTILS_CALL OnSingleProgress(int32_t percent) {
 // Reading, decoding, conversion and writing run in parallel, each picture
 // decoded in the job slot's worker; only a failed conversion is repeated
 // alone, by ConvertStill, to read its text.
-JobOutcome RunJob(const StillJob &job, const StillRequest &request, int decoderThreads, MemoryBudget *budget,
+JobOutcome RunJob(const PlannedJob &job, const StillRequest &request, int decoderThreads, MemoryBudget *budget,
                   DecodeWorker *worker) {
     JobOutcome outcome;
     try {
@@ -73,7 +63,9 @@ JobOutcome RunJob(const StillJob &job, const StillRequest &request, int decoderT
         // The preview shows the frame at the aspect it was made for.
         StillView view;
         view.aspect = request.options.aspect;
-        if (!request.preview.empty() && !WritePreview(frame, request.preview, view, &outcome.message)) {
+        if (!request.where.preview.empty() && !WritePreview(frame, request.where.preview, view, &outcome.message)) {
+            outcome.message = "the frame was written to " + ShownName(job.output) + ", its preview was not: " +
+                              outcome.message;
             return outcome;
         }
         outcome.ok = true;
@@ -83,87 +75,15 @@ JobOutcome RunJob(const StillJob &job, const StillRequest &request, int decoderT
     return outcome;
 }
 
-bool PlanJobs(const StillRequest &request, std::vector<StillJob> *jobs) {
-    const bool inFolders = !request.outputDir.empty() || request.besideInput;
-    if (request.output.empty() == !inFolders) {
-        std::fprintf(stderr, "nuvutils still: give either -o OUT (one input), -O DIR or --beside-input\n");
-        return false;
-    }
-    if (!request.output.empty() && request.inputs.size() != 1) {
-        std::fprintf(stderr, "nuvutils still: -o takes one input; use -O DIR or --beside-input for %zu inputs\n",
-                     request.inputs.size());
-        return false;
-    }
-    if (!request.preview.empty() && request.inputs.size() != 1) {
-        std::fprintf(stderr, "nuvutils still: --preview takes one input\n");
-        return false;
-    }
-    const OutputNaming naming{request.outputDir, request.relativeTo, request.keepExtension};
-    const char *option = !request.output.empty() ? "-o" : request.besideInput ? "--beside-input" : "-O";
-    std::map<std::string, std::string> claimed;
-    std::vector<OutputFile> outputs;
-    for (const std::string &input : request.inputs) {
-        StillJob job{input, request.output};
-        if (job.output.empty()) {
-            if (IsStandardStream(input)) {
-                std::fprintf(stderr, "nuvutils still: standard input (-) has no name for %s; give -o OUT\n", option);
-                return false;
-            }
-            std::string error;
-            if (!OutputPathFor(input, naming, ".ybr", &job.output, &error)) {
-                std::fprintf(stderr, "nuvutils still: %s\n", error.c_str());
-                return false;
-            }
-            auto [where, fresh] = claimed.emplace(job.output, input);
-            if (!fresh) {
-                std::fprintf(stderr, "nuvutils still: %s and %s would both be written to %s; nothing was written%s\n",
-                             ShownName(where->second).c_str(), ShownName(input).c_str(),
-                             ShownName(job.output).c_str(), CollisionHint(where->second, input, naming).c_str());
-                return false;
-            }
-        }
-        outputs.push_back({option, job.output});
-        jobs->push_back(job);
-    }
-    if (!request.preview.empty()) {
-        outputs.push_back({"--preview", request.preview});
-    }
-    std::string error;
-    if (!CheckOutputs(request.inputs, outputs, &error)) {
-        std::fprintf(stderr, "nuvutils still: %s\n", error.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The folders that -O and --relative-to name, made before any job starts.
-bool MakeOutputFolders(const StillRequest &request, const std::vector<StillJob> &jobs) {
-    if (request.outputDir.empty()) {
-        return true;
-    }
-    for (const StillJob &job : jobs) {
-        std::error_code failure;
-        const std::filesystem::path folder = std::filesystem::path(job.output).parent_path();
-        std::filesystem::create_directories(folder, failure);
-        if (failure) {
-            std::fprintf(stderr, "nuvutils still: cannot create %s: %s\n", ShownName(folder.string()).c_str(),
-                         failure.message().c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 int RunStill(const StillRequest &request) {
-    std::vector<StillJob> jobs;
-    if (!PlanJobs(request, &jobs)) {
-        return kExitUsage;
+    BatchPlan plan;
+    int status = kExitSuccess;
+    if (!PlanBatch("still", request.where, ".ybr", &plan, &status)) {
+        return status;
     }
-    if (!MakeOutputFolders(request, jobs)) {
-        return kExitFailed;
-    }
+    const std::vector<PlannedJob> &jobs = plan.jobs;
 
     std::vector<JobOutcome> outcomes(jobs.size());
     MemoryBudget budget(MemoryBudget::BatchTotal());
@@ -221,12 +141,12 @@ int RunStill(const StillRequest &request) {
                 std::printf("%s: still frame of %d bytes\n", ShownName(jobs[0].output).c_str(),
                             request.options.frameSize);
             } else {
-                std::printf("%zu still frames %s\n", jobs.size(), Destination(request).c_str());
+                std::printf("%s\n", BatchSummary(request.where, plan, 0, "still frames").c_str());
             }
         }
         return kExitSuccess;
     }
-    if (jobs.size() == 1) {
+    if (jobs.size() == 1 && plan.search.folders == 0) {
         std::fprintf(stderr, "nuvutils still: %s: %s\n", InputName(jobs[0].input).c_str(), outcomes[0].message.c_str());
     } else {
         std::fprintf(stderr, "nuvutils still: %zu of %zu pictures failed:\n", failed, jobs.size());
@@ -236,8 +156,7 @@ int RunStill(const StillRequest &request) {
             }
         }
         if (!request.quiet) {
-            std::printf("%zu of %zu still frames %s\n", jobs.size() - failed, jobs.size(),
-                        Destination(request).c_str());
+            std::printf("%s\n", BatchSummary(request.where, plan, failed, "still frames").c_str());
         }
     }
     return kExitFailed;

@@ -9,22 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_plan.h"
 #include "isolation/decode_options.h"
 #include "still/still_source.h"
 
 namespace tool {
 
 struct StillRequest {
-    std::vector<std::string> inputs;
-    std::string output;     // -o, one input only
-    std::string outputDir;  // -O, NAME.ybr for each input NAME.*
-    std::string relativeTo;  // with -O: each input's folder below it is kept
-    bool besideInput = false;  // NAME.ybr in each input's folder
-    bool keepExtension = false;  // NAME.EXT.ybr instead
+    OutputChoice where;
     StillOptions options;
     bool antiFlicker = false;
     unsigned jobs = 0;  // 0: one per core
-    std::string preview;
     bool quiet = false;
     DecodeLimitOptions limits;
 };

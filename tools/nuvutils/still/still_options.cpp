@@ -28,20 +28,20 @@ DeclaredCommand DeclareStillCommand(CLI::App *app, const ToolSwitches *switches)
     CLI::App *command = app->add_subcommand(
         "still", "Pictures of any kind (PNG, JPEG, WebP, TIFF, GIF, HEIF, bitmap, Targa) to still frames "
                  "(720 x 576 PAL or 720 x 480 NTSC)");
-    command->add_option("inputs", still.inputs, "Pictures to convert; - reads one from standard input")->required();
+    command->add_option("inputs", still.where.inputs, "Pictures and folders of pictures to convert; - reads one from standard input")->required();
     CLI::Option *output =
-        command->add_option("-o,--output", still.output, "Still frame file, for one input; -o - writes standard output");
+        command->add_option("-o,--output", still.where.output, "Still frame file, for one input; -o - writes standard output");
     CLI::Option *outputDir =
-        command->add_option("-O,--output-dir", still.outputDir, "Folder for NAME.ybr of each input NAME.*")
+        command->add_option("-O,--output-dir", still.where.outputDir, "Folder for NAME.ybr of each input NAME.*, the tree below each folder given mirrored in it")
             ->excludes(output);
-    command->add_flag("--beside-input", still.besideInput, "Write each frame beside its input, as NAME.ybr in its folder")
+    command->add_flag("--beside-input", still.where.besideInput, "Write each frame beside its input, as NAME.ybr in its folder")
         ->excludes(output)
         ->excludes(outputDir);
     command
-        ->add_option("--relative-to", still.relativeTo,
+        ->add_option("--relative-to", still.where.relativeTo,
                      "With -O: keep each input's folder below BASE, so that -O DIR mirrors the tree under BASE")
         ->needs(outputDir);
-    command->add_flag("--keep-extension", still.keepExtension, "Name each frame NAME.EXT.ybr, not NAME.ybr")
+    command->add_flag("--keep-extension", still.where.keepExtension, "Name each frame NAME.EXT.ybr, not NAME.ybr")
         ->excludes(output);
     AddGeometryOptions(command, &line->geometry, "", Surround::Background);
     command
@@ -52,14 +52,15 @@ DeclaredCommand DeclareStillCommand(CLI::App *app, const ToolSwitches *switches)
     command->add_flag("--anti-flicker", still.antiFlicker, "Filter the picture against interlace flicker first");
     command->add_option("--jobs", still.jobs, "Pictures read and written at once (default: one per core)")
         ->check(CLI::Range(1u, kMostWritesAtOnce));
-    command->add_option("--preview", still.preview, "Also write a PNG preview of the frame, for one input");
+    command->add_option("--preview", still.where.preview, "Also write a PNG preview of the frame, for one input");
+    command->add_flag("--force", still.where.force, "Write a frame to standard output even when it is a terminal");
     AddDecodeLimitOptions(command, &still.limits);
 
     auto run = [line, switches]() {
         StillRequest &request = line->request;
         // A converted file on standard output leaves no room for messages there.
         request.quiet =
-            switches->quiet || IsStandardStream(request.output) || IsStandardStream(request.preview);
+            switches->quiet || IsStandardStream(request.where.output) || IsStandardStream(request.where.preview);
         const FrameGeometry geometry = ParsedGeometry(line->geometry);
         StillOptions &options = request.options;
         options.frameSize = geometry.frameSize;

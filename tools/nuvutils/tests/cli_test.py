@@ -11,6 +11,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -645,7 +646,7 @@ class PreviewTest(ToolTest):
             (["--osd", osd, "--osd-at", "-2,0"], 2, "--osd-at"),
             (["--osd", osd, "--osd-at", "2"], 2, "--osd-at"),
             (["--osd-at", "2,2"], 2, "--osd"),
-            (["--raw-pixels", "--aspect", "4:3"], 2, "excludes"),
+            (["--raw-pixels", "--aspect", "4:3"], 2, "--aspect and --raw-pixels cannot be given together"),
             (["--aspect", "3:2"], 2, "--aspect"),
             (["--osd", osd, "--osd-at", "642,0"], 1, "does not fit the 720 x 576 frame"),
             (["--osd", osd, "--osd-at", "0,562"], 1, "does not fit"),
@@ -1140,19 +1141,25 @@ class MessagesTest(ToolTest):
             (["osd", missing, "-o", self.path("x.osd")], "cannot read %s: No such file or directory" % missing),
             (["preview", missing, "-o", self.path("x.png")], "cannot read %s: No such file or directory" % missing),
             (["info", missing], "cannot read %s: No such file or directory" % missing),
-            (["still", folder, "-o", self.path("x.ybr")], "cannot read %s: Is a directory" % folder),
-            (["info", folder], "cannot read %s: Is a directory" % folder),
-            (["still", card, "-o", folder], "cannot write %s: Is a directory" % folder),
-            (["still", card, "-o", nowhere + ".ybr"], "cannot write %s.ybr: No such file or directory" % nowhere),
-            (["osd", sample("menu.bmp"), "-o", nowhere + ".osd"],
-             "cannot write %s.osd: No such file or directory" % nowhere),
-            (["preview", frame, "-o", nowhere + ".png"], "cannot write %s.png: No such file or directory" % nowhere),
+            (["still", folder, "-o", self.path("x.ybr")], "no pictures found in %s" % folder),
+            (["info", folder], "no pictures or converted files found in %s" % folder),
+            (["still", card, "-o", folder], "-o %s is a folder; give a file name" % folder),
+            (["still", card, "-o", folder + "/"], "-o %s/ names a folder; give a file name" % folder),
+            (["still", card, "-O", card], "cannot make the folder %s: it is a file (give a folder)" % card),
+        ]
+        # A missing folder is found before anything is converted or written.
+        missing_folder = "the folder %s does not exist (create it first)" % os.path.dirname(nowhere)
+        cases += [
+            (["still", card, "-o", nowhere + ".ybr"], "cannot write %s.ybr: %s" % (nowhere, missing_folder)),
+            (["osd", sample("menu.bmp"), "-o", nowhere + ".osd"], "cannot write %s.osd: %s" % (nowhere, missing_folder)),
+            (["preview", frame, "-o", nowhere + ".png"], "cannot write %s.png: %s" % (nowhere, missing_folder)),
             (["still", card, "-o", self.path("x.ybr"), "--preview", nowhere + ".png"],
-             "cannot write %s.png: No such file or directory" % nowhere),
+             "cannot write %s.png: %s" % (nowhere, missing_folder)),
         ]
         for arguments, text in cases:
             with self.subTest(arguments=arguments):
                 self.check(run(*arguments), 1, text)
+        self.assertFalse(os.path.exists(self.path("x.ybr")))
 
     def test_permission_denied_for_reading_and_writing(self):
         os.chmod(self.dir, 0o755)
@@ -1254,11 +1261,7 @@ class MessagesTest(ToolTest):
         cases = [
             (["info"], "nuvutils info: no file to look at"),
             (["still", "-o", self.path("x.ybr")], "nuvutils still: no picture to convert"),
-            (["osd", sample("menu.bmp")], "nuvutils osd: the option --output is needed"),
-            (["osd", sample("menu.bmp"), "-o", self.path("x.osd"), "--levels", ",".join(["0"] * 17)],
-             "nuvutils osd: --levels takes at most 16 values; 17 given"),
-            (["osd", sample("menu.bmp"), "-o", self.path("x.osd"), "--levels", "0,1,2"],
-             "nuvutils osd: --levels needs at least 16 values"),
+            (["osd", sample("menu.bmp")], "nuvutils osd: give either -o OUT (one input), -O DIR or --beside-input"),
             ([], "nuvutils: give a subcommand: still, osd, preview or info"),
         ]
         for arguments, text in cases:
@@ -1671,7 +1674,8 @@ class PlainMessagesTest(ToolTest):
             (["preview", sample("menu.png"), "-o", self.path("x.png")],
              "menu.png: a PNG picture, not a still frame or an OSD buffer (nuvutils still or nuvutils osd"),
             (["osd", sample("photo.png"), "-o", self.path("x.osd")],
-             "photo.png: the picture has", "colours; an OSD overlay has at most 16 (add --quantize"),
+             "photo.png: the picture is 1024 x 768 with more than 16 colours; fitted to 720 x 576, it has",
+             "colours; an OSD overlay has at most 16 (add --quantize"),
         ]
         for arguments, *texts in cases:
             with self.subTest(arguments=arguments):
@@ -1740,7 +1744,7 @@ class OverlayFromAnyPictureTest(ToolTest):
     def test_photo_fits_the_frame(self):
         out = self.path("photo.osd")
         self.check(run("osd", sample("photo.png"), "-o", out, "--quantize", "--pad"), 0,
-                   "fitted from 1024 x 768 to 720 x 576")
+                   "the picture is 1024 x 768 with more than 16 colours; fitted to 720 x 576, quantised")
         self.assertEqual(read(out)[12:16], struct.pack("<HH", 576, 720))
         for options, height, width in [(["--format", "ntsc"], 480, 720), (["--fit", "stretch"], 576, 720),
                                        (["--aspect", "16:9"], 576, 544), (["--fit", "cover"], 576, 720)]:
@@ -1753,9 +1757,12 @@ class OverlayFromAnyPictureTest(ToolTest):
         pixels = b"".join(bytes(PALETTE16[(x // 90 + y // 90) % 4]) for y in range(1152) for x in range(1440))
         source = write_png(self.path("big.png"), 1440, 1152, 3, pixels)
         out = self.path("big.osd")
-        self.check(run("osd", source, "-o", out, "--scale", "nearest", "--pad"), 0,
-                   "fitted from 1440 x 1152 to 675 x 576", "palette in order of first appearance")
-        self.check(run("osd", source, "-o", out, "--pad"), 1, "add --quantize")
+        kept = "the picture is 1440 x 1152 with 4 colours; fitted to 675 x 576, its own colours kept"
+        self.check(run("osd", source, "-o", out, "--scale", "nearest", "--pad"), 0, kept)
+        nearest = read(out)
+        # Resampled, its pixels are mapped back to the four colours.
+        self.check(run("osd", source, "-o", out, "--pad"), 0, kept)
+        self.assertEqual(read(out)[:84], nearest[:84])
         self.check(run("osd", source, "-o", out, "--scale", "nearest"), 1, "is 675 x 576", "(try --pad)")
 
 
@@ -1833,7 +1840,7 @@ class DecodingTest(ToolTest):
                  # Fitted inside the frame row by row, never whole: its missing rows refuse it.
                  ("palette.png", huge_palette_png, ["osd"], "the PNG picture cannot be decoded; it is damaged"),
                  # An overlay is fitted inside the frame, so the page is drawn at its scale.
-                 ("page.svg", huge_page, ["osd"], "the picture is 540 x 576")]
+                 ("page.svg", huge_page, ["osd"], "fitted inside the frame it is 540 x 576")]
         for name, data, commands, reason in cases:
             for command in commands:
                 with self.subTest(name=name, command=command):
@@ -2191,6 +2198,252 @@ class MemoryTest(ToolTest):
         self.check(result, 1, "15 of 15 pictures failed", "a stream longer than 64 MiB")
         self.assertLess(peaks.tool_mib(), self.TOOL_MIB)
         self.assertLess(peaks.workers_mib(), 2 * 64 + 32)
+
+
+class FolderInputsTest(ToolTest):
+    """A folder among the inputs stands for the pictures in it and below:
+    hidden entries and links to folders passed over, files that are no
+    pictures counted (and named with --verbose), the tree mirrored under -O."""
+
+    def tree(self):
+        """top/ with pictures at three depths, a damaged PNG, hidden entries, a
+        text file and a link to a folder of pictures outside it."""
+        layout = {
+            "top/b.png": fixture("gradient.png"),
+            "top/a/deeper/c.jpg": fixture("gradient.jpg"),
+            "top/a/d.tga": fixture("gradient.tga"),
+            "top/.hidden/e.png": fixture("gradient.png"),
+            "top/.f.png": fixture("gradient.png"),
+            "elsewhere/g.png": fixture("gradient.png"),
+        }
+        for name, source in layout.items():
+            os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
+            shutil.copy(source, self.path(name))
+        self.write("top/a/notes.txt", b"a note\n")
+        self.write("top/broken.png", read(fixture("gradient.png"))[:100])
+        os.symlink(self.path("elsewhere"), self.path("top/link"))
+        return self.path("top")
+
+    def listing(self, folder):
+        return sorted(os.path.relpath(os.path.join(where, name), folder)
+                      for where, _, names in os.walk(folder) for name in names)
+
+    def test_still_mirrors_the_tree_and_counts_what_it_found(self):
+        top, out = self.tree(), self.path("out")
+        result = run("still", top, "-O", out)
+        self.check(result, 1, "4 pictures found: 3 of 4 still frames in %s, 1 failed; 2 other files skipped" % out,
+                   "broken.png")
+        self.assertEqual(self.listing(out), ["a/d.ybr", "a/deeper/c.ybr", "b.ybr"])
+        single = self.path("single.ybr")
+        for source, made in [("a/deeper/c.jpg", "a/deeper/c.ybr"), ("a/d.tga", "a/d.ybr")]:
+            self.check(run("still", os.path.join(top, source), "-o", single), 0)
+            self.assertEqual(read(os.path.join(out, made)), read(single), made)
+        verbose = run("--verbose", "still", top, "-O", self.path("again"))
+        self.check(verbose, 1, "a/notes.txt: not a picture", "link: a link to a folder, not followed")
+        self.assertNotIn("hidden", verbose.stdout + verbose.stderr)
+
+    def test_osd_and_info_take_folders(self):
+        os.makedirs(self.path("menus/sub"))
+        shutil.copy(sample("menu.bmp"), self.path("menus/menu.bmp"))
+        shutil.copy(sample("menu.png"), self.path("menus/sub/menu.png"))
+        self.write("menus/readme.txt", b"menus\n")
+        out = self.path("out")
+        self.check(run("osd", self.path("menus"), "-O", out), 0,
+                   "2 pictures found: 2 OSD buffers in %s; 1 other file skipped" % out)
+        self.assertEqual(self.listing(out), ["menu.osd", "sub/menu.osd"])
+        self.assertEqual(read(os.path.join(out, "menu.osd")), self.library_osd(sample("menu.bmp")))
+        result = run("info", self.path("menus"), out)
+        self.check(result, 0, "4 files found; 1 other file skipped")
+        order = [line.split(":")[0] for line in result.stdout.splitlines() if line.startswith(self.dir)]
+        self.assertEqual(order, [self.path("menus/menu.bmp"), self.path("menus/sub/menu.png"),
+                                 os.path.join(out, "menu.osd"), os.path.join(out, "sub/menu.osd")])
+
+    def test_folder_refusals(self):
+        top = self.tree()
+        empty = self.path("empty")
+        os.mkdir(empty)
+        cases = [
+            (["still", empty, "-O", self.path("out")], 1, "no pictures found in %s" % empty),
+            (["still", top, "-o", self.path("x.ybr")], 2, "-o takes one input; use -O DIR or --beside-input for "
+                                                          "4 pictures found"),
+            (["osd", top, "-o", self.path("x.osd")], 2, "-o takes one input"),
+        ]
+        for arguments, status, text in cases:
+            with self.subTest(arguments=arguments):
+                self.check(run(*arguments), status, text)
+        self.assertFalse(os.path.exists(self.path("out")))
+
+
+class FewColourFittingTest(ToolTest):
+    """A picture of at most 16 colours that must be fitted inside the frame
+    keeps its own colours and its own palette order; messages give its own
+    size and colours before what fitting made of them."""
+
+    COLOURS = [(i * 16, 255 - i * 16, (i * 97) % 256) for i in range(16)]
+
+    def pictures(self, width, height):
+        """The same 16-colour blocks as an RGB PNG, a palette PNG whose palette
+        runs backwards, and a GIF; every colour shows in the first row."""
+        indices = [(x // 37 + (y // 29) * 3) % 16 for y in range(height) for x in range(width)]
+        name = "%dx%d" % (width, height)
+        rgb = write_png(self.path(name + ".png"), width, height, 3, b"".join(bytes(self.COLOURS[i]) for i in indices))
+        palette = write_palette_png(self.path(name + "_palette.png"), width, height, self.COLOURS[::-1],
+                                    [15 - i for i in indices])
+        gif = self.path(name + ".gif")
+        convert(palette, gif)
+        return rgb, palette, gif
+
+    def palette_of(self, picture):
+        out = self.path("palette.osd")
+        self.check(run("osd", picture, "-o", out), 0)
+        return read(out)[20:84]
+
+    def test_fitted_pictures_keep_their_own_colours(self):
+        # 592 columns show all 16 colours, in order, in the first row.
+        small = self.pictures(592, 2)
+        for big, reference in zip(self.pictures(1024, 768), small):
+            with self.subTest(picture=big):
+                out = self.path("big.osd")
+                self.check(run("osd", big, "-o", out), 0,
+                           "the picture is 1024 x 768 with 16 colours; fitted to 720 x 576, its own colours kept")
+                self.assertEqual(read(out)[20:84], self.palette_of(reference))
+                shown = self.path("shown.png")
+                self.check(run("preview", out, "-o", shown), 0)
+                pixels = read_png(shown)[3]
+                self.assertLessEqual(len({pixels[i:i + 4] for i in range(0, len(pixels), 4)}), 16)
+        # The palette's own order, not the order of first appearance.
+        self.assertNotEqual(self.palette_of(small[0]), self.palette_of(small[1]))
+
+    def test_messages_tell_the_pictures_own_size_first(self):
+        cases = [
+            (["osd", sample("menu.png"), "--quantize", "--format", "ntsc"], 1,
+             "the picture is 720 x 576; fitted inside the frame it is 675 x 480; an OSD needs a width that is a "
+             "multiple of 16"),
+            (["osd", sample("photo.png")], 1,
+             "the picture is 1024 x 768 with more than 16 colours; fitted to 720 x 576, it has"),
+            (["osd", sample("photo.png"), "--quantize"], 0,
+             "the picture is 1024 x 768 with more than 16 colours; fitted to 720 x 576, quantised to 16 colours"),
+        ]
+        for arguments, status, text in cases:
+            with self.subTest(arguments=arguments):
+                self.check(run(*arguments, "-o", self.path("x.osd")), status, text)
+
+
+class CollisionListingTest(ToolTest):
+    """A batch whose outputs would collide is refused once, with every
+    collision and every option that solves each kind."""
+
+    def test_every_collision_and_its_remedy_at_once(self):
+        for name, source in [("a.jpg", "gradient.jpg"), ("a.png", "gradient.png"), ("day1/IMG_1.jpg", "gradient.jpg"),
+                             ("day2/IMG_1.jpg", "gradient.jpg")]:
+            os.makedirs(os.path.dirname(self.path(name)) or self.dir, exist_ok=True)
+            shutil.copy(fixture(source), self.path(name))
+        out = self.path("out")
+        inputs = [self.path(name) for name in ("a.jpg", "a.png", "day1/IMG_1.jpg", "day2/IMG_1.jpg", "a.jpg")]
+        result = run("still", *inputs, "-O", out)
+        self.check(result, 2, "2 outputs would be written twice; nothing was written",
+                   "%s, %s and %s would all be written to %s/a.ybr" % (inputs[0], inputs[1], inputs[0], out),
+                   "%s and %s would both be written to %s/IMG_1.ybr" % (inputs[2], inputs[3], out),
+                   "the same input is given twice", "--keep-extension", "--relative-to BASE")
+        self.assertFalse(os.path.exists(out))
+        self.check(run("still", *inputs[:4], "-O", out, "--keep-extension", "--relative-to", self.dir), 0)
+
+    def test_a_long_listing_is_cut_to_a_readable_length(self):
+        names = []
+        for i in range(13):
+            for extension in ("png", "tga"):
+                names.append(shutil.copy(fixture("gradient." + extension), self.path("p%02d.%s" % (i, extension))))
+        result = run("osd", *names, "-O", self.path("out"))
+        self.check(result, 2, "13 outputs would be written twice", "and 3 more", "--keep-extension names the "
+                   "outputs NAME.EXT.osd")
+        self.assertEqual(result.stderr.count("would both be written"), 10)
+
+
+class ExitsAndWordsTest(ToolTest):
+    """Each message in the tool's own short words with its exit status; a
+    converted file is not poured onto a terminal, and a failed write on
+    standard output fails the run."""
+
+    def test_usage_mistakes_in_one_line_of_plain_words(self):
+        png = sample("testcard_pal.png")
+        osd = ["osd", sample("menu.bmp"), "-o", self.path("x.osd")]
+        cases = [
+            (["stil", png], "nuvutils: unknown subcommand stil (did you mean still?)"),
+            (["still", png, "-o", self.path("x.ybr"), "--formt", "pal"],
+             "nuvutils still: unknown option --formt (did you mean --format?)"),
+            (["preview", png, png, "-o", self.path("x.png")], "nuvutils preview: one argument too many: " + png),
+            (osd + ["--levels", "4,2,0"], "--levels takes exactly 16 levels, one per palette colour (gave 3)"),
+            (osd + ["--levels", ",".join(["0"] * 17)], "exactly 16 levels, one per palette colour (gave 17)"),
+            (osd + ["--levels", "0", "1"], "(gave 1; separate them with commas)"),
+            (osd + ["--levels", ",".join(["0"] * 16), "--levels", ",".join(["0"] * 16)],
+             "--levels is given 2 times; give it once"),
+            (osd + ["--levels", ",".join(["5"] * 16)], "--levels takes levels 0 (opaque) to 4 (transparent), not 5"),
+            (["still", png, "-O", self.dir, "--jobs", "0"], "--jobs takes a whole number from 1 to 1024, not 0"),
+            (["still", png, "-o", self.path("x.ybr"), "--format", "secam"], "--format takes pal or ntsc, not secam"),
+            (["still", png, "-o", self.path("x.ybr"), "-O", self.dir],
+             "--output and --output-dir cannot be given together"),
+        ]
+        for arguments, text in cases:
+            with self.subTest(arguments=arguments):
+                result = run(*arguments)
+                self.check(result, 2, text)
+                self.assertEqual(len(result.stderr.splitlines()), 2, result.stderr)
+                self.assertNotRegex(result.stderr, "not expected|Value .* not in|At least|At Most|Expected exactly")
+        self.assertFalse(os.path.exists(self.path("x.osd")))
+
+    def test_binary_output_onto_a_terminal_is_refused_unless_forced(self):
+        import pty
+        frame = self.path("card.ybr")
+        self.check(run("still", sample("testcard_pal.tga"), "-o", frame), 0)
+        cases = [
+            (["still", sample("testcard_pal.tga"), "-o", "-"], 2, "-o - would write binary data onto the terminal"),
+            (["osd", sample("menu.bmp"), "-o", "-"], 2, "add --force"),
+            (["preview", frame, "-o", "-"], 2, "add --force"),
+            (["osd", sample("menu.bmp"), "-o", "-", "--force"], 0, ""),
+        ]
+        for arguments, status, text in cases:
+            with self.subTest(arguments=arguments):
+                leader, follower = pty.openpty()
+                shown = []
+
+                def drain():
+                    try:
+                        while chunk := os.read(leader, 65536):
+                            shown.append(chunk)
+                    except OSError:  # the terminal closed
+                        pass
+                reader = threading.Thread(target=drain)
+                reader.start()
+                try:
+                    result = subprocess.run([ARGS.tool, *arguments], stdout=follower, stderr=subprocess.PIPE,
+                                            text=True, timeout=120)
+                finally:
+                    os.close(follower)
+                    reader.join(timeout=30)
+                    os.close(leader)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(text, result.stderr)
+                # Refused, nothing reaches the terminal; forced, the whole buffer does.
+                self.assertEqual(len(b"".join(shown)) > 100000, status == 0)
+
+    def test_failed_writes_on_standard_output_and_of_a_preview(self):
+        frame = self.path("x.ybr")
+        with open("/dev/full", "w") as full:
+            cases = [
+                ["info", sample("menu.bmp")],
+                ["still", sample("testcard_pal.tga"), "-o", "-"],
+                ["osd", sample("menu.bmp"), "-o", frame],
+            ]
+            for arguments in cases:
+                with self.subTest(arguments=arguments):
+                    result = subprocess.run([ARGS.tool, *arguments], stdout=full, stderr=subprocess.PIPE, text=True,
+                                            timeout=120)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn("No space left on device", result.stderr)
+        self.check(run("still", sample("testcard_pal.tga"), "-o", frame, "--preview", "/dev/full"), 1,
+                   "the frame was written to %s, its preview was not: cannot write /dev/full" % frame)
+        self.assertEqual(read(frame), read(self.path("x.ybr")))
+        self.assertEqual(len(read(frame)), PAL_SIZE)
 
 
 def test_groups():
