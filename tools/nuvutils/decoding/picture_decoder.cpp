@@ -19,7 +19,7 @@
 #include "formats/file_kind.h"
 #include "formats/picture_route.h"
 #include "formats/tga_image.h"
-#include "sizes/checked_size.h"
+#include "format/checked_size.h"
 #include "io/file_io.h"
 #include "io/private_folder.h"
 #include "text/text_lines.h"
@@ -483,7 +483,7 @@ bool DecodeRgba(const PictureFile &file, RgbaImage *image, std::string *error) {
     try {
         VImage picture = OpenPicture(file);
         int64_t bytes = 0;
-        if (!CheckedMultiply(int64_t{4} * picture.width(), picture.height(), kMaxDecodedBytes, &bytes)) {
+        if (!nuvformat::CheckedMultiply(int64_t{4} * picture.width(), picture.height(), kMaxDecodedBytes, &bytes)) {
             *error = "the picture is too large";
             return false;
         }

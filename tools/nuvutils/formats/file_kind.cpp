@@ -106,7 +106,9 @@ std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::stri
         return raw;
     }
     std::string plain;
-    std::string format = SignatureFormat(bytes);
+    // A kind told by content rather than a signature (SVG, icon, JPEG 2000) is named too.
+    const PictureRoute route = RoutePicture(bytes);
+    std::string format = route.decoder != Decoder::None ? route.format : SignatureFormat(bytes);
     TgaFacts targa;
     if (kind == FileKind::Targa && ReadTgaFacts(bytes, &targa)) {
         std::string reasons;

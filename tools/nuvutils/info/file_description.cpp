@@ -15,7 +15,7 @@
 #include "formats/file_kind.h"
 #include "formats/library_rules.h"
 #include "formats/tga_image.h"
-#include "sizes/checked_size.h"
+#include "format/checked_size.h"
 #include "io/file_io.h"
 #include "library/failure_text.h"
 #include "library/library_calls.h"
@@ -112,7 +112,7 @@ void PrintStillVerdict(std::string *out, const PictureFile &file, int32_t width,
             how += "; not as it is: " + Joined(reasons);
         }
     }
-    Line(out, "still:", "status 0: converts to a 720 x 576 frame (480 lines the same way), " + how);
+    Line(out, "still:", "status 0: converts to a 720 x 576 frame (and to a 720 x 480 one alike), " + how);
 }
 
 // The OSD conversion made as `osd` makes it with its default options.
@@ -168,8 +168,8 @@ int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &fact
     int64_t pixels = 0;
     int64_t end = 0;
     if (facts.imageType != 2 || bytesPerPixel < 2 || bytesPerPixel > 4 ||
-        !CheckedMultiply(facts.width, facts.height, INT32_MAX, &pixels) ||
-        !CheckedMultiply(pixels, bytesPerPixel, INT32_MAX, &end) || !CheckedAdd(end, offset, INT32_MAX, &end) ||
+        !nuvformat::CheckedMultiply(facts.width, facts.height, INT32_MAX, &pixels) ||
+        !nuvformat::CheckedMultiply(pixels, bytesPerPixel, INT32_MAX, &end) || !nuvformat::CheckedAdd(end, offset, INT32_MAX, &end) ||
         end > static_cast<int64_t>(bytes.size())) {
         return -1;
     }
@@ -193,7 +193,7 @@ void DescribeTarga(std::string *out, const std::string &path, const std::vector<
     char descriptor[8];
     std::snprintf(descriptor, sizeof descriptor, "0x%02X", facts.descriptor);
     // The bits that the converter reads; the low four count alpha bits.
-    std::string rows = (facts.descriptor & kTgaTopLeftOrigin) != 0 ? "top row first" : "bottom row first";
+    std::string rows = !nuvformat::TgaBottomUp(facts) ? "top row first" : "bottom row first";
     std::string columns =
         (facts.descriptor & kTgaRightColumnFirstBit) != 0 ? "right column first" : "left column first";
     Line(out, "orientation:", rows + ", " + columns + " (descriptor " + descriptor + ")");
@@ -268,27 +268,29 @@ void DescribeHeader(std::string *out, const std::vector<uint8_t> &bytes, FileKin
 
 // A large picture's verdicts from its header: the still frame needs only its
 // size; an overlay is fitted inside the frame first, so only its colours,
-// which are not counted, are left open.
+// which are not counted, are left open. Each says so, and how to have the
+// pixels looked at.
 void DescribeLargePicture(std::string *out, const PictureFacts &facts) {
-    const std::string why = "info reads only the header of a picture above 4 megapixels";
-    Line(out, "colours:", "not counted: " + why);
+    const std::string unchecked = "; from the header alone, not decoded (--decode checks the pixels too)";
+    Line(out, "colours:", "not counted: info decodes a picture above 4 megapixels only with --decode");
     Line(out, "palette:", "not read");
-    Line(out, "still:", "status 0 from the header: converts to a 720 x 576 frame (480 lines the same way), decoded and "
-                   "handed over as a 24-bit Targa image, " + StillHow(facts.width, facts.height));
+    Line(out, "still:", "would convert to a 720 x 576 frame, decoded and handed over as a 24-bit Targa image, " +
+                            StillHow(facts.width, facts.height) + unchecked);
     const OsdOptions defaults;
     Placement place = PlacePicture(facts.width, facts.height, FrameHeightFor(defaults.frameSize), defaults.aspect,
                                    defaults.fit);
     std::vector<std::string> obstacles = OsdGeometryObstacles(place.shownWidth, place.shownHeight);
-    Line(out, "osd:", "from the header: fitted inside the frame to " + Size(place.shownWidth, place.shownHeight) +
-                     "; its colours are not counted, so it may need --quantize" +
-                     (obstacles.empty() ? "" : " and --pad (" + Joined(obstacles) + ")"));
+    Line(out, "osd:", "would be fitted inside the frame to " + Size(place.shownWidth, place.shownHeight) +
+                          "; its colours are not counted, so it may need --quantize" +
+                          (obstacles.empty() ? "" : " and --pad (" + Joined(obstacles) + ")") + unchecked);
 }
 
 // Any picture that libvips reads: from its header, then, when it is not
 // large, from its decoded pixels and the conversions tried on them.
-void DescribePicture(std::string *out, const PictureFile &file, FileKind kind, const PictureFacts &facts) {
+void DescribePicture(std::string *out, const PictureFile &file, FileKind kind, const PictureFacts &facts,
+                     bool decodeLarge) {
     DescribeHeader(out, file.bytes, kind, facts);
-    if (int64_t{facts.width} * facts.height > kMaxPixelsLookedAt) {
+    if (!decodeLarge && int64_t{facts.width} * facts.height > kMaxPixelsLookedAt) {
         DescribeLargePicture(out, facts);
         return;
     }
@@ -346,7 +348,7 @@ void DescribeStillFrame(std::string *out, const std::vector<uint8_t> &bytes) {
 
 }  // namespace
 
-FileDescription DescribeFile(const PictureFile &picture) {
+FileDescription DescribeFile(const PictureFile &picture, bool decodeLarge) {
     FileDescription description;
     std::string *out = &description.text;
     const std::string &path = picture.name;
@@ -375,15 +377,19 @@ FileDescription DescribeFile(const PictureFile &picture) {
             Line(out, "kind:", std::string(FileKindName(kind)) + ": " + DecodeFailureText(bytes, error));
             break;
         }
-        DescribePicture(out, picture, kind, facts);
+        DescribePicture(out, picture, kind, facts, decodeLarge);
         break;
     case FileKind::Unknown:
         if (!ReadPictureFacts(picture, &facts, &error)) {
-            Line(out, "kind:", "unknown: " + DecodeFailureText(bytes, error) + ", nor a still frame or an OSD buffer");
+            const std::string why = DecodeFailureText(bytes, error);
+            const bool noKind = why.compare(0, NotAPictureText().size(), NotAPictureText()) == 0;
+            Line(out, "kind:", noKind ? std::string("unknown: neither a picture the tool reads (") + kReadableKinds +
+                                            ") nor a still frame or an OSD buffer" + why.substr(NotAPictureText().size())
+                                      : why);
             description.failed = true;
             break;
         }
-        DescribePicture(out, picture, kind, facts);
+        DescribePicture(out, picture, kind, facts, decodeLarge);
         break;
     }
     return description;

@@ -19,8 +19,9 @@ struct FileDescription {
     bool failed = false;    // cannot be read, or of no known kind
 };
 
-// The file as a worker read it.
-FileDescription DescribeFile(const PictureFile &file);
+// The file as a worker read it. A picture above 4 megapixels is described
+// from its header alone unless decodeLarge asks for its pixels too.
+FileDescription DescribeFile(const PictureFile &file, bool decodeLarge);
 
 }  // namespace tool
 

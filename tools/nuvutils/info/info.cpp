@@ -32,7 +32,7 @@ int RunInfo(const InfoRequest &request) {
     for (const FoundInput &found : search.inputs) {
         const std::string &file = found.path;
         try {
-            FileDescription description = DescribeFileApart(&worker, file);
+            FileDescription description = DescribeFileApart(&worker, file, request.decodeLarge);
             std::fputs(description.text.c_str(), stdout);
             if (!description.complaint.empty()) {
                 // In order with the descriptions before it.

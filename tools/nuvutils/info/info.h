@@ -14,6 +14,7 @@ namespace tool {
 
 struct InfoRequest {
     std::vector<std::string> files;
+    bool decodeLarge = false;  // pictures above 4 megapixels decoded too
     DecodeLimitOptions limits;
 };
 

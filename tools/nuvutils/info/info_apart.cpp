@@ -8,7 +8,7 @@
 
 namespace tool {
 
-FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path) {
+FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path, bool decodeLarge) {
     FileDescription description;
     MessageBody request;
     if (!PutInput(path, &request, &description.complaint)) {
@@ -16,6 +16,7 @@ FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path)
         return description;
     }
     request.PutInt(Verbose() ? 1 : 0);
+    request.PutInt(decodeLarge ? 1 : 0);
     PutLimits(&request);
     MessageBody result;
     std::string error;
@@ -39,7 +40,9 @@ FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path)
 bool ServeInfoRequest(int socket, MessageBody *request) {
     InputPicture input;
     int64_t verbose = 0;
-    if (!TakeInput(request, &input) || !request->TakeInt(&verbose) || !TakeLimits(request)) {
+    int64_t decodeLarge = 0;
+    if (!TakeInput(request, &input) || !request->TakeInt(&verbose) || !request->TakeInt(&decodeLarge) ||
+        !TakeLimits(request)) {
         return false;
     }
     SetVerbose(verbose != 0);
@@ -48,7 +51,7 @@ bool ServeInfoRequest(int socket, MessageBody *request) {
     if (!ReadRequestInput(socket, &input, &description.complaint)) {
         description.failed = true;
     } else {
-        description = DescribeFile(input.File());
+        description = DescribeFile(input.File(), decodeLarge != 0);
     }
     MessageBody result;
     result.PutText(description.text);

@@ -14,7 +14,7 @@ namespace tool {
 // DescribeFile of the file at path (or standard input), in the worker. A
 // worker that fails or goes past a limit fails the description, its
 // complaint naming the file and what happened.
-FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path);
+FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path, bool decodeLarge);
 
 // The worker's side.
 bool ServeInfoRequest(int socket, MessageBody *request);

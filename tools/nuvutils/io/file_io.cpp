@@ -109,7 +109,43 @@ private:
     std::atomic<const char *> *slot_ = nullptr;
 };
 
-std::string Reason(int error) { return std::generic_category().message(error); }
+// The system's words for error, and what a person can do about it.
+std::string Reason(int error) {
+    std::string hint;
+    switch (error) {
+    case ENOENT:
+        hint = "check the name";
+        break;
+    case EACCES:
+    case EPERM:
+        hint = "check the permissions, or choose another file";
+        break;
+    case EROFS:
+        hint = "write to another file system";
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        hint = "free some space, or write elsewhere";
+        break;
+    case EISDIR:
+        hint = "give a file, not a folder";
+        break;
+    case ENOTDIR:
+        hint = "a part of the path is a file, not a folder";
+        break;
+    case ELOOP:
+        hint = "the path's symbolic links go round in a loop";
+        break;
+    case EMFILE:
+    case ENFILE:
+        hint = "too many files open; try fewer --jobs";
+        break;
+    default:
+        break;
+    }
+    const std::string words = std::generic_category().message(error);
+    return hint.empty() ? words : words + " (" + hint + ")";
+}
 
 std::string Name(const std::string &path, const char *stream) {
     return IsStandardStream(path) ? std::string(stream) : ShownName(path);

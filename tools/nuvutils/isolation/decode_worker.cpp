@@ -24,6 +24,7 @@
 #include "decoding/picture_decoder.h"
 #include "io/file_io.h"
 #include "io/private_folder.h"
+#include "io/temporary_folder.h"
 #include "isolation/worker_requests.h"
 
 extern char **environ;
@@ -119,7 +120,7 @@ DecodeWorker::~DecodeWorker() { Stop(false); }
 bool DecodeWorker::Start(std::string *error) {
     const std::string &privateFolder = PrivateFolder();
     if (privateFolder.empty()) {
-        *error = "cannot make the tool's folder in the temporary folder";
+        *error = TemporaryFolderTrouble();
         return false;
     }
     folder_ = privateFolder + "/worker-" + std::to_string(g_workerNumber++);

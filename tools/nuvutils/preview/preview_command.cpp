@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "batch/output_folders.h"
 #include "batch/output_paths.h"
@@ -44,11 +45,18 @@ std::string Size(const RgbaImage &image) { return std::to_string(image.width) + 
 // own: it is shown as stored, and over a still frame as the screen shows it.
 int PreviewOsdBuffer(const PreviewRequest &request, const std::vector<uint8_t> &osd) {
     // Options that do not apply to the file given are a usage error.
-    if (!request.aspect.empty() || request.safeAreas || !request.overlay.empty()) {
-        std::fprintf(stderr,
-                     "nuvutils preview: %s: an OSD buffer is shown at its stored pixels; --aspect, --safe-area and "
-                     "--osd apply to a still frame (show the overlay over one with --osd)\n",
-                     InputName(request.input).c_str());
+    std::vector<std::string> given;
+    for (const auto &[option, set] : {std::pair<const char *, bool>{"--aspect", !request.aspect.empty()},
+                                      {"--safe-area", request.safeAreas},
+                                      {"--osd", !request.overlay.empty()}}) {
+        if (set) {
+            given.push_back(option);
+        }
+    }
+    if (!given.empty()) {
+        std::fprintf(stderr, "nuvutils preview: %s: %s %s to a still frame; an OSD buffer is shown at its stored pixels\n",
+                     InputName(request.input).c_str(), JoinedNames(given).c_str(),
+                     given.size() == 1 ? "applies" : "apply");
         return kExitUsage;
     }
     std::string error;
@@ -65,7 +73,14 @@ int PreviewOsdBuffer(const PreviewRequest &request, const std::vector<uint8_t> &
 
 int PreviewStillFrame(const PreviewRequest &request, const StillView &view, const std::vector<uint8_t> &frame) {
     std::string error;
-    RgbaImage stored = RenderStillFrame(frame);
+    int64_t inexact = 0;
+    RgbaImage stored = RenderStillFrame(frame, &inexact);
+    if (Verbose() && inexact > 0) {
+        std::fprintf(stderr,
+                     "nuvutils preview: %s: %lld pixels hold values that no colour converts to (not a frame the "
+                     "library made); the nearest colours are shown\n",
+                     InputName(request.input).c_str(), static_cast<long long>(inexact));
+    }
     int32_t x = request.overlayAt.empty() ? 0 : request.overlayAt[0];
     int32_t y = request.overlayAt.empty() ? 0 : request.overlayAt[1];
     if (!request.overlay.empty()) {

@@ -659,9 +659,14 @@ class PreviewTest(ToolTest):
         self.check(run("preview", ntsc, "-o", self.path("x.png"), "--osd", osd, "--osd-at", "0,466"), 1,
                    "720 x 480 frame")
         # An OSD buffer belongs to no video format: it is shown as stored.
-        for options in (["--aspect", "4:3"], ["--safe-area"], ["--osd", card]):
+        # The message names only the options given.
+        for options, named in ((["--aspect", "4:3"], "--aspect applies"), (["--safe-area"], "--safe-area applies"),
+                               (["--osd", card], "--osd applies"),
+                               (["--safe-area", "--osd", card], "--safe-area and --osd apply")):
             with self.subTest(options=options):
-                self.check(run("preview", osd, "-o", self.path("x.png"), *options), 2, "stored pixels")
+                result = run("preview", osd, "-o", self.path("x.png"), *options)
+                self.check(result, 2, named + " to a still frame; an OSD buffer is shown at its stored pixels")
+                self.assertEqual(result.stderr.count("--"), len([o for o in options if o.startswith("--")]))
         self.assertFalse(os.path.exists(self.path("x.png")))
         self.assertEqual(self.preview(osd, "--raw-pixels"), self.preview(osd))
 
@@ -1375,7 +1380,8 @@ class InfoTruthTest(ToolTest):
                     result = subprocess.CompletedProcess(result.args, result.returncode,
                                                          result.stdout.decode(), result.stderr.decode())
                 self.check(result, 0, "%d bytes" % len(png), "PNG picture", "8000 x 8001",
-                           "colours:     not counted", "still:       status 0 from the header",
+                           "colours:     not counted", "still:       would convert to a 720 x 576 frame",
+                           "from the header alone, not decoded (--decode checks the pixels too)",
                            "resized from 8000 x 8001 to 540 x 576", "fitted inside the frame to 540 x 576",
                            "a width of 540, not a multiple of 16")
 
@@ -1408,7 +1414,7 @@ class InfoTruthTest(ToolTest):
         large = self.path("large.webp")
         vips("black", large, "2100", "2001")
         self.check(run("info", large), 0, "WebP picture", "2100 x 2001", "colours:     not counted",
-                   "still:       status 0 from the header", "fitted inside the frame to 567 x 576")
+                   "still:       would convert", "from the header alone", "fitted inside the frame to 567 x 576")
 
     def test_every_obstacle_is_listed(self):
         text = self.info("deep.bmp", bitmap(24, 3, 8, [(0, 0, 0)] * 4))
@@ -2425,6 +2431,38 @@ class ExitsAndWordsTest(ToolTest):
                 self.assertIn(text, result.stderr)
                 # Refused, nothing reaches the terminal; forced, the whole buffer does.
                 self.assertEqual(len(b"".join(shown)) > 100000, status == 0)
+
+    def test_info_says_when_its_verdict_is_from_the_header_alone(self):
+        # Above 4 megapixels and cut short: only decoding finds the damage.
+        large = self.path("large.jpg")
+        vips("gaussnoise", large, "2400", "1800")
+        cut = self.write("cut.jpg", read(large)[:len(read(large)) // 2])
+        header = run("info", cut)
+        self.check(header, 0, "would convert to a 720 x 576 frame",
+                   "from the header alone, not decoded (--decode checks the pixels too)")
+        self.assertNotIn("status 0", header.stdout)
+        self.check(run("info", "--decode", cut), 0, "pixels:      the JPEG picture cannot be decoded")
+        self.check(run("still", cut, "-o", self.path("x.ybr")), 1, "cannot be decoded")
+
+    def test_file_troubles_say_what_to_do(self):
+        card = sample("testcard_pal.png")
+        out = self.path("x.ybr")
+        not_a_folder = self.write("plain", b"a file")
+        svg = self.write("cut.svg", b'<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect')
+        cases = [
+            ({"TMPDIR": self.path("gone")}, [card],
+             "cannot make the tool's folder: TMPDIR %s: No such file or directory (set TMPDIR to a folder you may "
+             "write to)" % self.path("gone")),
+            ({"TMPDIR": not_a_folder}, [card], "TMPDIR %s is not a folder (set TMPDIR" % not_a_folder),
+            ({}, [svg], "the SVG picture cannot be decoded; it is damaged or cut short"),
+            ({}, [self.path("missing.png")], "No such file or directory (check the name)"),
+        ]
+        for environment, inputs, text in cases:
+            with self.subTest(environment=environment, inputs=inputs):
+                result = subprocess.run([ARGS.tool, "still", *inputs, "-o", out], capture_output=True, text=True,
+                                        timeout=120, env=dict(os.environ, **environment))
+                self.check(result, 1, text)
+        self.assertFalse(os.path.exists(out))
 
     def test_failed_writes_on_standard_output_and_of_a_preview(self):
         frame = self.path("x.ybr")
