@@ -1,5 +1,6 @@
 #include "decoding/picture_decoder.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -122,7 +123,7 @@ std::mutex g_magickTurn;
 
 VImage LoadWithMagick(const std::vector<uint8_t> &bytes, const PictureRoute &route) {
     std::string scratch = PrivateFolder() + "/picture-XXXXXX";
-    int descriptor = PrivateFolder().empty() ? -1 : mkstemp(scratch.data());
+    int descriptor = PrivateFolder().empty() ? -1 : mkostemp(scratch.data(), O_CLOEXEC);
     if (descriptor < 0) {
         throw vips::VError("cannot make a scratch file for ImageMagick in the temporary folder");
     }
@@ -298,7 +299,9 @@ bool ReadInputPicture(InputPicture *input, std::string *error) {
     input->headOnly = false;
     int64_t length = 0;
     if (!IsRegularFile(fd, &length)) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds) - kStreamMargin;
+        // A stream declares nothing before it is read: the time suited to no pixels, unless one is given.
+        const int64_t seconds = limits.seconds != 0 ? limits.seconds : SuitedDecodeSeconds(0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds) - kStreamMargin;
         if (!ReadStream(fd, input->name, limits.streamBytes, deadline, &input->bytes, error)) {
             return false;
         }

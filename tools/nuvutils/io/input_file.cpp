@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <system_error>
 
 #include "io/file_io.h"
 
@@ -23,8 +22,6 @@ bool Fail(const std::string &name, const std::string &reason, std::string *error
     *error = "cannot read " + InputName(name) + ": " + reason;
     return false;
 }
-
-std::string Reason(int error) { return std::generic_category().message(error); }
 
 }  // namespace
 
@@ -55,15 +52,15 @@ bool OpenInput(const std::string &path, Descriptor *input, std::string *error) {
     int fd = IsStandardStream(path) ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
                                     : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return Fail(path, Reason(errno), error);
+        return Fail(path, ReasonForError(errno), error);
     }
     *input = Descriptor(fd);
     struct stat status;
     if (::fstat(fd, &status) != 0) {
-        return Fail(path, Reason(errno), error);
+        return Fail(path, ReasonForError(errno), error);
     }
     if (S_ISDIR(status.st_mode)) {
-        return Fail(path, Reason(EISDIR), error);
+        return Fail(path, ReasonForError(EISDIR), error);
     }
     return true;
 }
@@ -80,7 +77,7 @@ bool IsRegularFile(int fd, int64_t *length) {
 bool ReadFileStart(int fd, const std::string &name, size_t length, std::vector<uint8_t> *bytes, std::string *error) {
     int64_t fileLength = 0;
     if (!IsRegularFile(fd, &fileLength)) {
-        return Fail(name, Reason(EINVAL), error);
+        return Fail(name, ReasonForError(EINVAL), error);
     }
     if (std::min<int64_t>(fileLength, static_cast<int64_t>(length)) > kMaxFileBytes) {
         return Fail(name, "it is 2 GiB or larger, more than a conversion takes", error);
@@ -93,7 +90,7 @@ bool ReadFileStart(int fd, const std::string &name, size_t length, std::vector<u
             continue;
         }
         if (got < 0) {
-            return Fail(name, Reason(errno), error);
+            return Fail(name, ReasonForError(errno), error);
         }
         if (got == 0) {
             break;  // shorter now than it was
@@ -127,7 +124,7 @@ bool ReadStream(int fd, const std::string &name, int64_t limit, std::chrono::ste
             continue;
         }
         if (got < 0) {
-            return Fail(name, Reason(errno), error);
+            return Fail(name, ReasonForError(errno), error);
         }
         if (got == 0) {
             return true;

@@ -1,5 +1,8 @@
 #include "osd/osd_apart.h"
 
+#include "decoding/png_chunks.h"
+#include "formats/file_kind.h"
+#include "formats/picture_route.h"
 #include "isolation/worker_requests.h"
 #include "text/shown_name.h"
 
@@ -56,7 +59,17 @@ bool ServeOsdRequest(int socket, MessageBody *request) {
     OsdSource source;
     std::string message;
     MessageBody result;
-    if (!ReadRequestInput(socket, &input, &message) || !MakeOsdSource(input.File(), options, &source, &message)) {
+    if (!ReadRequestInput(socket, &input, &message)) {
+        return SendOutcome(socket, false, message, result);
+    }
+    PictureRoute route = RoutePicture(input.bytes);
+    if (DetectFileKind(input.bytes) == FileKind::Png) {
+        PngDeclaredSize(input.bytes, &route.width, &route.height);
+    }
+    if (!DeclarePictureSize(socket, route.width, route.height)) {
+        return false;
+    }
+    if (!MakeOsdSource(input.File(), options, &source, &message)) {
         return SendOutcome(socket, false, message, result);
     }
     result.PutInt(source.haveLevels ? 1 : 0);
