@@ -25,11 +25,12 @@ ensure_packages() {
 
 # The one list of the Debian 12 packages that the project builds with, by part:
 # the library needs only CMake and a C++ compiler (ninja-build is the scripts'
-# generator); the nuvutils tool adds its image libraries and CLI11; the tests
+# generator); the nuvutils tool adds its image libraries, CLI11 and libseccomp; the tests
 # add GoogleTest and Python, and libvips-tools and imagemagick, which make the
 # pictures that the tool's tests and the benchmarks convert.
 NUVUTILS_LIBRARY_PACKAGES=(cmake g++ ninja-build)
-NUVUTILS_TOOL_PACKAGES=(pkg-config libpng-dev libvips-dev libtiff-dev libcli11-dev libimagequant-dev)
+NUVUTILS_TOOL_PACKAGES=(pkg-config libpng-dev libvips-dev libtiff-dev libcli11-dev libimagequant-dev
+    libseccomp-dev)
 NUVUTILS_TEST_PACKAGES=(libgtest-dev python3 libvips-tools imagemagick)
 # The Python package's stage: Debian's interpreter with venv and pip, the
 # offline build backend (setuptools, wheel), the test runner, numpy and Pillow
