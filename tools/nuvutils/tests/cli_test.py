@@ -1594,6 +1594,9 @@ class ReadmeTest(ToolTest):
         convert(sample("photo.png"), self.path("photo.jpg"))
         convert(sample("photo.png"), self.path("photos/a.jpg"))
         convert(fixture("gradient.png"), self.path("photos/b.jpg"))
+        for day in ("day1", "day2"):
+            os.makedirs(self.path("holiday/" + day))
+            convert(fixture("gradient.png"), self.path("holiday/%s/IMG_1.jpg" % day))
         convert(sample("testcard_pal.png"), self.path("scan.tiff"))
         shutil.copy(fixture("overlay_rgba.png"), self.path("logo.png"))
         vips("copy", fixture("overlay_rgba.png"), self.path("logo.webp[lossless]"))
@@ -1609,6 +1612,8 @@ class ReadmeTest(ToolTest):
                 self.assertEqual(result.returncode, 0, command + "\n" + result.stderr)
         self.assertEqual(len(read(self.path("photo.osd"))) > 84, True)
         self.assertEqual(sorted(os.listdir(self.path("frames"))), ["a.ybr", "b.ybr"])
+        for day in ("day1", "day2"):
+            self.assertEqual(os.listdir(self.path("stills/" + day)), ["IMG_1.ybr"])
         self.assertEqual(len(read(self.path("scan.ybr"))), PAL_SIZE)
 
 
@@ -2104,6 +2109,30 @@ class FewColourFittingTest(ToolTest):
         for arguments, status, text in cases:
             with self.subTest(arguments=arguments):
                 self.check(run(*arguments, "-o", self.path("x.osd")), status, text)
+
+
+class CmykWithoutProfileTest(ToolTest):
+    """A CMYK picture that states no profile is converted with libvips'
+    built-in CMYK profile, and info names it."""
+
+    def test_converted_with_the_stated_profile(self):
+        noise = self.path("noise.v")
+        vips("gaussnoise", noise, "720", "576", "--mean", "128", "--sigma", "60")
+        inks = self.path("inks.v")
+        vips("bandjoin", "%s %s %s %s" % (noise, noise, noise, noise), inks)
+        cmyk, picture = self.path("cmyk.v"), self.path("cmyk.jpg")
+        vips("copy", inks, cmyk, "--interpretation", "cmyk")
+        vips("cast", cmyk, self.path("cmyk8.v"), "uchar")
+        vips("jpegsave", self.path("cmyk8.v"), picture, "--strip")
+        srgb = self.path("srgb.png")
+        vips("icc_transform", picture, srgb, "srgb", "--input-profile", "cmyk")
+        frames = []
+        for source in (picture, srgb):
+            self.check(run("still", source, "-o", self.path("x.ybr")), 0)
+            frames.append(read(self.path("x.ybr")))
+        self.assertEqual(frames[0], frames[1])
+        self.check(run("info", picture), 0, "ICC profile: none; CMYK, converted to sRGB with libvips' built-in CMYK "
+                                            'profile "Chemical proof"')
 
 
 class CollisionListingTest(ToolTest):
