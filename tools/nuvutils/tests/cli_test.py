@@ -2188,6 +2188,8 @@ class ExitsAndWordsTest(ToolTest):
             (["still", png, "-o", self.path("x.ybr"), "--format", "secam"], "--format takes pal or ntsc, not secam"),
             (["still", png, "-o", self.path("x.ybr"), "-O", self.dir],
              "--output and --output-dir cannot be given together"),
+            (["osd", png, png, "-o", self.path("x.osd")],
+             "-o takes one input; use -O DIR or --beside-input for 2 inputs"),
         ]
         for arguments, text in cases:
             with self.subTest(arguments=arguments):
@@ -2196,6 +2198,9 @@ class ExitsAndWordsTest(ToolTest):
                 self.assertEqual(len(result.stderr.splitlines()), 2, result.stderr)
                 self.assertNotRegex(result.stderr, "not expected|Value .* not in|At least|At Most|Expected exactly")
         self.assertFalse(os.path.exists(self.path("x.osd")))
+        # An overlay has no background colour, and its --fit help says so.
+        self.assertIn("bars of the background colour", run("still", "--help").stdout)
+        self.assertNotIn("bars of the background colour", run("osd", "--help").stdout)
 
     def test_binary_output_onto_a_terminal_is_refused_unless_forced(self):
         import pty
