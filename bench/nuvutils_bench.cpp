@@ -37,7 +37,8 @@
 #include "memory_floor.h"
 #include "cpu/cpu_features.h"
 #include "nuvUtils.h"
-#include "picture_files.h"
+#include "format/picture_writers.h"
+#include "format/still_frame.h"
 
 #if defined(NUVUTILS_BENCH_LIBYUV)
 #include <libyuv.h>
@@ -113,7 +114,7 @@ uint8_t Sample(int x, int y, int channel) {
 
 Bytes &MakeTga(int width, int height, int depth, bool topDown) {
     const uint8_t descriptor = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
-    return Keep(picture_files::MakeTga(width, height, depth, descriptor, [=](int x, int stored) {
+    return Keep(nuvformat::MakeTga(width, height, depth, descriptor, [=](int x, int stored) {
         const int y = topDown ? stored : height - 1 - stored;
         if (depth == 16) {
             const unsigned value = unsigned(Sample(x, y, 0) >> 3) | unsigned(Sample(x, y, 1) >> 3) << 5 |
@@ -385,9 +386,9 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
 
 // A 720 x 576 bitmap of 4 bits per pixel with a 16-grey palette.
 Scenario OsdScenario() {
-    constexpr int kWidth = 720, kHeight = 576;
+    constexpr int kWidth = nuvformat::kFrameWidth, kHeight = nuvformat::kPalFrameHeight;
     constexpr uint32_t kPixelBytes = kWidth / 2 * kHeight;
-    std::vector<picture_files::Rgb> greys;
+    std::vector<nuvformat::Rgb> greys;
     for (int i = 0; i < 16; ++i) {
         greys.push_back({uint8_t(i * 17), uint8_t(i * 17), uint8_t(i * 17)});
     }
@@ -396,7 +397,7 @@ Scenario OsdScenario() {
         uint32_t x = i % (kWidth / 2), y = i / (kWidth / 2);
         pixels[i] = uint8_t(((x / 8 + y / 16) & 15) << 4 | ((x / 5 + y / 9) & 15));
     }
-    Bytes &bitmap = Keep(picture_files::MakeBitmap(kWidth, kHeight, 4, picture_files::ColorTable(greys), pixels, 16));
+    Bytes &bitmap = Keep(nuvformat::MakeBitmap(kWidth, kHeight, 4, nuvformat::ColorTable(greys), pixels, 16));
     static TransparencyTable levels;
     for (int i = 0; i < 16; ++i) {
         levels.levels[i] = i % 5;

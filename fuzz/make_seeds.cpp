@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "picture_files.h"
+#include "format/picture_writers.h"
 
 namespace {
 
-using picture_files::Bytes;
-using picture_files::Rgb;
+using nuvformat::Bytes;
+using nuvformat::Rgb;
 
 struct Seed {
     std::string folder, name;
@@ -50,7 +50,7 @@ std::vector<Seed> BitmapSeeds() {
     for (int i = 0; i < 16; ++i) {
         palette16.push_back({uint8_t(i * 17), uint8_t(255 - i * 17), uint8_t((i * 40) % 256)});
     }
-    const Bytes table16 = picture_files::ColorTable(palette16);
+    const Bytes table16 = nuvformat::ColorTable(palette16);
     const Bytes rows16x2 = Hex("1032547698BADCFE0123456789ABCDEF");
     Bytes levels;  // index 0 gets 15: an invalid level
     for (int i = 0; i < 16; ++i) {
@@ -66,7 +66,7 @@ std::vector<Seed> BitmapSeeds() {
     // selector, then (when the selector is odd) the sixteen levels.
     auto bitmap = [](int width, int height, uint16_t bits, const Bytes &rows, const Bytes &table,
                      uint32_t colorsUsed = 0) {
-        return picture_files::MakeBitmap(width, height, bits, table, rows, colorsUsed);
+        return nuvformat::MakeBitmap(width, height, bits, table, rows, colorsUsed);
     };
     return {
         {"bmp2osd", "4bit-16x2", Join(Join(bitmap(16, 2, 4, rows16x2, table16), level4At0), {1, 0})},
@@ -74,20 +74,20 @@ std::vector<Seed> BitmapSeeds() {
         {"bmp2osd", "4bit-16x2-small-buffer", Join(bitmap(16, 2, 4, rows16x2, table16), {0, 1})},
         {"bmp2osd", "4bit-16x4", Join(bitmap(16, 4, 4, rows16x4, table16), {0, 5})},
         {"bmp2osd", "1bit-32x2",
-         Join(Join(bitmap(32, 2, 1, Hex("55AA00FFAA55FF00"), picture_files::ColorTable({{0, 0, 0}, {255, 255, 255}})),
+         Join(Join(bitmap(32, 2, 1, Hex("55AA00FFAA55FF00"), nuvformat::ColorTable({{0, 0, 0}, {255, 255, 255}})),
                    levels),
               {1, 0})},
         {"bmp2osd", "1bit-48x2-padded",
          Join(bitmap(48, 2, 1, Repeat(Hex("F0F0F0F0F0F00000"), 2),
-                     picture_files::ColorTable({{255, 0, 0}, {0, 0, 255}})),
+                     nuvformat::ColorTable({{255, 0, 0}, {0, 0, 255}})),
               {0, 0})},
         {"bmp2osd", "4bit-2-colours",
-         Join(bitmap(32, 2, 4, Bytes(32, 0x01), picture_files::ColorTable({{0, 0, 0}, {0, 0, 255}}), 2), {0, 4})},
+         Join(bitmap(32, 2, 4, Bytes(32, 0x01), nuvformat::ColorTable({{0, 0, 0}, {0, 0, 255}}), 2), {0, 4})},
     };
 }
 
 // The pixel of a gradient at 2, 3 or 4 bytes per pixel; rows in storage order.
-picture_files::Bytes Gradient(int bytesPerPixel, int x, int y) {
+nuvformat::Bytes Gradient(int bytesPerPixel, int x, int y) {
     const int b = (x * 37) % 256, g = (y * 53) % 256, r = ((x + y) * 11) % 256;
     if (bytesPerPixel == 2) {
         const unsigned value = unsigned(r >> 3) << 10 | unsigned(g >> 3) << 5 | unsigned(b >> 3);
@@ -99,18 +99,18 @@ picture_files::Bytes Gradient(int bytesPerPixel, int x, int y) {
 }
 
 std::vector<Seed> TargaSeeds() {
-    auto tga = [](int width, int height, int depth, uint8_t descriptor, const picture_files::TgaExtras &extras = {}) {
-        return picture_files::MakeTga(
+    auto tga = [](int width, int height, int depth, uint8_t descriptor, const nuvformat::TgaExtras &extras = {}) {
+        return nuvformat::MakeTga(
             width, height, depth, descriptor, [depth](int x, int y) { return Gradient(depth / 8, x, y); }, extras);
     };
-    picture_files::TgaExtras idAndMap;
+    nuvformat::TgaExtras idAndMap;
     idAndMap.id = {'s', 'e', 'e', 'd'};
     for (int i = 0; i < 12; ++i) {
         idAndMap.colorMap.push_back(uint8_t(i));
     }
     idAndMap.mapLength = 4;
     idAndMap.mapEntryBits = 24;
-    picture_files::TgaExtras map15;
+    nuvformat::TgaExtras map15;
     for (int i = 0; i < 32; ++i) {
         map15.colorMap.push_back(uint8_t(i));
     }

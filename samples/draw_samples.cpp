@@ -19,6 +19,8 @@
 
 #include <png.h>
 
+#include "format/picture_writers.h"
+
 namespace {
 
 struct Color {
@@ -226,59 +228,19 @@ bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
     return std::fclose(file) == 0 && ok;
 }
 
-void PutLe(std::vector<uint8_t> &bytes, size_t offset, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) {
-        bytes[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
 bool WriteTarga(const std::string &path, const Canvas &card) {
-    std::vector<uint8_t> bytes(18 + card.pixels.size(), 0);
-    bytes[2] = 2;
-    PutLe(bytes, 12, static_cast<uint32_t>(card.width), 2);
-    PutLe(bytes, 14, static_cast<uint32_t>(card.height), 2);
-    bytes[16] = 24;
-    size_t row = 3 * static_cast<size_t>(card.width);
-    for (int y = 0; y < card.height; ++y) {
-        const uint8_t *source = &card.pixels[static_cast<size_t>(card.height - 1 - y) * row];
-        uint8_t *target = &bytes[18 + static_cast<size_t>(y) * row];
-        for (size_t x = 0; x < row; x += 3) {
-            target[x] = source[x + 2];
-            target[x + 1] = source[x + 1];
-            target[x + 2] = source[x];
-        }
-    }
-    return WriteFile(path, bytes);
+    // Stored bottom row first, as most writers store a Targa.
+    return WriteFile(path, nuvformat::MakeTga24(card.width, card.height, card.pixels.data(), false));
 }
 
 bool WriteBitmap4(const std::string &path, const Canvas &menu) {
-    size_t row = static_cast<size_t>(menu.width) / 2;
-    size_t start = 14 + 40 + 64;
-    std::vector<uint8_t> bytes(start + row * static_cast<size_t>(menu.height), 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    PutLe(bytes, 2, static_cast<uint32_t>(bytes.size()), 4);
-    PutLe(bytes, 10, static_cast<uint32_t>(start), 4);
-    PutLe(bytes, 14, 40, 4);
-    PutLe(bytes, 18, static_cast<uint32_t>(menu.width), 4);
-    PutLe(bytes, 22, static_cast<uint32_t>(menu.height), 4);
-    PutLe(bytes, 26, 1, 2);
-    PutLe(bytes, 28, 4, 2);
-    PutLe(bytes, 34, static_cast<uint32_t>(row * static_cast<size_t>(menu.height)), 4);
-    PutLe(bytes, 46, 16, 4);
-    for (size_t i = 0; i < 16; ++i) {
-        bytes[54 + 4 * i] = kMenuPalette[i].b;
-        bytes[55 + 4 * i] = kMenuPalette[i].g;
-        bytes[56 + 4 * i] = kMenuPalette[i].r;
+    std::vector<nuvformat::Rgb> palette;
+    for (const PaletteEntry &entry : kMenuPalette) {
+        palette.push_back(nuvformat::Rgb{entry.r, entry.g, entry.b});
     }
-    for (int y = 0; y < menu.height; ++y) {
-        const uint8_t *source = &menu.pixels[static_cast<size_t>(menu.height - 1 - y) * static_cast<size_t>(menu.width)];
-        uint8_t *target = &bytes[start + static_cast<size_t>(y) * row];
-        for (size_t x = 0; x < row; ++x) {
-            target[x] = static_cast<uint8_t>((source[2 * x] << 4) | source[2 * x + 1]);
-        }
-    }
-    return WriteFile(path, bytes);
+    nuvformat::Bytes bitmap;
+    return nuvformat::MakeBitmap4(menu.width, menu.height, menu.pixels.data(), palette, &bitmap) &&
+           WriteFile(path, bitmap);
 }
 
 bool WritePng(const std::string &path, const Canvas &canvas, bool palette) {

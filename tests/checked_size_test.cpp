@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "memory/allocation.h"
-#include "memory/checked_size.h"
+#include "format/checked_size.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ TEST(CheckedSize, RefusesBeforeOverflowOrLimit) {
     };
     for (const Case &c : cases) {
         int64_t product = -7, sum = -7;
-        EXPECT_EQ(nuv::CheckedMultiply(c.a, c.b, c.limit, &product), c.multiplies) << c.a << " * " << c.b;
-        EXPECT_EQ(nuv::CheckedAdd(c.a, c.b, c.limit, &sum), c.adds) << c.a << " + " << c.b;
+        EXPECT_EQ(nuvformat::CheckedMultiply(c.a, c.b, c.limit, &product), c.multiplies) << c.a << " * " << c.b;
+        EXPECT_EQ(nuvformat::CheckedAdd(c.a, c.b, c.limit, &sum), c.adds) << c.a << " + " << c.b;
         if (c.multiplies) {
             EXPECT_EQ(product, c.a * c.b);
         } else {

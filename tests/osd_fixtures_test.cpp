@@ -6,7 +6,7 @@
 #include <string>
 
 #include "reporting/error_text.h"
-#include "colour/rgb_to_ycbcr.h"
+#include "format/colour.h"
 #include "nuvUtils.h"
 #include "support/osd_bitmaps.h"
 
@@ -27,7 +27,7 @@ Bytes ExpectedPalette(const Bytes &colorTable, const TransparencyTable &levels) 
         if (red == 0 && green == 0 && blue == 0) {
             red = green = blue = 30;
         }
-        const nuv::YCbCr c = nuv::RgbToYCbCr(red, green, blue, nuv::ColorVariant::Palette);
+        const nuvformat::YCbCr c = nuvformat::RgbToYCbCr(red, green, blue, nuvformat::ColorVariant::Palette);
         const uint8_t mask = kMasks[levels.levels[index]];
         const uint8_t y = static_cast<uint8_t>((0xC0 | c.y >> 2) & mask);
         palette.insert(palette.end(), {static_cast<uint8_t>((0xC0 | c.cr >> 2) & mask),

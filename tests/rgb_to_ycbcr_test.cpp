@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "colour/rgb_to_ycbcr.h"
+#include "format/colour.h"
 
 namespace {
 
-using nuv::ColorVariant;
-using nuv::RgbToYCbCr;
-using nuv::YCbCr;
+using nuvformat::ColorVariant;
+using nuvformat::RgbToYCbCr;
+using nuvformat::YCbCr;
 
 // The defining formulas: double precision, evaluated in the order written, and
 // truncated toward zero.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cpu/cpu_features.h"
-#include "colour/rgb_to_ycbcr.h"
+#include "format/colour.h"
 #include "still/band_conversion.h"
 #include "still/column_maps.h"
 #include "still/column_widening.h"
@@ -23,13 +23,13 @@ using nuv::RowKernels;
 using nuv::SimdLevel;
 
 
-nuv::YCbCr Expected(uint32_t colour) {
-    return nuv::RgbToYCbCr(uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), nuv::ColorVariant::Still);
+nuvformat::YCbCr Expected(uint32_t colour) {
+    return nuvformat::RgbToYCbCr(uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), nuvformat::ColorVariant::Still);
 }
 
-nuv::YCbCr ExpectedWord(unsigned word) {
-    return nuv::RgbToYCbCr(uint8_t(((word >> 10) & 0x1F) << 3), uint8_t(((word >> 5) & 0x1F) << 3),
-                           uint8_t((word & 0x1F) << 3), nuv::ColorVariant::Still);
+nuvformat::YCbCr ExpectedWord(unsigned word) {
+    return nuvformat::RgbToYCbCr(uint8_t(((word >> 10) & 0x1F) << 3), uint8_t(((word >> 5) & 0x1F) << 3),
+                           uint8_t((word & 0x1F) << 3), nuvformat::ColorVariant::Still);
 }
 
 class RowKernelLevel : public testing::TestWithParam<SimdLevel> {
@@ -70,7 +70,7 @@ void ExpectEveryColourRight(const RowKernels &kernels, int width) {
             kernels.fullChromaRow[bytesPerPixel - 2](row.data(), width, fullY.data(), fullCb.data(), fullCr.data());
             for (int x = 0; x < width; ++x) {
                 uint32_t colour = x % 2 == 0 ? first + x / 2 : (first + x / 2) ^ 0xA5C3F0u;
-                nuv::YCbCr want = Expected(colour);
+                nuvformat::YCbCr want = Expected(colour);
                 bool wrong = y[x] != want.y || lumaOnly[x] != want.y || fullY[x] != want.y ||
                              fullCb[x] != want.cb || fullCr[x] != want.cr;
                 if (x % 2 == 0) {
@@ -109,7 +109,7 @@ TEST_P(RowKernelLevel, EveryWordAt2BytesPerPixel) {
     kernels_->fullChromaRow[0](row.data(), kWidth, fullY.data(), fullCb.data(), fullCr.data());
     long mismatches = 0;
     for (int x = 0; x < kWidth; ++x) {
-        nuv::YCbCr want = ExpectedWord(unsigned(x / 2));
+        nuvformat::YCbCr want = ExpectedWord(unsigned(x / 2));
         bool wrong = y[x] != want.y || lumaOnly[x] != want.y || fullY[x] != want.y || fullCb[x] != want.cb ||
                      fullCr[x] != want.cr;
         if (x % 2 == 0) {

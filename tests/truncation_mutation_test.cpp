@@ -40,7 +40,7 @@ std::vector<Picture> Pictures() {
     withIdAndMap.insert(withIdAndMap.begin() + 18, {'i', 'd', '!', 1, 2, 3, 4, 5, 6});
     return {
         {"4-bit bitmap", pictures::MakeBmp4(32, 4, colors, [](int x, int y) { return uint8_t(x + y); }), 54 + 64},
-        {"1-bit bitmap", picture_files::MakeBitmap(48, 2, 1, picture_files::ColorTable({{0, 0, 0}, {255, 255, 255}}),
+        {"1-bit bitmap", nuvformat::MakeBitmap(48, 2, 1, nuvformat::ColorTable({{0, 0, 0}, {255, 255, 255}}),
                                                    std::vector<uint8_t>(16, 0x5A)),
          54 + 8},
         {"24-bit top-down Targa", Tga(6, 5, 3, 0x20), 18},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# clang-tidy over every source of the library (src/) and the tool (tools/), and
-# the headers of include/, src/ and tools/ they include, with the compile
-# commands of a clang build. Any finding fails the run.
+# clang-tidy over every source of the library (src/), the format layer below it
+# (format/) and the tool (tools/), and the headers of include/, format/, src/
+# and tools/ they include, with the compile commands of a clang build. Any
+# finding fails the run.
 #
 # The checks are those that find faults, not matters of style:
 # - clang-analyzer core, C++ and Unix checkers: null and undefined values,
@@ -31,11 +32,13 @@
 # and CERT's unused-return-value and setjmp rules (messages to stderr; the
 # error handling that libjpeg and libpng require).
 #
-# First, the tool's folders are checked against their map in docs/tool.md:
-# each is mapped, and none includes a folder mapped above it.
+# First, the tree's layout is checked: the tool's folders against their map in
+# docs/tool.md (each is mapped, none includes a folder mapped above it), who
+# includes whom across format/, src/ and tools/, and each format constant
+# defined once.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-python3 scripts/check-tool-layout.py
+python3 scripts/check-layout.py
 . scripts/deps.sh
 ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" "${NUVUTILS_CLANG_PACKAGES[@]}"
 build=build/static-analysis
@@ -63,13 +66,13 @@ options="{key: bugprone-exception-escape.FunctionsThatShouldNotThrow, value: '$e
 tool_config="{Checks: '$checks', WarningsAsErrors: '*', CheckOptions: [$options]}"
 library_config="{Checks: '$checks,concurrency-mt-unsafe', WarningsAsErrors: '*', CheckOptions: [$options]}"
 
-# The sources of src/ and tools/ as the build compiles them.
+# The sources of format/, src/ and tools/ as the build compiles them.
 sources=$(python3 - "$build/compile_commands.json" "$PWD" <<'EOF'
 import json, os, sys
 root = sys.argv[2]
 names = {os.path.normpath(os.path.join(entry["directory"], entry["file"])) for entry in json.load(open(sys.argv[1]))}
 for name in sorted(names):
-    if os.path.relpath(name, root).split(os.sep)[0] in ("src", "tools"):
+    if os.path.relpath(name, root).split(os.sep)[0] in ("format", "src", "tools"):
         print(name)
 EOF
 )
@@ -79,11 +82,11 @@ rm -rf "$logs"
 mkdir -p "$logs"
 export build logs tool_config library_config
 root_pattern=$(printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
-export header_filter="^$root_pattern/(include|src|tools)/"
+export header_filter="^$root_pattern/(include|format|src|tools)/"
 # One log per source, so that the findings of parallel runs do not interleave.
 status=0
 printf '%s\n' $sources | xargs -P "$(nproc)" -I{} sh -c \
-    'case "$1" in "$PWD"/src/*) config=$library_config ;; *) config=$tool_config ;; esac
+    'case "$1" in "$PWD"/src/* | "$PWD"/format/*) config=$library_config ;; *) config=$tool_config ;; esac
      clang-tidy -p "$build" --quiet --config="$config" --header-filter="$header_filter" "$1" \
         >"$logs/$(echo "$1" | tr / _).log" 2>&1' _ {} || status=1
 if [ "$status" -ne 0 ]; then

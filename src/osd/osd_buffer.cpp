@@ -7,21 +7,11 @@
 
 namespace nuv {
 
-namespace {
-
-void PutU16(uint8_t *bytes, uint32_t value) {
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
-}  // namespace
+// The public header states the buffer's size for hosts; it is the format's.
+static_assert(nuvformat::OsdBufferBytes(720, 576) == NUVUTILS_OSD_BUFFER_SIZE(720, 576), "the OSD buffer's size");
 
 void BuildOsdHeader(OsdHeader *header, const OsdBitmap &bitmap) {
-    std::memset(header->bytes, ' ', 12);
-    PutU16(header->bytes + 12, static_cast<uint32_t>(bitmap.height));
-    PutU16(header->bytes + 14, static_cast<uint32_t>(bitmap.width));
-    PutU16(header->bytes + 16, 0);
-    PutU16(header->bytes + 18, 1);
+    nuvformat::WriteOsdHeader(bitmap.width, bitmap.height, header->bytes);
 }
 
 UtilStatus AssembleOsdBuffer(const OsdHeader &header, const OsdPalette &palette, const OsdBitmap &bitmap,
@@ -32,7 +22,7 @@ UtilStatus AssembleOsdBuffer(const OsdHeader &header, const OsdPalette &palette,
     // straight into their places.
     const int64_t size = osdBufferSize;
     const int64_t field = static_cast<int64_t>(bitmap.fieldBytes);
-    const int64_t paletteEnd = kOsdHeaderSize + kOsdPaletteSize;
+    const int64_t paletteEnd = nuvformat::kOsdFieldsOffset;
     if (size < kOsdHeaderSize) {
         return Fail(Failure::kOsdBufferTooSmall);
     }

@@ -6,14 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/osd_buffer.h"
 #include "nuvUtils.h"
 #include "osd/bitmap_info.h"
 #include "osd/osd_palette.h"
 
 namespace nuv {
 
-constexpr int32_t kOsdHeaderSize = 20;
-constexpr int32_t kOsdPaletteSize = static_cast<int32_t>(sizeof(OsdPalette));
+using nuvformat::kOsdHeaderSize;
+using nuvformat::kOsdPaletteSize;
+static_assert(sizeof(OsdPalette) == kOsdPaletteSize, "the palette is 16 entries of 4 bytes");
 
 // Twelve spaces, then height, width, 0 and 1 as little-endian 16-bit words.
 struct OsdHeader {

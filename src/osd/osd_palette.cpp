@@ -1,14 +1,12 @@
 #include "osd/osd_palette.h"
 
 #include "reporting/error_text.h"
-#include "colour/rgb_to_ycbcr.h"
+#include "format/colour.h"
+#include "format/osd_buffer.h"
 
 namespace nuv {
 
 namespace {
-
-// The mask of each level, applied to every byte of an entry.
-constexpr uint8_t kLevelMasks[kTransparentLevel + 1] = {0xFF, 0xBF, 0x7F, 0x3F, 0x00};
 
 // Black is shown as a dark grey, 30, 30, 30.
 constexpr uint8_t kBlackSubstitute = 30;
@@ -24,12 +22,12 @@ UtilStatus BuildOsdPalette(const OsdBitmap &bitmap, OsdPalette *palette, const T
         if (red == 0 && green == 0 && blue == 0) {
             red = green = blue = kBlackSubstitute;
         }
-        const YCbCr converted = RgbToYCbCr(red, green, blue, ColorVariant::Palette);
+        const nuvformat::YCbCr converted = nuvformat::RgbToYCbCr(red, green, blue, nuvformat::ColorVariant::Palette);
         const uint32_t level = static_cast<uint32_t>(transparency.levels[index]);
         if (level > static_cast<uint32_t>(kTransparentLevel)) {
             return Fail(Failure::kOsdBadTransparency);
         }
-        const uint8_t mask = kLevelMasks[level];
+        const uint8_t mask = nuvformat::kOsdLevelMasks[level];
         uint8_t *entry = palette->bytes + index * 4;
         entry[0] = static_cast<uint8_t>((0xC0 | converted.cr >> 2) & mask);
         entry[1] = static_cast<uint8_t>((0xC0 | converted.cb >> 2) & mask);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "format/still_frame.h"
 #include "reporting/progress.h"
 #include "still/output_tiling.h"
 #include "still/row_kernels.h"
@@ -198,13 +199,8 @@ void ConvertBandScaled(const StillState &state, const RowKernels &kernels, BandC
 }  // namespace
 
 void BuildRepeatTable(uint16_t *table, int32_t sourceCount, int32_t targetCount) {
-    const auto base = static_cast<uint16_t>(targetCount / sourceCount);
     for (int32_t i = 0; i < sourceCount; ++i) {
-        table[i] = base;
-    }
-    const int32_t remainder = targetCount % sourceCount;
-    for (int32_t k = 0; k < remainder; ++k) {
-        ++table[static_cast<int64_t>(k) * sourceCount / remainder];
+        table[i] = static_cast<uint16_t>(nuvformat::RepeatCount(i, sourceCount, targetCount));
     }
 }
 

@@ -12,10 +12,8 @@
 namespace nuv {
 
 // Fills table (sourceCount entries) with how many target positions each
-// source position fills: targetCount / sourceCount each, and one more for the
-// remainder's positions floor(k * sourceCount / remainder), so the entries add
-// up to targetCount. A larger source keeps floor(k * sourceCount / targetCount)
-// for k = 0 .. targetCount - 1 and drops the rest.
+// source position fills, by the resizing rule of the format layer
+// (nuvformat::RepeatCount); the entries add up to targetCount.
 void BuildRepeatTable(uint16_t *table, int32_t sourceCount, int32_t targetCount);
 
 // Converts the state's image into the tiled frame at output (outputSize

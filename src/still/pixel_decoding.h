@@ -4,13 +4,11 @@
 
 #include <cstdint>
 
+#include "format/colour.h"
+
 namespace nuv {
 
-struct Rgb {
-    uint8_t r;
-    uint8_t g;
-    uint8_t b;
-};
+using nuvformat::Rgb;
 
 // A pixel of 2, 3 or 4 bytes. Two bytes hold 5 bits each of blue, green and
 // red from the low bit up (bit 15 ignored), each widened by three zero bits;

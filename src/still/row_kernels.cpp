@@ -2,22 +2,23 @@
 
 #include <cstring>
 
-#include "colour/rgb_to_ycbcr.h"
+#include "format/colour.h"
+#include "format/still_frame.h"
 #include "still/pixel_decoding.h"
 
 namespace nuv {
 namespace {
 
 template <int BytesPerPixel>
-YCbCr ConvertPixel(const uint8_t *pixel) {
+nuvformat::YCbCr ConvertPixel(const uint8_t *pixel) {
     Rgb colour = PixelColour(pixel, BytesPerPixel);
-    return RgbToYCbCr(colour.r, colour.g, colour.b, ColorVariant::Still);
+    return nuvformat::RgbToYCbCr(colour.r, colour.g, colour.b, nuvformat::ColorVariant::Still);
 }
 
 template <int BytesPerPixel>
 void ScalarChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     for (int x = 0; x < width; ++x) {
-        YCbCr value = ConvertPixel<BytesPerPixel>(pixels + x * BytesPerPixel);
+        nuvformat::YCbCr value = ConvertPixel<BytesPerPixel>(pixels + x * BytesPerPixel);
         y[x] = value.y;
         if (x % 2 == 0) {
             cb[x / 2] = value.cb;
@@ -29,7 +30,7 @@ void ScalarChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, 
 template <int BytesPerPixel>
 void ScalarFullChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     for (int x = 0; x < width; ++x) {
-        YCbCr value = ConvertPixel<BytesPerPixel>(pixels + x * BytesPerPixel);
+        nuvformat::YCbCr value = ConvertPixel<BytesPerPixel>(pixels + x * BytesPerPixel);
         y[x] = value.y;
         cb[x] = value.cb;
         cr[x] = value.cr;
@@ -43,33 +44,6 @@ void ScalarLumaRow(const uint8_t *pixels, int width, uint8_t *y) {
     }
 }
 
-void ScalarTileLuma(const uint8_t *band, uint8_t *tiles) {
-    for (int group = 0; group < kFrameWidth / 4; ++group) {
-        for (int line = 0; line < kBandLines; ++line) {
-            std::memcpy(tiles, band + line * kFrameWidth + 4 * group, 4);
-            tiles += 4;
-        }
-    }
-}
-
-void ScalarTileChroma(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
-                      uint8_t *tiles) {
-    for (int group = 0; group < kFrameWidth / 4; ++group) {
-        for (int band = 0; band < 2; ++band) {
-            const uint8_t *cb = band == 0 ? cbEven : cbOdd;
-            const uint8_t *cr = band == 0 ? crEven : crOdd;
-            for (int row = 0; row < kChromaLines; ++row) {
-                int at = row * kChromaWidth + 2 * group;
-                tiles[0] = cb[at];
-                tiles[1] = cb[at + 1];
-                tiles[2] = cr[at];
-                tiles[3] = cr[at + 1];
-                tiles += 4;
-            }
-        }
-    }
-}
-
 void ScalarGatherBytes(const uint8_t *source, const ByteGather &gather, uint8_t *out) {
     GatherBytesFrom(source, gather, 0, out);
 }
@@ -78,8 +52,8 @@ const RowKernels kScalarKernels = {
     SimdLevel::Scalar,
     {ScalarChromaRow<2>, ScalarChromaRow<3>, ScalarChromaRow<4>},
     {ScalarLumaRow<2>, ScalarLumaRow<3>, ScalarLumaRow<4>},
-    ScalarTileLuma,
-    ScalarTileChroma,
+    nuvformat::TileLumaBand,
+    nuvformat::TileChromaBandPair,
     {ScalarFullChromaRow<2>, ScalarFullChromaRow<3>, ScalarFullChromaRow<4>},
     ScalarGatherBytes,
     kMinGatherChunkBytes,
@@ -115,7 +89,7 @@ struct CompletedSets {
         const RowKernels *const own[kSimdLevelCount] = {
             &kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41RowKernels), NUVUTILS_AVX2_KERNELS(Avx2RowKernels),
             NUVUTILS_AVXVNNI_KERNELS(AvxVnniRowKernels), NUVUTILS_AVX512_KERNELS(Avx512RowKernels),
-            NUVUTILS_WASM_SIMD128_KERNELS(WasmSimd128RowKernels)};
+            NUVUTILS_WASM_SIMD128_KERNELS(WasmSimd128RowKernels), NUVUTILS_NEON_KERNELS(NeonRowKernels)};
         sets[0] = kScalarKernels;
         byLevel[0] = &sets[0];
         for (int at = 1; at < kSimdLevelCount; ++at) {

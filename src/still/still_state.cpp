@@ -1,7 +1,7 @@
 #include "still/still_state.h"
 
 #include "memory/allocation.h"
-#include "memory/checked_size.h"
+#include "format/checked_size.h"
 
 namespace nuv {
 
@@ -40,8 +40,8 @@ Failure AllocateScalingBuffers(StillState &state) {
     // the block stays far below 2^31; the check keeps it so should they grow.
     const int64_t tables = (static_cast<int64_t>(image.width) + image.height) * 2;
     int64_t size = 0;
-    if (!CheckedAdd(tables, image.rowBytes + kRowSpareBytes, INT32_MAX, &size) ||
-        !CheckedAdd(size, kFrameWidth * kMaxBytesPerPixel + kRowSpareBytes, INT32_MAX, &size)) {
+    if (!nuvformat::CheckedAdd(tables, image.rowBytes + kRowSpareBytes, INT32_MAX, &size) ||
+        !nuvformat::CheckedAdd(size, kFrameWidth * kMaxBytesPerPixel + kRowSpareBytes, INT32_MAX, &size)) {
         return Failure::kNoScalingTables;
     }
     scaling.block = Allocate(size);

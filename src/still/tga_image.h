@@ -1,12 +1,6 @@
-// The Targa side of the still conversion: the header as stored, and the
-// checked record that every later step reads the pixels through.
-//
-// Accepted images: an 18-byte header, the image id (idLength bytes), the
-// colour map (colorMapLength entries of colorMapEntrySize bits, each stored
-// in whole bytes), then the pixel rows, uncompressed true colour (image type
-// 2) of 2, 3 or 4 bytes per pixel. Descriptor bit 0x20 set: the first stored
-// row is the top of the picture, else the bottom; bit 0x10 set: each row is
-// stored from the picture's right edge to its left.
+// The Targa side of the still conversion: the checked record that every
+// later step reads the pixels through. The images it takes, their header and
+// its verdicts are the format layer's (format/tga_header.h).
 #ifndef NUVUTILS_STILL_TGA_IMAGE_H
 #define NUVUTILS_STILL_TGA_IMAGE_H
 
@@ -15,8 +9,6 @@
 #include "reporting/error_text.h"
 
 namespace nuv {
-
-constexpr int32_t kTgaHeaderSize = 18;
 
 // An image that passed the header checks, with everything derived from its
 // header and its length. width and height lie in 1..65535, so rowBytes is at
@@ -37,11 +29,11 @@ struct TgaImage {
 };
 
 // Reads the header of image (length bytes) and, when the conversion takes the
-// image, fills checked. kBadImageHeader for an image
-// shorter than a header, not uncompressed true colour, or of width or height
-// 0; kUnsupportedPixelSize for a pixel depth whose whole bytes are not 2, 3 or
-// 4 (so 20 bits count as 2 bytes and 15 are refused). checked is untouched on
-// a failure.
+// image, fills checked. kUnsupportedPixelSize for a pixel depth whose whole
+// bytes are not 2, 3 or 4 (so 20 bits count as 2 bytes and 15 are refused),
+// kBadImageHeader for every other verdict against it (shorter than a header,
+// not uncompressed true colour, width or height 0). checked is untouched on a
+// failure.
 Failure ReadTgaImage(uint8_t *image, int32_t length, TgaImage *checked);
 
 // Picture row y (0 the top) as stored; the row must be held.

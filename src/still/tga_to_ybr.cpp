@@ -1,8 +1,9 @@
 // The still-picture entry point from memory to memory.
 #include <cstdint>
 
-#include "reporting/error_text.h"
+#include "format/still_frame.h"
 #include "nuvUtils.h"
+#include "reporting/error_text.h"
 #include "still/anti_flicker.h"
 #include "still/band_conversion.h"
 #include "still/still_state.h"
@@ -11,6 +12,10 @@
 namespace {
 
 using nuv::Failure;
+
+// The public header states the frame sizes for hosts; they are the format's.
+static_assert(nuvformat::kPalFrameBytes == NUVUTILS_STILL_PAL_SIZE, "the PAL frame's size");
+static_assert(nuvformat::kNtscFrameBytes == NUVUTILS_STILL_NTSC_SIZE, "the NTSC frame's size");
 
 // Whether two byte ranges share a byte.
 bool Overlap(const unsigned char *a, int32_t aLength, const unsigned char *b, int32_t bLength) {
@@ -31,12 +36,8 @@ Failure ConvertImage(unsigned char *image, int32_t imageLength, unsigned char *o
     if (output == nullptr) {
         return Failure::kInvalidOutputPointer;
     }
-    int targetHeight = 0;
-    if (outputSize == NUVUTILS_STILL_NTSC_SIZE) {
-        targetHeight = 480;
-    } else if (outputSize == NUVUTILS_STILL_PAL_SIZE) {
-        targetHeight = 576;
-    } else {
+    const int targetHeight = nuvformat::FrameHeightForSize(outputSize);
+    if (targetHeight == 0) {
         return Failure::kWrongVideoFormat;
     }
     nuv::TgaImage checked;

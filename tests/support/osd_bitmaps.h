@@ -10,23 +10,26 @@
 #include <vector>
 
 #include "nuvUtils.h"
-#include "picture_files.h"
+#include "format/bitmap_header.h"
+#include "format/little_endian.h"
+#include "format/picture_writers.h"
 
 namespace osdtest {
 
-using picture_files::Bytes;
+using nuvformat::Bytes;
+using nuvformat::MakeBitmap;
 
-using picture_files::GetU16;
-using picture_files::GetU32;
-using picture_files::MakeBitmap;
-using picture_files::PutU16;
-using picture_files::PutU32;
+// Little-endian fields of a file at offset.
+inline void PutU16(Bytes &bytes, std::size_t offset, uint32_t value) { nuvformat::StoreLe16(bytes.data() + offset, value); }
+inline void PutU32(Bytes &bytes, std::size_t offset, uint32_t value) { nuvformat::StoreLe32(bytes.data() + offset, value); }
+inline uint32_t GetU16(const Bytes &bytes, std::size_t offset) { return nuvformat::LoadLe16(bytes.data() + offset); }
+inline uint32_t GetU32(const Bytes &bytes, std::size_t offset) { return nuvformat::LoadLe32(bytes.data() + offset); }
 
 // Info-header offsets in the file.
-constexpr std::size_t kHeaderSizeAt = picture_files::kBitmapHeaderSizeAt, kWidthAt = picture_files::kBitmapWidthAt,
-                      kHeightAt = picture_files::kBitmapHeightAt, kPlanesAt = picture_files::kBitmapPlanesAt,
-                      kBitsAt = picture_files::kBitmapBitsAt, kCompressionAt = picture_files::kBitmapCompressionAt,
-                      kColorsUsedAt = picture_files::kBitmapColorsUsedAt;
+constexpr std::size_t kHeaderSizeAt = nuvformat::kBitmapHeaderSizeAt, kWidthAt = nuvformat::kBitmapWidthAt,
+                      kHeightAt = nuvformat::kBitmapHeightAt, kPlanesAt = nuvformat::kBitmapPlanesAt,
+                      kBitsAt = nuvformat::kBitmapBitsAt, kCompressionAt = nuvformat::kBitmapCompressionAt,
+                      kColorsUsedAt = nuvformat::kBitmapColorsUsedAt;
 
 // A grey ramp of count entries (the first one black).
 inline Bytes GreyTable(int count) {

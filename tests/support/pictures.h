@@ -7,12 +7,12 @@
 #include <functional>
 #include <vector>
 
-#include "picture_files.h"
+#include "format/picture_writers.h"
 
 namespace pictures {
 
-using picture_files::MakeTga;
-using picture_files::Rgb;
+using nuvformat::MakeTga;
+using nuvformat::Rgb;
 
 // A 4-bit bitmap whose pixel (x, y), y counted from the top, is index(x, y).
 inline std::vector<uint8_t> MakeBmp4(int32_t width, int32_t height, const std::vector<Rgb> &colors,
@@ -23,7 +23,7 @@ inline std::vector<uint8_t> MakeBmp4(int32_t width, int32_t height, const std::v
             rows.push_back(uint8_t((index(x, y) & 15) << 4 | (index(x + 1, y) & 15)));
         }
     }
-    return picture_files::MakeBitmap(width, height, 4, picture_files::ColorTable(colors), rows);
+    return nuvformat::MakeBitmap(width, height, 4, nuvformat::ColorTable(colors), rows);
 }
 
 // A deterministic colourful pattern with all bytes of a pixel in use.

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "colour/rgb_to_ycbcr.h"
-#include "picture_files.h"
+#include "format/colour.h"
+#include "format/picture_writers.h"
 
 namespace still_test {
 
@@ -44,9 +44,9 @@ inline Colour Gradient(int x, int y) {
 // An 18-byte header followed by idLength bytes of id.
 inline std::vector<uint8_t> TgaHeaderBytes(int width, int height, int pixelDepth, uint8_t descriptor,
                                            uint8_t idLength = 0) {
-    picture_files::TgaExtras extras;
+    nuvformat::TgaExtras extras;
     extras.id.assign(idLength, 0x5A);
-    return picture_files::TgaHeader(width, height, pixelDepth, descriptor, extras);
+    return nuvformat::TgaHeaderBytes(width, height, pixelDepth, descriptor, extras);
 }
 
 // The picture as an uncompressed Targa image of 24 or 32 bits, its rows stored
@@ -54,17 +54,17 @@ inline std::vector<uint8_t> TgaHeaderBytes(int width, int height, int pixelDepth
 // so that its having no effect shows.
 inline std::vector<uint8_t> EncodeTga(const Picture &picture, int pixelDepth, bool topDown, uint8_t idLength = 0) {
     const uint8_t descriptor = static_cast<uint8_t>((topDown ? 0x20 : 0) | (pixelDepth == 32 ? 8 : 0));
-    picture_files::TgaExtras extras;
+    nuvformat::TgaExtras extras;
     extras.id.assign(idLength, 0x5A);
-    return picture_files::MakeTga(
+    return nuvformat::MakeTga(
         picture.width, picture.height, pixelDepth, descriptor,
         [&](int x, int stored) {
             const int y = topDown ? stored : picture.height - 1 - stored;
             const Colour c = picture.At(x, y);
             if (pixelDepth == 32) {
-                return picture_files::Bytes{c.b, c.g, c.r, static_cast<uint8_t>(x * 31 + y)};
+                return nuvformat::Bytes{c.b, c.g, c.r, static_cast<uint8_t>(x * 31 + y)};
             }
-            return picture_files::Bytes{c.b, c.g, c.r};
+            return nuvformat::Bytes{c.b, c.g, c.r};
         },
         extras);
 }
@@ -106,7 +106,7 @@ inline std::vector<uint8_t> ReferenceFrame(const Picture &picture, int frameHeig
     for (int y = 0; y < frameHeight; ++y) {
         for (int x = 0; x < 720; ++x) {
             Colour c = picture.At(columns[static_cast<size_t>(x)], rows[static_cast<size_t>(y)]);
-            nuv::YCbCr own = nuv::RgbToYCbCr(c.r, c.g, c.b, nuv::ColorVariant::Still);
+            nuvformat::YCbCr own = nuvformat::RgbToYCbCr(c.r, c.g, c.b, nuvformat::ColorVariant::Still);
             frame[LumaOffset(x, y)] = own.y;
             if (x % 2 == 0 && y % 2 == 0) {
                 frame[CbOffset(x, y, frameHeight)] = own.cb;

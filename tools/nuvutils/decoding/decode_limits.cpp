@@ -1,6 +1,8 @@
 #include "decoding/decode_limits.h"
 
-#include "sizes/checked_size.h"
+#include <algorithm>
+
+#include "format/checked_size.h"
 
 namespace tool {
 
@@ -14,11 +16,16 @@ void SetDecodeLimits(const DecodeLimits &limits) { g_limits = limits; }
 
 const DecodeLimits &CurrentDecodeLimits() { return g_limits; }
 
+int64_t SuitedDecodeSeconds(int64_t declaredPixels) {
+    int64_t growth = declaredPixels > 0 ? declaredPixels / kSuitedPixelsPerSecond : 0;
+    return kSuitedBaseSeconds + std::min(growth, kSuitedMostSeconds - kSuitedBaseSeconds);
+}
+
 std::string WholePictureRefusal(int64_t width, int64_t height, int64_t bytesPerPixel) {
     int64_t pixels = 0;
     int64_t bytes = 0;
-    if (CheckedMultiply(width, height, INT64_MAX / 64, &pixels) &&
-        CheckedMultiply(pixels, bytesPerPixel, g_limits.memoryBytes, &bytes)) {
+    if (nuvformat::CheckedMultiply(width, height, INT64_MAX / 64, &pixels) &&
+        nuvformat::CheckedMultiply(pixels, bytesPerPixel, g_limits.memoryBytes, &bytes)) {
         return {};
     }
     return "the picture declares " + std::to_string(width) + " x " + std::to_string(height) +

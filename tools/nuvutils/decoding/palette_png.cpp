@@ -5,7 +5,7 @@
 
 #include <png.h>
 
-#include "sizes/checked_size.h"
+#include "format/checked_size.h"
 
 namespace tool {
 
@@ -97,7 +97,7 @@ bool RunPngDecode(PngDecodeState &state, PngOutput output) {
 
     int64_t rowBytes = static_cast<int64_t>(png_get_rowbytes(png, info));
     int64_t total = 0;
-    if (rowBytes != facts.width || !CheckedMultiply(rowBytes, facts.height, kMaxDecodedBytes, &total)) {
+    if (rowBytes != facts.width || !nuvformat::CheckedMultiply(rowBytes, facts.height, kMaxDecodedBytes, &total)) {
         png_error(png, "the picture is too large");
     }
     state.pixels.resize(static_cast<size_t>(total));

@@ -1,5 +1,6 @@
 #include "decoding/picture_decoder.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -18,7 +19,7 @@
 #include "formats/file_kind.h"
 #include "formats/picture_route.h"
 #include "formats/tga_image.h"
-#include "sizes/checked_size.h"
+#include "format/checked_size.h"
 #include "io/file_io.h"
 #include "io/private_folder.h"
 #include "text/text_lines.h"
@@ -70,7 +71,7 @@ std::mutex g_magickTurn;
 
 VImage LoadWithMagick(const std::vector<uint8_t> &bytes, const PictureRoute &route) {
     std::string scratch = PrivateFolder() + "/picture-XXXXXX";
-    int descriptor = PrivateFolder().empty() ? -1 : mkstemp(scratch.data());
+    int descriptor = PrivateFolder().empty() ? -1 : mkostemp(scratch.data(), O_CLOEXEC);
     if (descriptor < 0) {
         throw vips::VError("cannot make a scratch file for ImageMagick in the temporary folder");
     }
@@ -400,7 +401,7 @@ bool DecodeRgba(const PictureFile &file, RgbaImage *image, std::string *error) {
     try {
         VImage picture = OpenPicture(file);
         int64_t bytes = 0;
-        if (!CheckedMultiply(int64_t{4} * picture.width(), picture.height(), kMaxDecodedBytes, &bytes)) {
+        if (!nuvformat::CheckedMultiply(int64_t{4} * picture.width(), picture.height(), kMaxDecodedBytes, &bytes)) {
             *error = "the picture is too large";
             return false;
         }

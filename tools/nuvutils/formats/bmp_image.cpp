@@ -2,79 +2,38 @@
 
 #include <utility>
 
-#include "sizes/checked_size.h"
+#include "format/bitmap_header.h"
+#include "format/checked_size.h"
+#include "format/picture_writers.h"
 #include "nuvUtils.h"
 
 namespace tool {
 
-namespace {
-
-constexpr size_t kFileHeaderSize = 14;
-constexpr uint32_t kCoreHeaderSize = 12;
-constexpr size_t kInfoHeaderSize = 40;
-constexpr size_t kColorTableOffset = kFileHeaderSize + kInfoHeaderSize;
-
-uint32_t Le32(const std::vector<uint8_t> &bytes, size_t offset) {
-    return static_cast<uint32_t>(bytes[offset]) | (static_cast<uint32_t>(bytes[offset + 1]) << 8) |
-           (static_cast<uint32_t>(bytes[offset + 2]) << 16) | (static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
-
-uint16_t Le16(const std::vector<uint8_t> &bytes, size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-void PutLe32(std::vector<uint8_t> &bytes, size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
-void PutLe16(std::vector<uint8_t> &bytes, size_t offset, uint16_t value) {
-    bytes[offset] = static_cast<uint8_t>(value);
-    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-}  // namespace
-
 bool ReadBmpFacts(const std::vector<uint8_t> &bytes, BmpFacts *facts) {
-    if (bytes.size() < kFileHeaderSize + kCoreHeaderSize) {
+    nuvformat::BitmapHeader header;
+    if (!nuvformat::ReadBitmapHeaderAsStored(bytes.data(), static_cast<int64_t>(bytes.size()), &header)) {
         return false;
     }
-    facts->infoHeaderSize = Le32(bytes, 14);
-    facts->pixelOffset = Le32(bytes, 10);
-    // The oldest header, 12 bytes, has 16-bit sizes and colour entries of 3 bytes.
-    const bool core = facts->infoHeaderSize == kCoreHeaderSize;
-    if (core) {
-        facts->width = Le16(bytes, 18);
-        facts->height = Le16(bytes, 20);
-        facts->planes = Le16(bytes, 22);
-        facts->bitCount = Le16(bytes, 24);
-        facts->compression = 0;
-        facts->colorsUsed = 0;
-    } else {
-        if (bytes.size() < kColorTableOffset) {
-            return false;
-        }
-        facts->width = static_cast<int32_t>(Le32(bytes, 18));
-        facts->height = static_cast<int32_t>(Le32(bytes, 22));
-        facts->planes = Le16(bytes, 26);
-        facts->bitCount = Le16(bytes, 28);
-        facts->compression = Le32(bytes, 30);
-        facts->colorsUsed = Le32(bytes, 46);
-    }
-    uint32_t entries = facts->colorsUsed;
-    if (entries == 0) {
-        uint32_t bits = static_cast<uint32_t>(facts->planes) * facts->bitCount;
-        entries = bits <= 8 ? (1u << bits) : 0;
-    }
+    facts->infoHeaderSize = header.headerSize;
+    facts->pixelOffset = header.pixelOffset;
+    facts->width = header.width;
+    facts->height = header.height;
+    facts->planes = header.planes;
+    facts->bitCount = header.bitsPerPixel;
+    facts->compression = header.compression;
+    facts->colorsUsed = header.colorsUsed;
+    const bool core = header.headerSize == static_cast<uint32_t>(nuvformat::kBitmapCoreHeaderSize);
+    // A depth beyond 8 bits has no colour table unless one is counted.
+    const bool tableless = header.colorsUsed == 0 && int64_t{header.planes} * header.bitsPerPixel > 8;
+    int64_t entries = tableless ? 0 : nuvformat::BitmapColorCount(header);
     entries = entries > 256 ? 256 : entries;
     facts->palette.clear();
     // The colour table follows the info header, whatever its size (40 bytes,
     // or 108 and 124 with colour masks and colour space).
-    const size_t tableOffset = kFileHeaderSize + facts->infoHeaderSize;
-    const size_t entrySize = core ? 3 : 4;
-    facts->colorTableEnd = tableOffset + entrySize * entries;
-    for (uint32_t i = 0; i < entries; ++i) {
+    const size_t tableOffset = nuvformat::kBitmapFileHeaderSize + static_cast<size_t>(facts->infoHeaderSize);
+    const size_t entrySize = core ? 3 : nuvformat::kColorEntrySize;
+    facts->colorTableEnd = tableOffset + entrySize * static_cast<size_t>(entries);
+    for (int64_t i = 0; i < entries; ++i) {
         size_t at = tableOffset + entrySize * static_cast<size_t>(i);
         if (at + entrySize > bytes.size()) {
             break;
@@ -88,23 +47,19 @@ bool ReadBitmapIndices(const std::vector<uint8_t> &bytes, const BmpFacts &facts,
     const int64_t width = facts.width;
     const int64_t height = facts.height < 0 ? -int64_t{facts.height} : facts.height;
     if (facts.compression != 0 || (facts.bitCount != 1 && facts.bitCount != 4) || facts.planes != 1 || width <= 0 ||
-        height == 0 || facts.palette.empty() || facts.palette.size() > 16) {
+        height == 0 || facts.palette.empty() || facts.palette.size() > static_cast<size_t>(nuvformat::kOsdColorCount)) {
         return false;
     }
-    const int64_t rowBytes = (width * facts.bitCount + 31) / 32 * 4;
+    const int64_t rowBytes = nuvformat::BitmapRowStride(width, facts.bitCount);
     int64_t pixelBytes = 0;
     int64_t area = 0;
-    if (!CheckedMultiply(rowBytes, height, INT32_MAX, &pixelBytes) ||
-        !CheckedMultiply(width, height, INT32_MAX, &area)) {
+    if (!nuvformat::CheckedMultiply(rowBytes, height, INT32_MAX, &pixelBytes) ||
+        !nuvformat::CheckedMultiply(width, height, INT32_MAX, &area)) {
         return false;
     }
-    // Where the file header says the pixels start, when that lies past the
-    // colour table and leaves room for every row; else right after the table.
-    int64_t start = facts.pixelOffset;
     const auto size = static_cast<int64_t>(bytes.size());
-    if (start < static_cast<int64_t>(facts.colorTableEnd) || start > size - pixelBytes) {
-        start = static_cast<int64_t>(facts.colorTableEnd);
-    }
+    const int64_t start =
+        nuvformat::BitmapPixelStart(facts.pixelOffset, static_cast<int64_t>(facts.colorTableEnd), pixelBytes, size);
     if (start > size - pixelBytes) {
         return false;
     }
@@ -130,52 +85,22 @@ bool ReadBitmapIndices(const std::vector<uint8_t> &bytes, const BmpFacts &facts,
 }
 
 bool BuildBitmap4(const IndexedImage &image, std::vector<uint8_t> *bmp, std::string *error) {
-    int64_t rowBytes = 0;
-    int64_t pixelBytes = 0;
-    int64_t total = 0;
-    // Rows of 4-bit pixels, two to a byte, padded to whole 32-bit words.
-    if (image.width < 1 || image.height < 1 || image.palette.size() > 16 ||
-        !CheckedAdd(image.width, 7, INT32_MAX, &rowBytes) ||
-        !CheckedMultiply(rowBytes / 8, 4, INT32_MAX, &rowBytes) ||
-        !CheckedMultiply(rowBytes, image.height, INT32_MAX, &pixelBytes) ||
-        !CheckedAdd(pixelBytes, kColorTableOffset + 64, INT32_MAX, &total)) {
+    std::vector<Rgb> palette;
+    for (const Rgba &colour : image.palette) {
+        palette.push_back(Rgb{colour.r, colour.g, colour.b});
+    }
+    if (image.indices.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) ||
+        !nuvformat::MakeBitmap4(image.width, image.height, image.indices.data(), palette, bmp)) {
         *error = "the picture is too large for one bitmap";
         return false;
     }
-    std::vector<uint8_t> out(static_cast<size_t>(total), 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    PutLe32(out, 2, static_cast<uint32_t>(total));
-    PutLe32(out, 10, static_cast<uint32_t>(kColorTableOffset + 64));
-    PutLe32(out, 14, kInfoHeaderSize);
-    PutLe32(out, 18, static_cast<uint32_t>(image.width));
-    PutLe32(out, 22, static_cast<uint32_t>(image.height));
-    PutLe16(out, 26, 1);
-    PutLe16(out, 28, 4);
-    PutLe32(out, 34, static_cast<uint32_t>(pixelBytes));
-    PutLe32(out, 46, 16);
-    for (size_t i = 0; i < image.palette.size(); ++i) {
-        size_t at = kColorTableOffset + 4 * i;
-        out[at] = image.palette[i].b;
-        out[at + 1] = image.palette[i].g;
-        out[at + 2] = image.palette[i].r;
-    }
-    size_t pixelStart = kColorTableOffset + 64;
-    size_t width = static_cast<size_t>(image.width);
-    for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
-        const uint8_t *source = image.indices.data() + y * width;
-        uint8_t *row = out.data() + pixelStart + (static_cast<size_t>(image.height) - 1 - y) * static_cast<size_t>(rowBytes);
-        for (size_t x = 0; x < width; ++x) {
-            row[x / 2] |= static_cast<uint8_t>((source[x] & 0x0F) << ((x % 2 == 0) ? 4 : 0));
-        }
-    }
-    *bmp = std::move(out);
     return true;
 }
 
 int32_t OsdBufferSizeFor(const BmpFacts &facts) {
     int64_t area = 0;
-    if (facts.width <= 0 || facts.height <= 0 || !CheckedMultiply(facts.width, facts.height, INT32_MAX, &area)) {
+    if (facts.width <= 0 || facts.height <= 0 ||
+        !nuvformat::CheckedMultiply(facts.width, facts.height, INT32_MAX, &area)) {
         return 0;
     }
     int64_t size = NUVUTILS_OSD_BUFFER_SIZE(int64_t{facts.width}, int64_t{facts.height});

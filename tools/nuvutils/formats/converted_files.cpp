@@ -1,45 +1,22 @@
 #include "formats/converted_files.h"
 
 #include "formats/targa_check.h"
-#include "sizes/checked_size.h"
 
 namespace tool {
 
-namespace {
-
-uint16_t Le16(const std::vector<uint8_t> &bytes, size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+int32_t FrameHeightFor(int32_t frameSize) {
+    return frameSize == kNtscFrameSize ? kNtscFrameHeight : kPalFrameHeight;
 }
 
-}  // namespace
-
-int32_t FrameHeightFor(int32_t frameSize) { return frameSize == kNtscFrameSize ? kNtscFrameHeight : kPalFrameHeight; }
-
 bool ReadOsdBufferFacts(const std::vector<uint8_t> &bytes, OsdBufferFacts *facts) {
-    if (bytes.size() < kOsdFieldsOffset) {
-        return false;
-    }
-    for (size_t i = 0; i < 12; ++i) {
-        if (bytes[i] != ' ') {
-            return false;
-        }
-    }
-    int32_t height = Le16(bytes, 12);
-    int32_t width = Le16(bytes, 14);
-    if (Le16(bytes, 16) != 0 || Le16(bytes, 18) != 1 || width == 0 || height == 0 || width % 4 != 0 ||
-        height % 2 != 0) {
-        return false;
-    }
-    int64_t area = 0;
-    int64_t total = 0;
-    if (!CheckedMultiply(width, height, INT32_MAX, &area) ||
-        !CheckedAdd(area / 4, static_cast<int64_t>(kOsdFieldsOffset), INT32_MAX, &total) ||
-        static_cast<size_t>(total) != bytes.size()) {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!nuvformat::ReadOsdHeader(bytes.data(), static_cast<int64_t>(bytes.size()), &width, &height)) {
         return false;
     }
     facts->width = width;
     facts->height = height;
-    facts->fieldSize = static_cast<int32_t>(area / 8);
+    facts->fieldSize = static_cast<int32_t>(nuvformat::OsdFieldBytes(width, height));
     return true;
 }
 
@@ -48,18 +25,19 @@ ConvertedKind IdentifyConverted(const std::vector<uint8_t> &bytes) {
     if (ReadOsdBufferFacts(bytes, &osd)) {
         return ConvertedKind::OsdBuffer;
     }
-    if ((bytes.size() == static_cast<size_t>(kPalFrameSize) || bytes.size() == static_cast<size_t>(kNtscFrameSize)) &&
-        !HasTargaHeader(bytes)) {
+    if (nuvformat::FrameHeightForSize(static_cast<int64_t>(bytes.size())) != 0 && !HasTargaHeader(bytes)) {
         return ConvertedKind::StillFrame;
     }
     return ConvertedKind::None;
 }
 
-int32_t BlendLevelForAlpha(uint8_t alpha) { return ((255 - alpha) * 4 + 127) / 255; }
+int32_t BlendLevelForAlpha(uint8_t alpha) {
+    return ((255 - alpha) * nuvformat::kTransparentLevel + 127) / 255;
+}
 
 uint8_t AlphaForBlendLevel(int32_t level) {
-    static const uint8_t kAlpha[5] = {255, 191, 128, 64, 0};
-    return level >= 0 && level <= 4 ? kAlpha[level] : 0;
+    static const uint8_t kAlpha[nuvformat::kTransparentLevel + 1] = {255, 191, 128, 64, 0};
+    return level >= 0 && level <= nuvformat::kTransparentLevel ? kAlpha[level] : 0;
 }
 
 }  // namespace tool

@@ -1,7 +1,8 @@
 // The two files the library makes, as the tool knows them: a still frame of
 // 720 columns and 576 (PAL) or 480 (NTSC) lines, and an OSD buffer, whose
 // header and length say what it holds, with a blend level from 0 (opaque) to
-// 4 (invisible) for each of its 16 colours.
+// 4 (invisible) for each of its 16 colours. Their layouts are the format
+// layer's (format/still_frame.h, format/osd_buffer.h).
 #ifndef NUVUTILS_TOOL_CONVERTED_FILES_H
 #define NUVUTILS_TOOL_CONVERTED_FILES_H
 
@@ -9,22 +10,22 @@
 #include <cstdint>
 #include <vector>
 
-#include "nuvUtils.h"
+#include "format/osd_buffer.h"
+#include "format/still_frame.h"
 
 namespace tool {
 
-constexpr int32_t kFrameWidth = 720;
-constexpr int32_t kPalFrameHeight = 576;
-constexpr int32_t kNtscFrameHeight = 480;
+using nuvformat::kFrameWidth;
+using nuvformat::kNtscFrameHeight;
+using nuvformat::kOsdFieldsOffset;
+using nuvformat::kOsdPaletteOffset;
+using nuvformat::kPalFrameHeight;
 // Frame sizes of the two video formats.
-constexpr int32_t kPalFrameSize = NUVUTILS_STILL_PAL_SIZE;
-constexpr int32_t kNtscFrameSize = NUVUTILS_STILL_NTSC_SIZE;
+constexpr int32_t kPalFrameSize = nuvformat::kPalFrameBytes;
+constexpr int32_t kNtscFrameSize = nuvformat::kNtscFrameBytes;
 
-// The lines of a frame of frameSize bytes.
+// The lines of a frame of frameSize bytes (PAL's for any size but NTSC's).
 int32_t FrameHeightFor(int32_t frameSize);
-
-constexpr size_t kOsdPaletteOffset = 20;
-constexpr size_t kOsdFieldsOffset = 84;
 
 enum class ConvertedKind { StillFrame, OsdBuffer, None };
 

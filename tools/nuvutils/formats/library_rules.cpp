@@ -4,34 +4,27 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "format/bitmap_header.h"
+#include "format/checked_size.h"
 #include "formats/converted_files.h"
 #include "formats/file_kind.h"
-#include "sizes/checked_size.h"
 
 namespace tool {
 
 namespace {
 
-// Targa descriptor: the low four bits count the alpha bits of a pixel.
-constexpr uint8_t kTgaAlphaBits = 0x0F;
-constexpr int64_t kBitmapColorTableOffset = 54;
-constexpr uint32_t kPlainInfoHeaderSize = 40;
+constexpr uint32_t kPlainInfoHeaderSize = nuvformat::kBitmapInfoHeaderSize;
 
 // Where the pixels of an uncompressed Targa end, or -1 beyond any size a
 // conversion takes.
 int64_t TargaPixelsEnd(const TgaFacts &facts) {
-    int64_t pixels = 0;
-    int64_t end = 0;
-    if (!CheckedMultiply(int64_t{facts.width} * facts.height, facts.pixelDepth / 8, INT32_MAX, &pixels) ||
-        !CheckedAdd(pixels, TgaPixelOffset(facts), INT32_MAX, &end)) {
-        return -1;
-    }
-    return end;
+    const int64_t end = nuvformat::TgaPixelsEnd(facts);
+    return end <= INT32_MAX ? end : -1;
 }
 
 // Some alpha below 255 in a 32-bit image whose descriptor announces alpha bits.
 bool HasTransparency(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
-    if (facts.pixelDepth != 32 || (facts.descriptor & kTgaAlphaBits) == 0) {
+    if (facts.pixelDepth != 32 || (facts.descriptor & nuvformat::kTgaAlphaBits) == 0) {
         return false;
     }
     const auto end = static_cast<size_t>(TargaPixelsEnd(facts));
@@ -50,29 +43,20 @@ std::string TargaTypeText(uint8_t imageType) {
                                                           : "a " + name + " image";
 }
 
-int64_t BitmapColorCount(const BmpFacts &facts) {
-    if (facts.colorsUsed != 0) {
-        return facts.colorsUsed;
-    }
-    const int64_t exponent = int64_t{facts.planes} * facts.bitCount;
-    return exponent > 16 ? INT32_MAX : int64_t{1} << exponent;
-}
-
 }  // namespace
 
 std::vector<std::string> TargaNotTakenAsItIs(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
     std::vector<std::string> reasons;
-    if (facts.colorMapType > 1) {
+    if (nuvformat::TgaHeaderHas(facts, nuvformat::TgaVerdict::kColorMapType)) {
         reasons.push_back("a colour-map type of " + std::to_string(facts.colorMapType) + ", not 0 or 1");
     }
-    if (facts.imageType != kTgaTrueColor) {
+    if (nuvformat::TgaHeaderHas(facts, nuvformat::TgaVerdict::kNotTrueColour)) {
         reasons.push_back(TargaTypeText(facts.imageType) + ", not uncompressed true colour");
     }
-    const bool plainDepth = facts.pixelDepth == 16 || facts.pixelDepth == 24 || facts.pixelDepth == 32;
-    if (!plainDepth) {
+    if (!nuvformat::IsPlainTgaDepth(facts.pixelDepth)) {
         reasons.push_back(std::to_string(facts.pixelDepth) + " bits per pixel, not 16, 24 or 32");
     }
-    if (facts.width == 0 || facts.height == 0) {
+    if (nuvformat::TgaHeaderHas(facts, nuvformat::TgaVerdict::kNoPixels)) {
         reasons.push_back("no pixels (" + std::to_string(facts.width) + " x " + std::to_string(facts.height) + ")");
     }
     if (!reasons.empty()) {
@@ -108,7 +92,11 @@ std::vector<std::string> BitmapNotTakenAsItIs(const std::vector<uint8_t> &bytes,
         reasons.push_back("no pixels (" + std::to_string(facts.width) + " x " +
                           std::to_string(std::llabs(facts.height)) + ")");
     }
-    const int64_t colors = BitmapColorCount(facts);
+    nuvformat::BitmapHeader header;
+    header.planes = facts.planes;
+    header.bitsPerPixel = facts.bitCount;
+    header.colorsUsed = facts.colorsUsed;
+    const int64_t colors = nuvformat::BitmapColorCount(header);
     if (facts.bitCount <= 4 && colors > 16) {
         reasons.push_back("a colour table of " + std::to_string(colors) + " entries, more than 16");
     }
@@ -116,11 +104,12 @@ std::vector<std::string> BitmapNotTakenAsItIs(const std::vector<uint8_t> &bytes,
         return reasons;
     }
     // Rows padded to 4 bytes, after the 40-byte header and the colour table.
-    const int64_t rowBytes = (int64_t{facts.width} * facts.bitCount + 31) / 32 * 4;
+    const int64_t rowBytes = nuvformat::BitmapRowStride(facts.width, facts.bitCount);
     int64_t pixelBytes = 0;
     int64_t end = 0;
-    if (!CheckedMultiply(rowBytes, facts.height, INT32_MAX, &pixelBytes) ||
-        !CheckedAdd(kBitmapColorTableOffset + 4 * colors, pixelBytes, INT32_MAX, &end) ||
+    if (!nuvformat::CheckedMultiply(rowBytes, facts.height, INT32_MAX, &pixelBytes) ||
+        !nuvformat::CheckedAdd(nuvformat::kColorTableOffset + nuvformat::kColorEntrySize * colors, pixelBytes,
+                               INT32_MAX, &end) ||
         end > static_cast<int64_t>(bytes.size())) {
         reasons.push_back("its pixels end before its last row");
     }
@@ -157,7 +146,7 @@ std::vector<uint8_t> PlainPicture(const std::vector<uint8_t> &bytes) {
 
 bool FitsOverlay(int64_t width, int64_t height, int32_t frameHeight) {
     return width >= 1 && height >= 1 && width <= kFrameWidth && height <= frameHeight &&
-           width * height < kOsdPixelLimit;
+           width * height < nuvformat::kOsdPixelLimit;
 }
 
 std::vector<std::string> OsdGeometryObstacles(int64_t width, int64_t height) {

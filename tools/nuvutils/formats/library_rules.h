@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "format/osd_buffer.h"
 #include "formats/bmp_image.h"
 #include "formats/tga_image.h"
 
@@ -39,8 +40,8 @@ std::vector<std::string> BitmapNotTakenAsItIs(const std::vector<uint8_t> &bytes,
 std::vector<uint8_t> PlainPicture(const std::vector<uint8_t> &bytes);
 
 // The largest overlay: its two fields of W x H / 8 bytes each have a 16-bit
-// size, so W x H stays below 524288, and it lies inside the frame.
-constexpr int64_t kOsdPixelLimit = 524288;
+// size, so W x H stays below kOsdPixelLimit, and it lies inside the frame.
+using nuvformat::kOsdPixelLimit;
 bool FitsOverlay(int64_t width, int64_t height, int32_t frameHeight);
 
 // What keeps a picture of this size from the overlay's geometry (a width

@@ -1,7 +1,7 @@
 #include "formats/targa_check.h"
 
+#include "format/checked_size.h"
 #include "formats/tga_image.h"
-#include "sizes/checked_size.h"
 
 namespace tool {
 
@@ -24,8 +24,8 @@ bool HasTargaHeader(const std::vector<uint8_t> &bytes) {
     }
     int64_t pixels = 0;
     int64_t end = 0;
-    return CheckedMultiply(int64_t{facts.width} * facts.height, (depth + 7) / 8, INT64_MAX / 2, &pixels) &&
-           CheckedAdd(pixels, TgaPixelOffset(facts), INT64_MAX / 2, &end) &&
+    return nuvformat::CheckedMultiply(int64_t{facts.width} * facts.height, (depth + 7) / 8, INT64_MAX / 2, &pixels) &&
+           nuvformat::CheckedAdd(pixels, TgaPixelOffset(facts), INT64_MAX / 2, &end) &&
            end <= static_cast<int64_t>(bytes.size());
 }
 

@@ -1,5 +1,6 @@
-// The Targa images that the still conversion takes: reading the header of one,
-// and building one in memory for a decoded picture.
+// The Targa images that the still conversion takes, as the format layer
+// states them (format/tga_header.h), by the names the tool reads them with;
+// and the words for their image types.
 #ifndef NUVUTILS_TOOL_TGA_IMAGE_H
 #define NUVUTILS_TOOL_TGA_IMAGE_H
 
@@ -7,44 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "pixels/pixels.h"
+#include "format/tga_header.h"
 
 namespace tool {
 
-constexpr size_t kTgaHeaderSize = 18;
-// Image type 2, uncompressed true colour; descriptor bit 5, top-left origin.
-constexpr uint8_t kTgaTrueColor = 2;
-constexpr uint8_t kTgaTopLeftOrigin = 0x20;
-
-struct TgaFacts {
-    uint8_t idLength = 0;
-    uint8_t colorMapType = 0;
-    uint8_t imageType = 0;
-    uint16_t colorMapLength = 0;
-    uint8_t colorMapEntrySize = 0;
-    uint16_t width = 0;
-    uint16_t height = 0;
-    uint8_t pixelDepth = 0;
-    uint8_t descriptor = 0;
-};
+using TgaFacts = nuvformat::TgaHeader;
+using nuvformat::kTgaHeaderSize;
+using nuvformat::TgaPixelOffset;
 
 // The 18-byte header; false when the image is shorter than that.
-bool ReadTgaFacts(const std::vector<uint8_t> &bytes, TgaFacts *facts);
-
-// Where the pixels start: after the header, the id and the colour map, whose
-// entries take whole bytes each (a 15-bit entry takes 2), as the library reads it.
-int64_t TgaPixelOffset(const TgaFacts &facts);
+inline bool ReadTgaFacts(const std::vector<uint8_t> &bytes, TgaFacts *facts) {
+    return nuvformat::ReadTgaHeader(bytes.data(), static_cast<int64_t>(bytes.size()), facts);
+}
 
 // The name of an image type: 0 to 3, and 9 to 11 their run-length forms
 // ("run-length grey-scale"); any other by its number ("type 7").
 std::string TargaTypeName(unsigned type);
-
-// An uncompressed 24-bit Targa image stored top row first (descriptor 0x20),
-// every pixel fill. width and height are 1 to 65535; the frame's size here.
-std::vector<uint8_t> NewTargaImage(int32_t width, int32_t height, const Rgb &fill);
-
-// count RGB pixels as the row of *tga from (x, y) on; width is the image's.
-void PutTargaRow(std::vector<uint8_t> *tga, int32_t width, int32_t x, int32_t y, const uint8_t *rgb, int32_t count);
 
 }  // namespace tool
 

@@ -4,18 +4,15 @@
 #include <cstring>
 #include <numeric>
 
+#include "format/still_frame.h"
+
 namespace tool {
 
 std::vector<int32_t> ReplicationMap(int32_t source, int32_t target) {
-    std::vector<int64_t> counts(static_cast<size_t>(source), target / source);
-    int64_t remainder = target % source;
-    for (int64_t k = 0; k < remainder; ++k) {
-        ++counts[static_cast<size_t>(k * source / remainder)];
-    }
     std::vector<int32_t> map;
     map.reserve(static_cast<size_t>(target));
     for (int32_t position = 0; position < source; ++position) {
-        map.insert(map.end(), static_cast<size_t>(counts[static_cast<size_t>(position)]), position);
+        map.insert(map.end(), static_cast<size_t>(nuvformat::RepeatCount(position, source, target)), position);
     }
     return map;
 }

@@ -11,9 +11,8 @@
 
 namespace tool {
 
-// For each of target output positions, the source position it shows. Each of
-// source positions counts target / source times; the remainder r of that
-// division adds one count to positions floor(k * source / r), k = 0 to r - 1.
+// For each of target output positions, the source position it shows, each
+// repeated as often as the still conversion repeats it (nuvformat::RepeatCount).
 std::vector<int32_t> ReplicationMap(int32_t source, int32_t target);
 
 // Output pixel (x, y) shows pixel (columns[x], rows[y]) of the picture turned

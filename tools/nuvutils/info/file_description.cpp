@@ -14,7 +14,7 @@
 #include "formats/file_kind.h"
 #include "formats/library_rules.h"
 #include "formats/tga_image.h"
-#include "sizes/checked_size.h"
+#include "format/checked_size.h"
 #include "io/file_io.h"
 #include "library/failure_text.h"
 #include "library/library_calls.h"
@@ -165,8 +165,8 @@ int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &fact
     int64_t pixels = 0;
     int64_t end = 0;
     if (facts.imageType != 2 || bytesPerPixel < 2 || bytesPerPixel > 4 ||
-        !CheckedMultiply(facts.width, facts.height, INT32_MAX, &pixels) ||
-        !CheckedMultiply(pixels, bytesPerPixel, INT32_MAX, &end) || !CheckedAdd(end, offset, INT32_MAX, &end) ||
+        !nuvformat::CheckedMultiply(facts.width, facts.height, INT32_MAX, &pixels) ||
+        !nuvformat::CheckedMultiply(pixels, bytesPerPixel, INT32_MAX, &end) || !nuvformat::CheckedAdd(end, offset, INT32_MAX, &end) ||
         end > static_cast<int64_t>(bytes.size())) {
         return -1;
     }
@@ -190,7 +190,7 @@ void DescribeTarga(std::string *out, const std::string &path, const std::vector<
     char descriptor[8];
     std::snprintf(descriptor, sizeof descriptor, "0x%02X", facts.descriptor);
     // The bits that the converter reads; the low four count alpha bits.
-    std::string rows = (facts.descriptor & kTgaTopLeftOrigin) != 0 ? "top row first" : "bottom row first";
+    std::string rows = !nuvformat::TgaBottomUp(facts) ? "top row first" : "bottom row first";
     std::string columns =
         (facts.descriptor & kTgaRightColumnFirstBit) != 0 ? "right column first" : "left column first";
     Line(out, "orientation:", rows + ", " + columns + " (descriptor " + descriptor + ")");

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/colour.h"
+#include "format/tga_header.h"
+
 namespace tool {
 
 struct Rgba {
@@ -13,9 +16,7 @@ struct Rgba {
 
 inline bool operator==(const Rgba &x, const Rgba &y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
 
-struct Rgb {
-    uint8_t r, g, b;
-};
+using nuvformat::Rgb;
 
 // Top row first, 4 bytes per pixel: red, green, blue, alpha.
 struct RgbaImage {
@@ -33,7 +34,7 @@ struct IndexedImage {
 };
 
 // The largest side that a decoded picture may have: what a Targa header holds.
-constexpr int32_t kMaxDecodedSide = 65535;
+constexpr int32_t kMaxDecodedSide = nuvformat::kTgaMaxSide;
 
 // A whole decoded picture stays below this many bytes, so that a forged header
 // cannot ask for more memory than any picture the tool takes needs by far.

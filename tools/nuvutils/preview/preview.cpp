@@ -1,167 +1,49 @@
 #include "preview/preview.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 
+#include "format/colour_inverse.h"
 #include "formats/converted_files.h"
 #include "io/png_write.h"
 
 namespace tool {
 
-namespace {
-
-constexpr int32_t kTileBytes = 64;
-constexpr int32_t kBandRecordBytes = 11520;
-
-// The library maps RGB to Y0 = floor(0.299 R + 0.587 G + 0.114 B), to
-// colour differences scaled from -128..127.5 into 44..212, and Y0 to the
-// stored luma with the black level removed: studio range, 16 for black and
-// 221 for white. Each stored value stands for the originals that convert to
-// it; the preview takes one of them, so that converting the preview again
-// gives the same stored values: for the black level the darkest that keeps
-// its colour (black, not the middle of the greys below 16, when it has none),
-// no colour for the neutral chroma, the middle of the range otherwise.
-// Greys, black and white come back as they were.
-struct InverseMapping {
-    std::array<double, 256> stillLuma{};    // stored still Y to Y0; -1 for the black level
-    double blackLevelTop = 0;               // the brightest Y0 stored as the black level
-    std::array<double, 64> paletteLuma{};   // top six bits of palette Y to Y0
-    std::array<double, 256> stillChroma{};  // stored Cb or Cr to a colour difference
-    std::array<double, 64> paletteChroma{};
-    double matrix[3][3] = {};               // Y0, Cb - 128, Cr - 128 to R, G, B
-
-    InverseMapping() {
-        std::array<int, 256> stillLow, stillHigh;
-        std::array<int, 64> paletteLow, paletteHigh;
-        stillLow.fill(-1);
-        paletteLow.fill(-1);
-        for (int y0 = 0; y0 < 256; ++y0) {
-            int y1 = y0 >= 16 ? y0 - 16 : 0;
-            int still = 16 + y1 * 219 / 255;
-            int palette = y1 >> 2;
-            if (stillLow[static_cast<size_t>(still)] < 0) {
-                stillLow[static_cast<size_t>(still)] = y0;
-            }
-            stillHigh[static_cast<size_t>(still)] = y0;
-            if (paletteLow[static_cast<size_t>(palette)] < 0) {
-                paletteLow[static_cast<size_t>(palette)] = y0;
-            }
-            paletteHigh[static_cast<size_t>(palette)] = y0;
-        }
-        constexpr size_t kStillBlack = 16;
-        constexpr size_t kStillWhite = 221;
-        for (size_t v = 0; v < 256; ++v) {
-            size_t nearest = std::clamp<size_t>(v, kStillBlack, kStillWhite);
-            stillLuma[v] = nearest == kStillBlack ? -1.0 : (stillLow[nearest] + stillHigh[nearest]) / 2.0;
-            blackLevelTop = stillHigh[kStillBlack];
-            // Stored value c stands for differences d with 44 + floor((d + 128) * 168 / 255) = c.
-            double clamped = static_cast<double>(std::clamp<size_t>(v, 44, 212));
-            double low = (clamped - 44.0) * 255.0 / 168.0 - 128.0;
-            double high = (clamped - 43.0) * 255.0 / 168.0 - 128.0;
-            stillChroma[v] = low <= 0.0 && 0.0 < high ? 0.0 : (low + high) / 2.0;
-        }
-        for (size_t v = 0; v < 64; ++v) {
-            size_t nearest = std::min<size_t>(v, 59);
-            paletteLuma[v] = (paletteLow[nearest] + paletteHigh[nearest]) / 2.0 + 0.5;
-            double chroma = std::clamp<double>(4.0 * static_cast<double>(v) + 2.0, 44.0, 212.0);
-            paletteChroma[v] = (chroma - 44.0) * 255.0 / 168.0 - 128.0;
-        }
-        const double forward[3][3] = {
-            {0.299, 0.587, 0.114}, {-0.1690, -0.3316, 0.5000}, {0.5000, -0.4186, -0.0813}};
-        double det = forward[0][0] * (forward[1][1] * forward[2][2] - forward[1][2] * forward[2][1]) -
-                     forward[0][1] * (forward[1][0] * forward[2][2] - forward[1][2] * forward[2][0]) +
-                     forward[0][2] * (forward[1][0] * forward[2][1] - forward[1][1] * forward[2][0]);
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c) {
-                // Cofactor of forward[c][r], divided by the determinant.
-                int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
-                matrix[r][c] = (forward[r1][c1] * forward[r2][c2] - forward[r1][c2] * forward[r2][c1]) / det;
-            }
-        }
+RgbaImage RenderStillFrame(const std::vector<uint8_t> &frame, int64_t *inexact) {
+    const int32_t height = FrameHeightFor(static_cast<int32_t>(frame.size()));
+    const size_t pixels = static_cast<size_t>(kFrameWidth) * static_cast<size_t>(height);
+    std::vector<uint8_t> rgb(pixels * 3);
+    const int64_t missed = nuvformat::StillFrameColours(frame.data(), height, rgb.data());
+    if (inexact != nullptr) {
+        *inexact = missed;
     }
-
-    // A still frame's stored values as RGB.
-    Rgba StillToRgb(uint8_t y, uint8_t cb, uint8_t cr) const {
-        double y0 = stillLuma[y];
-        const double cbDifference = stillChroma[cb];
-        const double crDifference = stillChroma[cr];
-        if (y0 < 0) {
-            // The darkest Y0 at which no component falls below zero.
-            y0 = 0;
-            for (const auto &row : matrix) {
-                y0 = std::max(y0, -(row[1] * cbDifference + row[2] * crDifference) / row[0]);
-            }
-            y0 = std::min(y0, blackLevelTop);
-        }
-        return ToRgb(y0, cbDifference, crDifference, 255);
-    }
-
-    Rgba ToRgb(double y0, double cb, double cr, uint8_t alpha) const {
-        uint8_t out[3];
-        for (int i = 0; i < 3; ++i) {
-            double value = matrix[i][0] * y0 + matrix[i][1] * cb + matrix[i][2] * cr;
-            out[i] = static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
-        }
-        return Rgba{out[0], out[1], out[2], alpha};
-    }
-};
-
-const InverseMapping &Inverse() {
-    static const InverseMapping mapping;
-    return mapping;
-}
-
-void PutPixel(RgbaImage &image, int32_t x, int32_t y, const Rgba &color) {
-    uint8_t *pixel = image.pixels.data() + 4 * (static_cast<size_t>(y) * static_cast<size_t>(image.width) +
-                                                static_cast<size_t>(x));
-    pixel[0] = color.r;
-    pixel[1] = color.g;
-    pixel[2] = color.b;
-    pixel[3] = color.a;
-}
-
-}  // namespace
-
-RgbaImage RenderStillFrame(const std::vector<uint8_t> &frame) {
-    const InverseMapping &inverse = Inverse();
-    int32_t height = frame.size() == static_cast<size_t>(kPalFrameSize) ? kPalFrameHeight : kNtscFrameHeight;
-    size_t chromaStart = static_cast<size_t>(kFrameWidth) * static_cast<size_t>(height);
     RgbaImage image;
     image.width = kFrameWidth;
     image.height = height;
-    image.pixels.resize(static_cast<size_t>(kFrameWidth) * static_cast<size_t>(height) * 4);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < kFrameWidth; ++x) {
-            size_t luma = static_cast<size_t>((y / 16) * kBandRecordBytes + (x / 4) * kTileBytes + (y % 16) * 4 + x % 4);
-            size_t cb = chromaStart + static_cast<size_t>((y / 32) * kBandRecordBytes + (x / 4) * kTileBytes +
-                                                          ((y % 32) / 2) * 4 + (x / 2) % 2);
-            PutPixel(image, x, y,
-                     inverse.StillToRgb(frame[luma], frame[cb], frame[cb + 2]));
-        }
+    image.pixels.resize(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i) {
+        image.pixels[4 * i] = rgb[3 * i];
+        image.pixels[4 * i + 1] = rgb[3 * i + 1];
+        image.pixels[4 * i + 2] = rgb[3 * i + 2];
+        image.pixels[4 * i + 3] = 255;
     }
     return image;
 }
 
 OsdOverlay DecodeOsdBuffer(const std::vector<uint8_t> &osd) {
-    const InverseMapping &inverse = Inverse();
     OsdBufferFacts facts;
     ReadOsdBufferFacts(osd, &facts);
     OsdOverlay overlay;
-    overlay.image.palette.resize(16);
-    for (size_t i = 0; i < 16; ++i) {
+    overlay.image.palette.resize(nuvformat::kOsdPaletteEntries);
+    for (size_t i = 0; i < overlay.image.palette.size(); ++i) {
         const uint8_t *entry = osd.data() + kOsdPaletteOffset + 4 * i;
-        if (entry[0] == 0 && entry[1] == 0 && entry[2] == 0 && entry[3] == 0) {
+        overlay.levels[i] = nuvformat::OsdEntryLevel(entry);
+        if (overlay.levels[i] == nuvformat::kTransparentLevel) {
             overlay.image.palette[i] = Rgba{0, 0, 0, 255};
-            overlay.levels[i] = 4;
             continue;
         }
-        // Blend codes 11, 10, 01, 00 in bits 7-6 are levels 0 to 3.
-        overlay.levels[i] = 3 - (entry[2] >> 6);
-        overlay.image.palette[i] = inverse.ToRgb(inverse.paletteLuma[entry[2] & 0x3F],
-                                                 inverse.paletteChroma[entry[1] & 0x3F],
-                                                 inverse.paletteChroma[entry[0] & 0x3F], 255);
+        const Rgb colour = nuvformat::PaletteColourFor(entry[2], entry[1], entry[0]);
+        overlay.image.palette[i] = Rgba{colour.r, colour.g, colour.b, 255};
     }
     overlay.image.width = facts.width;
     overlay.image.height = facts.height;

@@ -16,8 +16,12 @@
 
 namespace tool {
 
-// The frame's stored pixels as RGB (alpha 255).
-RgbaImage RenderStillFrame(const std::vector<uint8_t> &frame);
+// The frame's stored pixels as RGB (alpha 255): colours that convert back to
+// the frame byte for byte, each pixel to its luma and the top-left pixel of
+// each 2 x 2 block to the block's chroma too. Where a stored value has no
+// colour that converts to it (a frame the library did not make), the nearest
+// is taken; *inexact, when given, counts those pixels.
+RgbaImage RenderStillFrame(const std::vector<uint8_t> &frame, int64_t *inexact = nullptr);
 
 // An OSD buffer's pixels at full width, top row first (each stored pixel
 // covers two columns), with its palette's colours and blend levels.

@@ -73,7 +73,14 @@ int PreviewOsdBuffer(const PreviewRequest &request, const std::vector<uint8_t> &
 
 int PreviewStillFrame(const PreviewRequest &request, const StillView &view, const std::vector<uint8_t> &frame) {
     std::string error;
-    RgbaImage stored = RenderStillFrame(frame);
+    int64_t inexact = 0;
+    RgbaImage stored = RenderStillFrame(frame, &inexact);
+    if (Verbose() && inexact > 0) {
+        std::fprintf(stderr,
+                     "nuvutils preview: %s: %lld pixels hold values that no colour converts to (not a frame the "
+                     "library made); the nearest colours are shown\n",
+                     InputName(request.input).c_str(), static_cast<long long>(inexact));
+    }
     int32_t x = request.overlayAt.empty() ? 0 : request.overlayAt[0];
     int32_t y = request.overlayAt.empty() ? 0 : request.overlayAt[1];
     if (!request.overlay.empty()) {

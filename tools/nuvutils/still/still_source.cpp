@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "decoding/decode_limits.h"
+#include "format/picture_writers.h"
 #include "formats/converted_files.h"
 #include "formats/file_kind.h"
 #include "formats/library_rules.h"
@@ -98,11 +99,11 @@ bool MakeStillSource(const PictureFile &file, const StillOptions &options, const
         *error = DecodeFailureText(file.bytes, DecoderReason(e));
         return false;
     }
-    *tga = NewTargaImage(kFrameWidth, frameHeight, options.background);
+    *tga = nuvformat::NewTga24(kFrameWidth, frameHeight, options.background);
     for (int32_t y = 0; y < place.shownHeight; ++y) {
-        PutTargaRow(tga, kFrameWidth, place.left, place.top + y,
-                    shown.data() + static_cast<size_t>(y) * static_cast<size_t>(place.shownWidth) * 3,
-                    place.shownWidth);
+        nuvformat::PutTga24Row(tga, kFrameWidth, place.left, place.top + y,
+                               shown.data() + static_cast<size_t>(y) * static_cast<size_t>(place.shownWidth) * 3,
+                               place.shownWidth);
     }
     return true;
 }

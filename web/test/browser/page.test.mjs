@@ -16,7 +16,7 @@ import puppeteer from 'puppeteer-core';
 import { drawOsdOver, frameToRGBA, readOsd } from '../../dist/index.js';
 import { startServer } from '../../scripts/serve.mjs';
 import { convertNatively } from '../support/native.mjs';
-import { bitmap4, rgbaTarga } from '../support/pictures.mjs';
+import { bitmap4, noise, rgbaTarga } from '../support/pictures.mjs';
 
 const web = dirname(dirname(dirname(fileURLToPath(import.meta.url))));
 const samples = join(dirname(web), 'samples');
@@ -239,4 +239,20 @@ test('a photo in a 16:9 frame: bars of the chosen colour, an overlay picture, th
   const pixel = (x, y) => Array.from(safe.data.subarray(4 * (y * safe.width + x), 4 * (y * safe.width + x) + 3));
   assert.deepEqual(pixel(51, 288), [0, 255, 255]);
   assert.deepEqual(pixel(102, 288), [255, 255, 0]);
+});
+
+test('NTSC with the anti-flicker filter: the frame of the picture\'s own pixels, filtered', async () => {
+  await page.click('input[name="video"][value="ntsc"]');
+  await page.click('input[name="aspect"][value="4:3"]');
+  await page.click('#safe-areas');
+  await page.click('#overlay-clear');
+  await page.click('#anti-flicker');
+  const rgba = noise(720 * 480 * 4, 17).map((v, i) => (i % 4 === 3 ? 255 : v));
+  await andDrawn(() => pick('#pictures', pngFile('noise card.png', 720, 480, rgba)));
+  const frame = await downloaded('#download-frame', 'noise card.ybr');
+  const [native] = convertNatively([{ kind: 'still', input: rgbaTarga(720, 480, rgba), outputSize: 518400,
+    antiFlicker: true }]);
+  assert.ok(Buffer.from(frame).equals(Buffer.from(native.output)), 'the frame is the native library\'s');
+  const shot = await screenshot();
+  assert.deepEqual([shot.width, shot.height], [640, 480]);
 });

@@ -2,17 +2,25 @@
 // Chroma is compressed into 44..212; the still variant's luma lands in 16..221.
 // The integer forms below equal the defining double-precision formulas
 // (truncated toward zero) for every 8-bit input; a test checks all 2^24.
-#ifndef NUVUTILS_COLOUR_RGB_TO_YCBCR_H
-#define NUVUTILS_COLOUR_RGB_TO_YCBCR_H
+#ifndef NUVUTILS_FORMAT_COLOUR_H
+#define NUVUTILS_FORMAT_COLOUR_H
 
 #include <cstdint>
 
-namespace nuv {
+namespace nuvformat {
 
 enum class ColorVariant {
     Palette,  // Y is the luma less the black level, 0..239
     Still,    // Y is that value scaled into 16..221
 };
+
+struct Rgb {
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+};
+
+inline bool operator==(const Rgb &x, const Rgb &y) { return x.r == y.r && x.g == y.g && x.b == y.b; }
 
 struct YCbCr {
     uint8_t y;
@@ -42,6 +50,6 @@ constexpr YCbCr RgbToYCbCr(uint8_t red, uint8_t green, uint8_t blue, ColorVarian
                  static_cast<uint8_t>(CompressChroma(5000 * r - 4186 * g - 813 * b))};
 }
 
-}  // namespace nuv
+}  // namespace nuvformat
 
 #endif

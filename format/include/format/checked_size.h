@@ -1,17 +1,20 @@
-// Sizes and offsets that come from a file's header, computed in 64 bits and
-// refused above a limit before they are formed, so that no forged header
-// makes a size wrap around.
-#ifndef NUVUTILS_TOOL_CHECKED_SIZE_H
-#define NUVUTILS_TOOL_CHECKED_SIZE_H
+// Sizes and offsets derived from file headers are computed here, in 64 bits,
+// refusing any result above a limit before it is formed, so that no forged
+// header makes a size wrap around.
+#ifndef NUVUTILS_FORMAT_CHECKED_SIZE_H
+#define NUVUTILS_FORMAT_CHECKED_SIZE_H
 
 #include <cstdint>
 
-namespace tool {
+namespace nuvformat {
 
 // a * b into *result when both are non-negative and the product is at most
 // limit; false otherwise, *result untouched.
 constexpr bool CheckedMultiply(int64_t a, int64_t b, int64_t limit, int64_t *result) {
-    if (a < 0 || b < 0 || limit < 0 || (a != 0 && b > limit / a)) {
+    if (a < 0 || b < 0 || limit < 0) {
+        return false;
+    }
+    if (a != 0 && b > limit / a) {
         return false;
     }
     *result = a * b;
@@ -27,6 +30,6 @@ constexpr bool CheckedAdd(int64_t a, int64_t b, int64_t limit, int64_t *result) 
     return true;
 }
 
-}  // namespace tool
+}  // namespace nuvformat
 
 #endif
