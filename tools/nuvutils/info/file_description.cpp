@@ -257,7 +257,9 @@ void DescribeHeader(std::string *out, const std::vector<uint8_t> &bytes, FileKin
                        Size(facts.width, facts.height);
     }
     Line(out, "orientation:", orientation);
-    if (facts.iccProfile.empty()) {
+    if (facts.iccProfile.empty() && facts.cmyk) {
+        Line(out, "ICC profile:", "none; CMYK, converted to sRGB with " + FallbackCmykProfileName());
+    } else if (facts.iccProfile.empty()) {
         Line(out, "ICC profile:", "none");
     } else {
         std::string name = IccProfileDescription(facts.iccProfile);

@@ -1640,6 +1640,9 @@ class ReadmeTest(ToolTest):
         convert(sample("photo.png"), self.path("photo.jpg"))
         convert(sample("photo.png"), self.path("photos/a.jpg"))
         convert(fixture("gradient.png"), self.path("photos/b.jpg"))
+        for day in ("day1", "day2"):
+            os.makedirs(self.path("holiday/" + day))
+            convert(fixture("gradient.png"), self.path("holiday/%s/IMG_1.jpg" % day))
         convert(sample("testcard_pal.png"), self.path("scan.tiff"))
         shutil.copy(fixture("overlay_rgba.png"), self.path("logo.png"))
         vips("copy", fixture("overlay_rgba.png"), self.path("logo.webp[lossless]"))
@@ -1655,6 +1658,8 @@ class ReadmeTest(ToolTest):
                 self.assertEqual(result.returncode, 0, command + "\n" + result.stderr)
         self.assertEqual(len(read(self.path("photo.osd"))) > 84, True)
         self.assertEqual(sorted(os.listdir(self.path("frames"))), ["a.ybr", "b.ybr"])
+        for day in ("day1", "day2"):
+            self.assertEqual(os.listdir(self.path("stills/" + day)), ["IMG_1.ybr"])
         self.assertEqual(len(read(self.path("scan.ybr"))), PAL_SIZE)
 
 
@@ -2581,6 +2586,30 @@ class FewColourFittingTest(ToolTest):
                 self.check(run(*arguments, "-o", self.path("x.osd")), status, text)
 
 
+class CmykWithoutProfileTest(ToolTest):
+    """A CMYK picture that states no profile is converted with libvips'
+    built-in CMYK profile, and info names it."""
+
+    def test_converted_with_the_stated_profile(self):
+        noise = self.path("noise.v")
+        vips("gaussnoise", noise, "720", "576", "--mean", "128", "--sigma", "60")
+        inks = self.path("inks.v")
+        vips("bandjoin", "%s %s %s %s" % (noise, noise, noise, noise), inks)
+        cmyk, picture = self.path("cmyk.v"), self.path("cmyk.jpg")
+        vips("copy", inks, cmyk, "--interpretation", "cmyk")
+        vips("cast", cmyk, self.path("cmyk8.v"), "uchar")
+        vips("jpegsave", self.path("cmyk8.v"), picture, "--strip")
+        srgb = self.path("srgb.png")
+        vips("icc_transform", picture, srgb, "srgb", "--input-profile", "cmyk")
+        frames = []
+        for source in (picture, srgb):
+            self.check(run("still", source, "-o", self.path("x.ybr")), 0)
+            frames.append(read(self.path("x.ybr")))
+        self.assertEqual(frames[0], frames[1])
+        self.check(run("info", picture), 0, "ICC profile: none; CMYK, converted to sRGB with libvips' built-in CMYK "
+                                            'profile "Chemical proof"')
+
+
 class CollisionListingTest(ToolTest):
     """A batch whose outputs would collide is refused once, with every
     collision and every option that solves each kind."""
@@ -2634,6 +2663,8 @@ class ExitsAndWordsTest(ToolTest):
             (["still", png, "-o", self.path("x.ybr"), "--format", "secam"], "--format takes pal or ntsc, not secam"),
             (["still", png, "-o", self.path("x.ybr"), "-O", self.dir],
              "--output and --output-dir cannot be given together"),
+            (["osd", png, png, "-o", self.path("x.osd")],
+             "-o takes one input; use -O DIR or --beside-input for 2 inputs"),
         ]
         for arguments, text in cases:
             with self.subTest(arguments=arguments):
@@ -2642,6 +2673,9 @@ class ExitsAndWordsTest(ToolTest):
                 self.assertEqual(len(result.stderr.splitlines()), 2, result.stderr)
                 self.assertNotRegex(result.stderr, "not expected|Value .* not in|At least|At Most|Expected exactly")
         self.assertFalse(os.path.exists(self.path("x.osd")))
+        # An overlay has no background colour, and its --fit help says so.
+        self.assertIn("bars of the background colour", run("still", "--help").stdout)
+        self.assertNotIn("bars of the background colour", run("osd", "--help").stdout)
 
     def test_binary_output_onto_a_terminal_is_refused_unless_forced(self):
         import pty
