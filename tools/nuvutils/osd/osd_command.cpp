@@ -28,18 +28,10 @@ OsdOutcome Failed(const std::string &input, const std::string &message) {
 }
 
 OsdOutcome ConvertOne(const PlannedJob &job, const OsdRequest &request, DecodeWorker *worker) {
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadWholeFile(job.input, &bytes, &error, CurrentDecodeLimits().streamBytes)) {
-        return Failed(job.input, error);
-    }
     OsdSource source;
-    if (!TakeBitmapAsItIs(PictureFile{job.input, bytes}, request.options, &source)) {
-        OsdPicture picture;
-        if (!PrepareOsdPictureApart(worker, job.input, bytes, request.options, &picture, &error) ||
-            !OsdSourceFromPicture(picture, &source, &error)) {
-            return Failed(job.input, error);
-        }
+    if (!MakeOsdSourceApart(worker, job.input, request.options, &source, &error)) {
+        return Failed(job.input, error);
     }
     if (!request.levels.empty()) {
         for (size_t i = 0; i < 16; ++i) {
