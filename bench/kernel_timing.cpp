@@ -136,7 +136,7 @@ std::vector<Job> AllJobs() {
             levels.levels[i] = i % 5;
         }
         nuv::OsdRowTables tables;
-        nuv::BuildOsdRowTables(levels, &tables);
+        nuv::BuildOsdRowTables(levels, 4, &tables);
         return tables;
     }();
     Job split{"OSD field row, 720 4-bit pixels", {}};

@@ -142,7 +142,7 @@ TEST(OsdRows, EveryFourBitKernelGivesTheSameBytesAndStaysInItsRow) {
     for (int round = 0; round < 2000; ++round) {
         const TransparencyTable levels = RandomLevels(random);
         nuv::OsdRowTables tables;
-        nuv::BuildOsdRowTables(levels, &tables);
+        nuv::BuildOsdRowTables(levels, 4, &tables);
         const std::size_t outBytes = 4 * (1 + random() % 100);
         const std::size_t inOffset = random() % 4, outOffset = random() % 4;
         const Bytes input = RandomBytes(random, inOffset + 2 * outBytes);
@@ -173,7 +173,7 @@ TEST(OsdRows, OneBitRowTakesFourPairsPerByte) {
     for (int round = 0; round < 200; ++round) {
         const TransparencyTable levels = RandomLevels(random);
         nuv::OsdRowTables tables;
-        nuv::BuildOsdRowTables(levels, &tables);
+        nuv::BuildOsdRowTables(levels, 1, &tables);
         const std::size_t inBytes = 2 * (1 + random() % 40);
         const Bytes in = RandomBytes(random, inBytes);
         Bytes out(2 * inBytes + 4, 0xA5);

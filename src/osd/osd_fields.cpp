@@ -6,7 +6,7 @@ namespace nuv {
 
 void SplitOsdFields(const OsdBitmap &bitmap, uint8_t *field1, uint8_t *field2, const TransparencyTable &transparency) {
     OsdRowTables tables;
-    BuildOsdRowTables(transparency, &tables);
+    BuildOsdRowTables(transparency, bitmap.bitsPerPixel, &tables);
     const FourBitRowKernel splitFourBitRow = ActiveOsdRowKernels().fourBitRow;
     // The bitmap stores its bottom row first and has an even height, so stored
     // rows 0, 2, 4, ... are the odd rows from the top (field 2) and rows 1, 3,

@@ -20,6 +20,22 @@ void SplitFourBitRowScalar(const OsdRowTables &tables, const uint8_t *in, uint8_
     }
 }
 
+// The two output bytes of the four pairs in each 1-bit input byte.
+void BuildOneBitTable(const TransparencyTable &transparency, OsdRowTables *tables) {
+    uint8_t pairs[4];  // by pair, the left pixel in bit 1
+    for (int pair = 0; pair < 4; ++pair) {
+        pairs[pair] = ChoosePixel(transparency, pair >> 1, pair & 1);
+    }
+    uint8_t nibbles[16];  // the output byte of the two pairs in each half of an input byte
+    for (int nibble = 0; nibble < 16; ++nibble) {
+        nibbles[nibble] = static_cast<uint8_t>(pairs[nibble >> 2] << 4 | pairs[nibble & 3]);
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        tables->oneBit[byte][0] = nibbles[byte >> 4];
+        tables->oneBit[byte][1] = nibbles[byte & 15];
+    }
+}
+
 const OsdRowKernels kScalarKernels = {SimdLevel::Scalar, SplitFourBitRowScalar};
 
 // AVX-VNNI's dot products do not speed the split up: that level takes AVX2's.
@@ -27,7 +43,13 @@ constexpr const OsdRowKernels *kNoKernels = nullptr;
 
 }  // namespace
 
-void BuildOsdRowTables(const TransparencyTable &transparency, OsdRowTables *tables) {
+void BuildOsdRowTables(const TransparencyTable &transparency, int bitsPerPixel, OsdRowTables *tables) {
+    // A call converts rows of one depth only: the other depth's tables would
+    // cost as much as a few rows.
+    if (bitsPerPixel == 1) {
+        BuildOneBitTable(transparency, tables);
+        return;
+    }
     for (int index = 0; index < kOsdColorCount; ++index) {
         tables->hidden[index] = transparency.levels[index] == kTransparentLevel ? 0xFF : 0x00;
     }
@@ -40,18 +62,6 @@ void BuildOsdRowTables(const TransparencyTable &transparency, OsdRowTables *tabl
             tables->fourBitHigh[left * kOsdColorCount + right] = static_cast<uint8_t>(pixel << 4);
             tables->fourBitLow[left * kOsdColorCount + right] = pixel;
         }
-    }
-    uint8_t pairs[4];  // by pair, the left pixel in bit 1
-    for (int pair = 0; pair < 4; ++pair) {
-        pairs[pair] = ChoosePixel(transparency, pair >> 1, pair & 1);
-    }
-    uint8_t nibbles[16];  // the output byte of the two pairs in each half of an input byte
-    for (int nibble = 0; nibble < 16; ++nibble) {
-        nibbles[nibble] = static_cast<uint8_t>(pairs[nibble >> 2] << 4 | pairs[nibble & 3]);
-    }
-    for (int byte = 0; byte < 256; ++byte) {
-        tables->oneBit[byte][0] = nibbles[byte >> 4];
-        tables->oneBit[byte][1] = nibbles[byte & 15];
     }
 }
 

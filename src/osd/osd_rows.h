@@ -29,8 +29,9 @@ struct OsdRowTables {
     uint8_t hidden[16];
 };
 
-// transparency holds levels 0 to 4 only.
-void BuildOsdRowTables(const TransparencyTable &transparency, OsdRowTables *tables);
+// Fills the tables that rows of bitsPerPixel (1 or 4) use: hidden and the
+// 4-bit tables, or the 1-bit table. transparency holds levels 0 to 4 only.
+void BuildOsdRowTables(const TransparencyTable &transparency, int bitsPerPixel, OsdRowTables *tables);
 
 // outBytes output bytes (even) from outBytes / 2 input bytes.
 void SplitOneBitRow(const OsdRowTables &tables, const uint8_t *in, uint8_t *out, std::size_t outBytes);
