@@ -17,26 +17,12 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "decoding/decode_limits.h"
 #include "io/file_io.h"
 
 namespace tool {
 
 namespace {
-
-// Under a sanitizer the runtime reserves terabytes of address space, reads
-// /proc, starts a symbolizer and traces its own threads (LeakSanitizer):
-// the kernel's memory cap and the system-call filter stay off there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kUnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
 
 // Landlock's rights by the version of its interface that brought them; the
 // system's header may predate some of them.
@@ -178,13 +164,16 @@ void EnterWorkerSandbox(pid_t parent, int keepUpTo, const std::string &scratchFo
         _exit(1);
     }
     RestrictFileSystem(scratchFolder, readable);
-    if (!kUnderSanitizer) {
+    // Under a sanitizer the runtime starts a symbolizer program and traces
+    // its own threads (LeakSanitizer), and reserves terabytes of address
+    // space: the system-call filter and the kernel's memory cap stay off.
+    if (!kSanitizerBuild) {
         FilterSystemCalls();
     }
 }
 
 void CapWorkerResources(int64_t memoryBytes, int64_t cpuSeconds) {
-    if (!kUnderSanitizer) {
+    if (!kSanitizerBuild) {
         // Set once: the limits are the same for every request of a run, and
         // a hard limit, once lowered, cannot be raised again.
         static const bool capped = [memoryBytes] {
@@ -219,12 +208,12 @@ std::string SandboxReport() {
     report += line("files limited (Landlock)", landlock >= 1,
                    landlock >= 1 ? "interface version " + std::to_string(landlock)
                                  : "the kernel has no Landlock; any file the tool may read is readable");
-    report += line("system calls filtered (seccomp)", SeccompAvailable() && !kUnderSanitizer,
-                   kUnderSanitizer ? "off in a sanitizer build"
+    report += line("system calls filtered (seccomp)", SeccompAvailable() && !kSanitizerBuild,
+                   kSanitizerBuild ? "off in a sanitizer build"
                    : SeccompAvailable() ? "no execve, sockets or ptrace"
                                         : "the kernel has no seccomp");
-    report += line("memory capped (RLIMIT_DATA)", !kUnderSanitizer,
-                   kUnderSanitizer ? "off in a sanitizer build; the tool's watch of resident memory only"
+    report += line("memory capped (RLIMIT_DATA)", !kSanitizerBuild,
+                   kSanitizerBuild ? "off in a sanitizer build; the tool's watch of resident memory only"
                                    : "--decode-memory plus " + std::to_string(kHardMemorySlackBytes >> 20) +
                                          " MiB, behind the tool's watch");
     report += line("processor time capped (RLIMIT_CPU)", true, "behind the tool's clock");
