@@ -1,6 +1,9 @@
 """Each failure as an exception with the library's status and text, and
 arguments of the wrong kind refused before the library is called."""
 import struct
+import subprocess
+import sys
+import textwrap
 
 import numpy as np
 import pytest
@@ -159,3 +162,29 @@ def test_image_path_in_file_errors(tmp_path):
         nuvutils.still(_missing(tmp_path))
     assert raised.value.path == _missing(tmp_path)
 
+
+
+def test_out_of_memory(tmp_path):
+    """The file conversion reads the whole Targa file into memory: a file
+    larger than what the process may still map fails as OutOfMemory, with
+    the library's text. In a child process under an address-space limit."""
+    big = tmp_path / "big.tga"
+    with open(big, "wb") as file:
+        file.write(_targa(4, 4, 24))
+        file.truncate(1 << 30)  # sparse: takes no disk
+    child = textwrap.dedent("""
+        import os, resource, sys
+        import nuvutils
+        with open("/proc/self/statm") as statm:
+            mapped = int(statm.read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
+        limit = mapped + (256 << 20)
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+        try:
+            nuvutils.still_file(sys.argv[1], sys.argv[2])
+        except nuvutils.OutOfMemory as error:
+            print(error.status, repr(error.message))
+    """)
+    result = subprocess.run([sys.executable, "-c", child, str(big), str(tmp_path / "o.ybr")],
+                            capture_output=True, text=True)
+    assert result.stdout.strip() == "-1 'Memory error'", result.stderr
+    assert not (tmp_path / "o.ybr").exists()

@@ -256,3 +256,27 @@ test('NTSC with the anti-flicker filter: the frame of the picture\'s own pixels,
   const shot = await screenshot();
   assert.deepEqual([shot.width, shot.height], [640, 480]);
 });
+
+test('pictures dropped on the page join the list, and the one chosen is the one converted', async () => {
+  const count = await page.$eval('#picture-list', (list) => list.options.length);
+  await andDrawn(() => page.evaluate(async () => {
+    const transfer = new DataTransfer();
+    for (const [name, color] of [['red.png', '#ff0000'], ['blue.png', '#0000ff']]) {
+      const canvas = document.createElement('canvas');
+      canvas.width = 720;
+      canvas.height = 480;
+      const context = canvas.getContext('2d');
+      context.fillStyle = color;
+      context.fillRect(0, 0, 720, 480);
+      const blob = await new Promise((done) => canvas.toBlob(done, 'image/png'));
+      transfer.items.add(new File([blob], name, { type: 'image/png' }));
+    }
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+  }));
+  assert.deepEqual(await page.$eval('#picture-list', (list) => [list.options.length, list.value]),
+    [count + 2, 'blue.png']);
+  await andDrawn(() => page.select('#picture-list', 'red.png'));
+  const frame = await downloaded('#download-frame', 'red.ybr');
+  const red = frameToRGBA(frame).data.subarray(0, 3);
+  assert.ok(red[0] > 240 && red[1] < 15 && red[2] < 15, `the frame shows ${red}`);
+});
