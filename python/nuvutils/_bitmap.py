@@ -61,7 +61,7 @@ def from_image(picture: Any) -> bytearray:
         if highest >= MAX_COLOURS:
             raise ValueError("the image uses palette index %d; an overlay has at most %d colours "
                              "(image.quantize(%d) makes such an image)" % (highest, MAX_COLOURS, MAX_COLOURS))
-        values = list(picture.getpalette("RGB") or [])[:3 * MAX_COLOURS]
+        values = list(picture.getpalette() or [])[:3 * MAX_COLOURS]
         values += [0] * (3 * MAX_COLOURS - len(values))
         palette = [tuple(values[i:i + 3]) for i in range(0, len(values), 3)]  # type: ignore[misc]
     else:

@@ -50,11 +50,11 @@ OsdOutcome ConvertOne(const PlannedJob &job, const OsdRequest &request, DecodeWo
         return Failed(job.input, error);
     }
     if (!request.where.preview.empty() && !WritePreview(osd, request.where.preview, &error)) {
-        return Failed(job.input, "the OSD buffer was written to " + ShownName(job.output) + ", its preview was not: " +
-                                     error);
+        return Failed(job.input,
+                      "the OSD buffer was written to " + ShownName(job.output) + ", its preview was not: " + error);
     }
-    return {true, ShownName(job.output) + ": OSD buffer of " + std::to_string(osd.size()) + " bytes (" +
-                      source.origin + ")"};
+    return {true,
+            ShownName(job.output) + ": OSD buffer of " + std::to_string(osd.size()) + " bytes (" + source.origin + ")"};
 }
 
 }  // namespace

@@ -274,8 +274,11 @@ struct Fitting {
     }
 };
 
-std::string WithColors(size_t count) {
-    return count == 0 ? " with more than 16 colours" : " with " + std::to_string(count) + " colours";
+std::string WithColors(const OwnColors &own) {
+    if (!own.few) {
+        return " with more than 16 colours";
+    }
+    return own.count == 0 ? " of few colours" : " with " + std::to_string(own.count) + " colours";
 }
 
 // The whole picture as RGBA; one larger than an overlay can be is fitted
@@ -395,11 +398,11 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
             if (!FitOsdGeometry(options.pad, &picture->image, error)) {
                 return false;
             }
-            picture->origin = fitting.Text(WithColors(own.count)) + ", its own colours kept";
+            picture->origin = fitting.Text(WithColors(own)) + ", its own colours kept";
             return true;
         }
     }
-    const std::string fitted = fitting.fitted ? fitting.Text(WithColors(own.count)) + ", " : "";
+    const std::string fitted = fitting.fitted ? fitting.Text(WithColors(own)) + ", " : "";
     if (kind == FileKind::Bitmap && IndexByColorTable(file.bytes, rgba, &picture->image) &&
         FitOsdGeometry(options.pad, &picture->image, error) && picture->image.palette.size() <= kOsdColors) {
         picture->origin = fitted + "the bitmap's colour table kept";

@@ -2749,6 +2749,7 @@ class ExitsAndWordsTest(ToolTest):
         with open("/dev/full", "w") as full:
             cases = [
                 ["info", sample("menu.bmp")],
+                ["still", "--help"],
                 ["still", sample("testcard_pal.tga"), "-o", "-"],
                 ["osd", sample("menu.bmp"), "-o", frame],
             ]
