@@ -24,12 +24,6 @@ constexpr const char *kDecodeWorkerArgument = "--decoding-worker";
 // The descriptor on which a worker finds its socket.
 constexpr int kDecodeWorkerSocket = 3;
 
-// Answers one request on the socket; false when the exchange failed.
-using ServeRequest = bool (*)(int socket, WorkerMessage type, MessageBody *request);
-
-// What the workers do, set once at start-up.
-void SetDecodeService(ServeRequest serve);
-
 // The worker's side: the pixels a picture declares, as soon as they are
 // known, so that the time it may take grows with them (no --decode-time).
 bool DeclarePictureSize(int socket, int64_t width, int64_t height);
