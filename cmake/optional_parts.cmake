@@ -24,7 +24,7 @@ function(nuvutils_missing_tool_packages out)
     list(APPEND missing "pkg-config (pkg-config)")
   else()
     foreach(module IN ITEMS imagequant:libimagequant-dev vips-cpp:libvips-dev lcms2:libvips-dev
-        libtiff-4:libtiff-dev)
+        libtiff-4:libtiff-dev libseccomp:libseccomp-dev)
       string(REPLACE ":" ";" module_and_package "${module}")
       list(GET module_and_package 0 name)
       list(GET module_and_package 1 package)

@@ -25,12 +25,19 @@ ensure_packages() {
 
 # The one list of the Debian 12 packages that the project builds with, by part:
 # the library needs only CMake and a C++ compiler (ninja-build is the scripts'
-# generator); the nuvutils tool adds its image libraries and CLI11; the tests
+# generator); the nuvutils tool adds its image libraries, CLI11 and libseccomp; the tests
 # add GoogleTest and Python, and libvips-tools and imagemagick, which make the
 # pictures that the tool's tests and the benchmarks convert.
 NUVUTILS_LIBRARY_PACKAGES=(cmake g++ ninja-build)
-NUVUTILS_TOOL_PACKAGES=(pkg-config libpng-dev libvips-dev libtiff-dev libcli11-dev libimagequant-dev)
+NUVUTILS_TOOL_PACKAGES=(pkg-config libpng-dev libvips-dev libtiff-dev libcli11-dev libimagequant-dev
+    libseccomp-dev)
 NUVUTILS_TEST_PACKAGES=(libgtest-dev python3 libvips-tools imagemagick)
+# The Python package's stage: Debian's interpreter with venv and pip, the
+# offline build backend (setuptools, wheel), the test runner, numpy and Pillow
+# for the pictures, and libyuv, whose row converters the package swaps an
+# array's channels with.
+NUVUTILS_PYTHON_PACKAGES=(python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pytest
+    python3-numpy python3-pil libyuv0)
 # What the stages build: everything.
 NUVUTILS_BUILD_PACKAGES=("${NUVUTILS_LIBRARY_PACKAGES[@]}" "${NUVUTILS_TOOL_PACKAGES[@]}"
     "${NUVUTILS_TEST_PACKAGES[@]}")
@@ -40,6 +47,8 @@ NUVUTILS_BUILD_PACKAGES=("${NUVUTILS_LIBRARY_PACKAGES[@]}" "${NUVUTILS_TOOL_PACK
 NUVUTILS_CLANG_PACKAGES=(clang clang-tidy)
 NUVUTILS_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 NUVUTILS_BENCH_PACKAGES=(libyuv-dev libswscale-dev)
+# The formatter whose layout .clang-format describes.
+NUVUTILS_FORMAT_PACKAGES=(clang-format)
 # The WebAssembly package (web/): emscripten builds it, Node runs its tests
 # and the page's in Chromium, beside the native library built with the
 # library's packages and called from Python.
@@ -94,9 +103,10 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
             library) packages+=("${NUVUTILS_LIBRARY_PACKAGES[@]}") ;;
             tool) packages+=("${NUVUTILS_TOOL_PACKAGES[@]}") ;;
             tests) packages+=("${NUVUTILS_TEST_PACKAGES[@]}") ;;
+            python) packages+=("${NUVUTILS_PYTHON_PACKAGES[@]}") ;;
             all) packages+=("${NUVUTILS_BUILD_PACKAGES[@]}") ;;
             *)
-                echo "usage: bash scripts/deps.sh [--list] [library|tool|tests|all]..." >&2
+                echo "usage: bash scripts/deps.sh [--list] [library|tool|tests|python|all]..." >&2
                 exit 2
                 ;;
         esac

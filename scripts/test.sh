@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 start=$SECONDS
 ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" "${NUVUTILS_CLANG_PACKAGES[@]}" "${NUVUTILS_FUZZ_PACKAGES[@]}" \
     "${NUVUTILS_BENCH_PACKAGES[@]}" "${NUVUTILS_AARCH64_PACKAGES[@]}" "${NUVUTILS_WASM_PACKAGES[@]}" \
-    "${NUVUTILS_WEB_PACKAGES[@]}"
+    "${NUVUTILS_WEB_PACKAGES[@]}" "${NUVUTILS_PYTHON_PACKAGES[@]}"
 ensure_npm
 ensure_windows_packages
 

@@ -76,7 +76,12 @@ run_examples "$prefix/example-pc-static"
 unset PKG_CONFIG_PATH
 
 echo "--- installed tool"
-"$prefix/usr/bin/nuvutils" --version
+"$prefix/usr/bin/nuvutils" --version --verbose
+# A release holds none of the hooks that make a test build's decoder misbehave.
+if grep -q NUVUTILS_TEST_DECODER_FAULT "$prefix/usr/bin/nuvutils"; then
+    echo "the installed nuvutils has the test builds' decoder-fault hook"
+    exit 1
+fi
 "$prefix/usr/bin/nuvutils" -q still samples/testcard_pal.png -o "$prefix/card.ybr"
 test "$(stat -c %s "$prefix/card.ybr")" -eq 622080
 # The README's first Install commands on a machine with only a compiler and

@@ -72,6 +72,9 @@ unsigned AskCpu() {
     }
     return levels;
 }
+#elif defined(__aarch64__)
+// Advanced SIMD is part of every 64-bit ARM CPU.
+unsigned AskCpu() { return (1u << static_cast<int>(SimdLevel::Scalar)) | (1u << static_cast<int>(SimdLevel::Neon)); }
 #elif defined(__wasm_simd128__)
 // An engine without SIMD128 refuses the whole module, so running means having it.
 unsigned AskCpu() {
@@ -132,6 +135,8 @@ void ClearForcedSimdLevel() { g_forcedLevel.store(-1, std::memory_order_relaxed)
 
 const char *SimdLevelName(SimdLevel level) {
     switch (level) {
+        case SimdLevel::Neon:
+            return "neon";
         case SimdLevel::WasmSimd128:
             return "wasm-simd128";
         case SimdLevel::Avx512:

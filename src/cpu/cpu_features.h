@@ -1,6 +1,6 @@
 // Which vector instruction set the fast kernels may use. On x86 the CPU and
-// the operating system are asked once; a WebAssembly module built for SIMD128
-// runs only where the engine has it; NUVUTILS_FORCE_SCALAR=1 in the environment
+// the operating system are asked once; every 64-bit ARM CPU has NEON, and a
+// WebAssembly module built for SIMD128 runs only where the engine has it; NUVUTILS_FORCE_SCALAR=1 in the environment
 // keeps every kernel on its scalar reference, which defines every output byte.
 #ifndef NUVUTILS_CPU_CPU_FEATURES_H
 #define NUVUTILS_CPU_CPU_FEATURES_H
@@ -9,7 +9,7 @@ namespace nuv {
 
 // In the order the kernels prefer them. A CPU need not have every level below
 // the one it has (AVX-512 without AVX-VNNI, for one, and no x86 level at all
-// in WebAssembly); SimdLevelSupported says.
+// elsewhere); SimdLevelSupported says.
 enum class SimdLevel {
     Scalar,
     Sse41,
@@ -17,8 +17,9 @@ enum class SimdLevel {
     AvxVnni,      // AVX2 and FMA with the 256-bit VEX dot products
     Avx512,       // F, BW, VL, VNNI and VBMI, with the opmask and ZMM state saved by the OS
     WasmSimd128,  // WebAssembly's 128-bit vectors
+    Neon,         // 64-bit ARM's Advanced SIMD
 };
-constexpr int kSimdLevelCount = 6;
+constexpr int kSimdLevelCount = 7;
 
 // A bit per level that this CPU and operating system can run (whatever this
 // build compiled; for WebAssembly, what the module was built for), bit n for
@@ -65,6 +66,11 @@ const Kernels &PickKernels(const Kernels *const (&byLevel)[kSimdLevelCount], Sim
 #define NUVUTILS_WASM_SIMD128_KERNELS(accessor) accessor()
 #else
 #define NUVUTILS_WASM_SIMD128_KERNELS(accessor) static_cast<decltype(accessor())>(nullptr)
+#endif
+#if defined(NUVUTILS_HAVE_NEON)
+#define NUVUTILS_NEON_KERNELS(accessor) accessor()
+#else
+#define NUVUTILS_NEON_KERNELS(accessor) static_cast<decltype(accessor())>(nullptr)
 #endif
 
 // Whether this CPU and operating system can run level's instructions.

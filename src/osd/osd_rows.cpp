@@ -65,7 +65,8 @@ const OsdRowKernels &OsdRowKernelsFor(SimdLevel level) {
     return PickKernels({&kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41OsdRowKernels),
                         NUVUTILS_AVX2_KERNELS(Avx2OsdRowKernels), kNoKernels,
                         NUVUTILS_AVX512_KERNELS(Avx512OsdRowKernels),
-                        NUVUTILS_WASM_SIMD128_KERNELS(WasmSimd128OsdRowKernels)},
+                        NUVUTILS_WASM_SIMD128_KERNELS(WasmSimd128OsdRowKernels),
+                        NUVUTILS_NEON_KERNELS(NeonOsdRowKernels)},
                        level);
 }
 

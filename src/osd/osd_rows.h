@@ -3,9 +3,9 @@
 // its level is 4 (fully transparent) and the right one's is not. Rows are
 // converted through tables built once per call. The 4-bit kernel has a scalar
 // reference here and vector versions (osd_rows_sse41.cpp, osd_rows_avx2.cpp,
-// osd_rows_avx512.cpp, osd_rows_wasm_simd128.cpp) that do the same job 16, 32
-// or 64 pairs at a time, chosen once from the CPU's flags; every version gives
-// the reference's bytes for every input.
+// osd_rows_avx512.cpp, osd_rows_wasm_simd128.cpp, osd_rows_neon.cpp) that do
+// the same job 16, 32 or 64 pairs at a time, chosen once from the CPU's flags;
+// every version gives the reference's bytes for every input.
 #ifndef NUVUTILS_OSD_OSD_ROWS_H
 #define NUVUTILS_OSD_OSD_ROWS_H
 
@@ -57,6 +57,7 @@ const OsdRowKernels *Sse41OsdRowKernels();
 const OsdRowKernels *Avx2OsdRowKernels();
 const OsdRowKernels *Avx512OsdRowKernels();
 const OsdRowKernels *WasmSimd128OsdRowKernels();
+const OsdRowKernels *NeonOsdRowKernels();
 
 }  // namespace nuv
 

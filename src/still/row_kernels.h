@@ -67,6 +67,7 @@ const RowKernels *Avx2RowKernels();
 const RowKernels *AvxVnniRowKernels();
 const RowKernels *Avx512RowKernels();
 const RowKernels *WasmSimd128RowKernels();
+const RowKernels *NeonRowKernels();
 
 }  // namespace nuv
 

@@ -13,9 +13,9 @@
 
 namespace simd_test {
 
-inline constexpr nuv::SimdLevel kAllLevels[] = {nuv::SimdLevel::Scalar,  nuv::SimdLevel::Sse41,
-                                                nuv::SimdLevel::Avx2,    nuv::SimdLevel::AvxVnni,
-                                                nuv::SimdLevel::Avx512, nuv::SimdLevel::WasmSimd128};
+inline constexpr nuv::SimdLevel kAllLevels[] = {
+    nuv::SimdLevel::Scalar, nuv::SimdLevel::Sse41,       nuv::SimdLevel::Avx2, nuv::SimdLevel::AvxVnni,
+    nuv::SimdLevel::Avx512, nuv::SimdLevel::WasmSimd128, nuv::SimdLevel::Neon};
 
 // A test name's part for level.
 inline std::string TestName(nuv::SimdLevel level) {
@@ -30,6 +30,8 @@ inline std::string TestName(nuv::SimdLevel level) {
             return "Avx512";
         case nuv::SimdLevel::WasmSimd128:
             return "WasmSimd128";
+        case nuv::SimdLevel::Neon:
+            return "Neon";
         case nuv::SimdLevel::Scalar:
             break;
     }

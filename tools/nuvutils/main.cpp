@@ -15,6 +15,7 @@
 #include "info/info_options.h"
 #include "io/file_io.h"
 #include "isolation/decode_worker.h"
+#include "isolation/worker_sandbox.h"
 #include "nuvUtils.h"
 #include "osd/osd_apart.h"
 #include "osd/osd_options.h"
@@ -41,7 +42,16 @@ int main(int argc, char **argv) try {
         return tool::RunDecodeWorker();
     }
     CLI::App app{"Prepares pictures for the decoder: still frames, OSD overlays and previews of both.", "nuvutils"};
-    app.set_version_flag("--version", std::string("nuvutils ") + NUVUTILS_VERSION_TEXT);
+    // With --verbose, also the protections the decoding workers have here.
+    app.set_version_flag("--version", [argc, argv] {
+        std::string text = std::string("nuvutils ") + NUVUTILS_VERSION_TEXT;
+        for (int i = 1; i < argc; ++i) {
+            if (std::string(argv[i]) == "--verbose") {
+                return text + "\n" + tool::SandboxReport();
+            }
+        }
+        return text;
+    });
     tool::ToolSwitches switches;
     app.add_flag("-q,--quiet", switches.quiet, "No progress bar and no messages but errors");
     app.require_subcommand(1);

@@ -9,7 +9,7 @@
 // Needs emcmake, em++, cmake and ninja on PATH (Debian: emscripten, cmake,
 // ninja-build).
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
+import { accessSync, constants, copyFileSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -22,6 +22,19 @@ const jobs = process.env.OMP_NUM_THREADS || '4';
 // the modules it needs (acorn) only through NODE_PATH.
 const env = { ...process.env };
 env.NODE_PATH = [env.NODE_PATH, '/usr/share/nodejs'].filter(Boolean).join(':');
+
+// emscripten builds its system libraries into its cache on first use; a user
+// who may not write the installed cache gets one in the build folder.
+function ensureWritableCache() {
+  const probe = spawnSync('em-config', ['CACHE'], { encoding: 'utf8', env });
+  const cache = probe.status === 0 ? probe.stdout.trim() : '';
+  try {
+    accessSync(cache, constants.W_OK);
+  } catch {
+    env.EM_CACHE = join(web, 'build', 'emscripten-cache');
+    console.log(`emscripten's cache ${cache || '(unknown)'} is not writable: using ${env.EM_CACHE}`);
+  }
+}
 
 function run(command, args) {
   console.log(`+ ${command} ${args.join(' ')}`);
@@ -49,6 +62,7 @@ const variants = [
   { name: 'nuvutils-core-simd', flags: ['-msimd128'] },
 ];
 
+ensureWritableCache();
 rmSync(dist, { recursive: true, force: true });
 mkdirSync(dist, { recursive: true });
 

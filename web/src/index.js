@@ -70,14 +70,19 @@ function levelTable(levels) {
 
 class NuvUtils {
   #core;
+  #simd;
   #call = null;  // what the conversion under way reports to
 
   constructor(core, simd, output) {
     this.#core = core;
-    this.simd = simd;
+    this.#simd = simd;
     output.printErr = (line) => this.#printError(line);
     const progress = core.addFunction((percent) => this.#reportProgress(percent), 'vi');
     core._SetProgressCallback(progress);
+  }
+
+  get simd() {
+    return this.#simd;
   }
 
   #reportProgress(percent) {
@@ -94,8 +99,9 @@ class NuvUtils {
     }
   }
 
-  // Runs convert(heap views) for one call, with the progress and standard
-  // error of that call going to it; re-entry from a progress callback works.
+  // Runs convert(call) with the library's progress reports and standard
+  // error going to call; a conversion started from a progress callback gets
+  // a call of its own. A failed conversion's error wins over the callback's.
   #run(onProgress, convert) {
     if (onProgress !== undefined && typeof onProgress !== 'function') {
       throw new TypeError('onProgress must be a function');

@@ -116,6 +116,8 @@ describe('stillFromRGBA', () => {
     const cases = [
       { image: targa({ width: 720, height: 576, bits: 32, seed: 21 }), video: 'pal' },
       { image: targa({ width: 64, height: 48, seed: 24 }), video: 'ntsc' },
+      // More than the module's memory at its start.
+      { image: targa({ width: 2200, height: 2000, bits: 32, seed: 25 }), video: 'pal' },
       // The filter mixes each stored row with the next one: the pixels are
       // stored top row first.
       { image: targa({ width: 97, height: 53, descriptor: 0x20, seed: 22 }), video: 'ntsc', antiFlicker: true },

@@ -45,6 +45,9 @@ const stillCases = [
     video: 'pal' },
   { name: 'larger than the frame, rows and columns dropped',
     image: targa({ width: 1001, height: 703, descriptor: 0x20, seed: 4 }), video: 'pal' },
+  // 17 MB: more than the module's memory at its start, which must grow.
+  { name: 'larger than the first memory', image: targa({ width: 2400, height: 1800, bits: 32, seed: 12 }),
+    video: 'ntsc' },
   { name: 'a single pixel', image: targa({ width: 1, height: 1, bits: 32, seed: 5 }), video: 'ntsc' },
   { name: 'image id and colour map skipped',
     image: targa({ width: 50, height: 30, id: 5, colorMap: { length: 4, entryBits: 24 }, seed: 6 }), video: 'pal' },

@@ -1,5 +1,7 @@
 #include "decoding/decode_limits.h"
 
+#include <algorithm>
+
 #include "format/checked_size.h"
 
 namespace tool {
@@ -13,6 +15,11 @@ DecodeLimits g_limits;
 void SetDecodeLimits(const DecodeLimits &limits) { g_limits = limits; }
 
 const DecodeLimits &CurrentDecodeLimits() { return g_limits; }
+
+int64_t SuitedDecodeSeconds(int64_t declaredPixels) {
+    int64_t growth = declaredPixels > 0 ? declaredPixels / kSuitedPixelsPerSecond : 0;
+    return kSuitedBaseSeconds + std::min(growth, kSuitedMostSeconds - kSuitedBaseSeconds);
+}
 
 std::string WholePictureRefusal(int64_t width, int64_t height, int64_t bytesPerPixel) {
     int64_t pixels = 0;

@@ -13,9 +13,19 @@ constexpr int64_t kMiB = int64_t{1} << 20;
 
 struct DecodeLimits {
     int64_t memoryBytes = 512 * kMiB;
-    int64_t seconds = 60;
+    int64_t seconds = 0;  // 0: suited to each picture (SuitedDecodeSeconds)
     int64_t streamBytes = 256 * kMiB;
 };
+
+// The time a picture's whole decoding may take when no --decode-time is
+// given: a few seconds for any picture, which a small file that spins
+// exhausts, and more as its declared pixels grow, so that a very large
+// picture or a decompression bomb that the memory limit lets through still
+// converts. Bounded, whatever a header declares.
+constexpr int64_t kSuitedBaseSeconds = 8;
+constexpr int64_t kSuitedPixelsPerSecond = int64_t{16} << 20;
+constexpr int64_t kSuitedMostSeconds = 600;
+int64_t SuitedDecodeSeconds(int64_t declaredPixels);
 
 void SetDecodeLimits(const DecodeLimits &limits);
 const DecodeLimits &CurrentDecodeLimits();

@@ -1,5 +1,6 @@
 #include "decoding/picture_decoder.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -70,7 +71,7 @@ std::mutex g_magickTurn;
 
 VImage LoadWithMagick(const std::vector<uint8_t> &bytes, const PictureRoute &route) {
     std::string scratch = PrivateFolder() + "/picture-XXXXXX";
-    int descriptor = PrivateFolder().empty() ? -1 : mkstemp(scratch.data());
+    int descriptor = PrivateFolder().empty() ? -1 : mkostemp(scratch.data(), O_CLOEXEC);
     if (descriptor < 0) {
         throw vips::VError("cannot make a scratch file for ImageMagick in the temporary folder");
     }

@@ -81,6 +81,20 @@ std::string PngChunkRefusal(const std::vector<uint8_t> &bytes, int64_t fileLengt
     return refusal;
 }
 
+bool PngDeclaredSize(const std::vector<uint8_t> &bytes, int64_t *width, int64_t *height) {
+    bool found = false;
+    // The first chunk must be IHDR, of 13 bytes; width and height lead it.
+    ForEachChunk(bytes, [&](const std::string &type, const uint8_t *body, uint32_t length, int64_t) {
+        found = type == "IHDR" && body != nullptr && length == 13;
+        if (found) {
+            *width = Big(body);
+            *height = Big(body + 4);
+        }
+        return false;
+    });
+    return found;
+}
+
 std::vector<uint8_t> PngGammaProfile(const std::vector<uint8_t> &bytes) {
     uint32_t gamma = 0;
     bool grey = false;

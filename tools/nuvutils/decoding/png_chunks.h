@@ -15,6 +15,9 @@ namespace tool {
 // fileLength is the whole file's.
 std::string PngChunkRefusal(const std::vector<uint8_t> &bytes, int64_t fileLength);
 
+// The size a PNG's IHDR chunk declares; false when the first chunk is no IHDR.
+bool PngDeclaredSize(const std::vector<uint8_t> &bytes, int64_t *width, int64_t *height);
+
 // An ICC profile of the PNG's gAMA (and cHRM, else the sRGB primaries),
 // empty when it has an iCCP or sRGB chunk, no gAMA or a meaningless one.
 // This is what colour-managed viewers apply to such a picture.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "batch/input_tree.h"
 #include "batch/output_paths.h"
@@ -26,6 +28,11 @@ int RunInfo(const InfoRequest &request) {
         return kExitFailed;
     }
     SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
+    std::vector<std::string> files;
+    for (const FoundInput &found : search.inputs) {
+        files.push_back(found.path);
+    }
+    SetWorkerReadableFiles(files);
     DecodeWorker worker;
     worker.Prestart();
     int status = kExitSuccess;

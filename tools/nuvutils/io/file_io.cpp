@@ -71,7 +71,9 @@ extern "C" void RemoveTemporariesAndStop(int signal) {
 void RemoveTemporariesWhenInterrupted() {
     static std::once_flag installed;
     std::call_once(installed, [] {
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // SIGPIPE too: a reader that stops early (-o - | head) ends the run
+        // as a pipe expects, by that signal, with the scratch files removed.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
             // A signal that the tool was started to ignore (nohup) stays ignored.
             struct sigaction current;
             if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
@@ -231,7 +233,7 @@ int WriteReplacing(const std::filesystem::path &target, mode_t mode, const std::
         --g_creating;
         return EINTR;
     }
-    int fd = ::mkstemp(temporary.data());
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     int failure = fd < 0 ? errno : 0;
     TrackedTemporary tracked(fd < 0 ? nullptr : temporary.c_str());
     --g_creating;
@@ -262,6 +264,17 @@ int WriteReplacing(const std::filesystem::path &target, mode_t mode, const std::
 }
 
 }  // namespace
+
+std::string ReadSystemText(const std::string &path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    char text[4096];
+    ssize_t got = ::read(fd, text, sizeof text);
+    ::close(fd);
+    return got > 0 ? std::string(text, static_cast<size_t>(got)) : std::string();
+}
 
 void CleanUpWhenInterrupted(void (*cleanup)()) {
     RemoveTemporariesWhenInterrupted();
@@ -315,6 +328,34 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::st
                     error);
     }
     return read || Fail("read", name, Reason(failure), error);
+}
+
+bool WriteBatchOutput(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error) {
+    // The name is looked at, never followed; the new file then takes the
+    // name's place by rename, which replaces whatever may have been put
+    // there meanwhile and follows nothing either.
+    struct stat status;
+    mode_t mode = 0666 & ~g_umask;
+    if (::lstat(path.c_str(), &status) == 0) {
+        const char *kind = S_ISLNK(status.st_mode)    ? "a symbolic link"
+                           : S_ISFIFO(status.st_mode) ? "a named pipe"
+                           : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                           : S_ISSOCK(status.st_mode) ? "a socket"
+                           : S_ISDIR(status.st_mode)  ? "a folder"
+                                                      : nullptr;
+        if (kind != nullptr) {
+            return Fail("write", ShownName(path),
+                        std::string("it is ") + kind +
+                            ", which a batch's output neither follows nor replaces; nothing was written (remove it "
+                            "first)",
+                        error);
+        }
+        mode = status.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return Fail("write", ShownName(path), Reason(errno), error);
+    }
+    int failure = WriteReplacing(path, mode, bytes);
+    return failure == 0 || Fail("write", ShownName(path), Reason(failure), error);
 }
 
 int FinishStandardOutput(int status) {

@@ -32,8 +32,13 @@ std::string InputName(const std::string &path);
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::string *error,
                    int64_t streamLimit = INT64_MAX);
 
-// Runs cleanup, which must be async-signal-safe, when SIGINT, SIGTERM or
-// SIGHUP stops the tool, before the temporary files of writes are removed;
+// The start of a small system file (/proc/PID/stat, /proc/self/status), up
+// to 4 KiB, read through a close-on-exec descriptor that no worker started
+// meanwhile can inherit; empty when it cannot be read.
+std::string ReadSystemText(const std::string &path);
+
+// Runs cleanup, which must be async-signal-safe, when SIGINT, SIGTERM,
+// SIGHUP or SIGPIPE stops the tool, before the temporary files of writes are removed;
 // the last one registered runs first.
 void CleanUpWhenInterrupted(void (*cleanup)());
 
@@ -50,6 +55,12 @@ int FinishStandardOutput(int status);
 // permissions that the umask allows, a replaced one keeps its own; a device or
 // pipe (/dev/null, a named pipe) is written in place.
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error);
+
+// bytes as a file that the run itself makes at path (the outputs of -O and
+// --beside-input, named by the tool): a symbolic link, named pipe, device or
+// socket found at path is refused with a message naming it, never followed,
+// opened or replaced; an existing regular file is replaced as above.
+bool WriteBatchOutput(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error);
 
 }  // namespace tool
 

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -69,6 +71,52 @@ void RemovePrivateFolder() {
     }
 }
 
+// When a process started, in clock ticks after the boot (the 22nd field of
+// /proc/PID/stat); 0 when it is gone.
+unsigned long long StartTime(long pid) {
+    const std::string text = ReadSystemText("/proc/" + std::to_string(pid) + "/stat");
+    // The command's name, in parentheses, may hold spaces: count after it.
+    const size_t name = text.rfind(')');
+    unsigned long long start = 0;
+    return name != std::string::npos &&
+                   std::sscanf(text.c_str() + name + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d "
+                                                        "%*d %*d %*d %*d %*d %llu",
+                               &start) == 1
+               ? start
+               : 0;
+}
+
+// The name's owner: nuvutils-PID.START-XXXXXX; false for any other name.
+bool ParseOwner(const char *name, long *pid, unsigned long long *start) {
+    int used = 0;
+    return std::sscanf(name, "nuvutils-%ld.%llu-%n", pid, start, &used) == 2 && used > 0 &&
+           std::strlen(name + used) == 6 && *pid > 0;
+}
+
+// The folders of this user's runs of the tool that ended without removing
+// theirs (killed, or out of power): their process is gone, or the process id
+// now belongs to another process, started at another time.
+void RemoveStaleFolders(const std::filesystem::path &temporary) {
+    DIR *folder = opendir(temporary.c_str());
+    if (folder == nullptr) {
+        return;
+    }
+    while (const dirent *entry = readdir(folder)) {
+        long pid = 0;
+        unsigned long long start = 0;
+        struct stat status;
+        if (!ParseOwner(entry->d_name, &pid, &start) ||
+            fstatat(dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode) ||
+            status.st_uid != geteuid() || StartTime(pid) == start) {
+            continue;
+        }
+        const std::string stale = (temporary / entry->d_name).string();
+        EmptyFolder(stale.c_str());
+        rmdir(stale.c_str());
+    }
+    closedir(folder);
+}
+
 }  // namespace
 
 void EmptyFolder(const char *folder) {
@@ -83,8 +131,18 @@ void EmptyFolder(const char *folder) {
 const std::string &PrivateFolder() {
     std::call_once(g_made, [] {
         std::error_code failure;
-        std::string pattern = (std::filesystem::temp_directory_path(failure) / "nuvutils-XXXXXX").string();
-        if (failure || pattern.size() >= sizeof g_folder || mkdtemp(pattern.data()) == nullptr) {
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path(failure);
+        if (failure) {
+            return;
+        }
+        RemoveStaleFolders(temporary);
+        // The owner's process id and start time in the name, for the runs
+        // after it to tell whether it still runs.
+        const long pid = static_cast<long>(getpid());
+        std::string pattern = (temporary / ("nuvutils-" + std::to_string(pid) + "." +
+                                            std::to_string(StartTime(pid)) + "-XXXXXX"))
+                                  .string();
+        if (pattern.size() >= sizeof g_folder || mkdtemp(pattern.data()) == nullptr) {
             return;
         }
         g_folderPath = pattern;

@@ -1,7 +1,9 @@
 // The tool's one folder under TMPDIR, private to this run: ImageMagick's
 // pixel cache, the decoders' scratch files and those of each decoding worker
 // live there. It is removed when the tool exits, when SIGINT, SIGTERM or
-// SIGHUP stops it, and a worker's part of it after the worker failed.
+// SIGHUP stops it, and a worker's part of it after the worker failed. Its
+// name tells its owner (nuvutils-PID.START-XXXXXX, START the process's start
+// time), so that a later run removes the folders of runs that were killed.
 #ifndef NUVUTILS_TOOL_PRIVATE_FOLDER_H
 #define NUVUTILS_TOOL_PRIVATE_FOLDER_H
 
@@ -9,7 +11,8 @@
 
 namespace tool {
 
-// TMPDIR/nuvutils-XXXXXX (mode 0700), made on first use; empty when it
+// TMPDIR/nuvutils-PID.START-XXXXXX (mode 0700), made on first use, the
+// folders of runs that died removed first; empty when it
 // cannot be made. ImageMagick is pointed at it before it first runs.
 const std::string &PrivateFolder();
 

@@ -34,9 +34,12 @@ void AddDecodeLimitOptions(CLI::App *command, DecodeLimitOptions *options) {
                      "MiB of memory that decoding one picture may take (default: the machine's memory shared by "
                      "the jobs, at most 512)")
         ->check(CLI::Range(int64_t{1}, kMaxOptionMib));
-    command->add_option("--decode-time", options->seconds, "Seconds that decoding one picture may take")
-        ->check(CLI::Range(int64_t{1}, int64_t{86400}))
-        ->capture_default_str();
+    command
+        ->add_option("--decode-time", options->seconds,
+                     "Seconds that decoding one picture may take, all of it (default: " +
+                         std::to_string(kSuitedBaseSeconds) + " s and 1 s more per " +
+                         std::to_string(kSuitedPixelsPerSecond >> 20) + " Mi pixels the picture declares)")
+        ->check(CLI::Range(int64_t{1}, int64_t{86400}));
     command
         ->add_option("--max-stream", options->streamMib,
                      "MiB that an input read as a stream (standard input, a pipe, a device) may hold")

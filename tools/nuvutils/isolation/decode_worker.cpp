@@ -9,23 +9,27 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "decoding/decode_limits.h"
 #include "decoding/picture_decoder.h"
+#include "format/checked_size.h"
 #include "io/file_io.h"
 #include "io/private_folder.h"
 #include "io/temporary_folder.h"
 #include "isolation/worker_requests.h"
+#include "isolation/worker_sandbox.h"
 
 extern char **environ;
 
@@ -63,11 +67,19 @@ void TrackWorker(pid_t pid, bool running) {
 
 // The worker's resident memory, from /proc; 0 when it cannot be read.
 int64_t ResidentBytes(pid_t pid) {
-    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-    int64_t size = 0;
-    int64_t resident = 0;
-    statm >> size >> resident;
-    return statm ? resident * sysconf(_SC_PAGESIZE) : 0;
+    const std::string text = ReadSystemText("/proc/" + std::to_string(pid) + "/statm");
+    long long size = 0;
+    long long resident = 0;
+    return std::sscanf(text.c_str(), "%lld %lld", &size, &resident) == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// The files that the workers of this run may read by their names.
+std::vector<std::string> g_readable;
+
+// The worker's part of the limits' message, for the tool's watch and the kernel's cap alike.
+std::string MemoryLimitText(int64_t bytes) {
+    return "the decoder took more than " + std::to_string(bytes / kMiB) +
+           " MiB of memory, the limit (--decode-memory); it was stopped";
 }
 
 std::atomic<unsigned> g_workerNumber{0};
@@ -89,17 +101,18 @@ bool RunsOneThread() {
 bool ServeWithin(ServeRequest serve, WorkerMessage type, MessageBody *request) {
     try {
         return serve(kDecodeWorkerSocket, type, request);
+    } catch (const std::bad_alloc &) {
+        // The kernel's cap on the worker's memory, reached before the watch saw it.
+        return SendOutcome(kDecodeWorkerSocket, false, MemoryLimitText(CurrentDecodeLimits().memoryBytes),
+                           MessageBody());
     } catch (const std::exception &e) {
         return SendOutcome(kDecodeWorkerSocket, false, std::string("out of memory or internal failure: ") + e.what(),
                            MessageBody());
     }
 }
 
-}  // namespace
-
-void SetDecodeService(ServeRequest serve) { g_service = serve; }
-
-int RunDecodeWorker() {
+// The requests, one after the other, until the tool closes the socket.
+int ServeRequests() {
     if (!StartPictureDecoder("nuvutils")) {
         return 1;
     }
@@ -113,6 +126,60 @@ int RunDecodeWorker() {
             return 1;
         }
     }
+}
+
+// A time limit's message: the one given, or the one suited to the picture.
+std::string TimeLimitText(int64_t seconds, bool suited) {
+    return "the decoder took longer than " + std::to_string(seconds) + " s, the limit" +
+           (suited ? " for a picture of its size" : "") + " (--decode-time); it was stopped";
+}
+
+}  // namespace
+
+void SetDecodeService(ServeRequest serve) { g_service = serve; }
+
+void SetWorkerReadableFiles(const std::vector<std::string> &paths) {
+    g_readable.clear();
+    for (const std::string &path : paths) {
+        if (!IsStandardStream(path)) {
+            g_readable.push_back(path);
+        }
+    }
+}
+
+bool DeclarePictureSize(int socket, int64_t width, int64_t height) {
+    int64_t pixels = 0;
+    if (width <= 0 || height <= 0 || !nuvformat::CheckedMultiply(width, height, INT64_MAX, &pixels)) {
+        return true;
+    }
+    MessageBody body;
+    body.PutInt(pixels);
+    return SendMessage(socket, WorkerMessage::Declared, body);
+}
+
+int RunDecodeWorker() {
+    // Started anew by the tool, which tells its process id and then the
+    // worker's folder and the files it may read, before any request.
+    const char *parent = std::getenv(kWorkerParentVariable);
+    WorkerMessage type;
+    MessageBody setup;
+    std::string folder;
+    std::vector<std::string> readable;
+    int64_t count = 0;
+    if (parent == nullptr || !ReceiveMessage(kDecodeWorkerSocket, &type, &setup) || type != WorkerMessage::Sandbox ||
+        !setup.TakeText(&folder) || !setup.TakeInt(&count)) {
+        return 1;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        std::string path;
+        if (!setup.TakeText(&path)) {
+            return 1;
+        }
+        readable.push_back(std::move(path));
+    }
+    EnterWorkerSandbox(static_cast<pid_t>(std::strtol(parent, nullptr, 10)), kDecodeWorkerSocket, folder, readable);
+    TakeAsPrivateFolder(folder);
+    return ServeRequests();
 }
 
 DecodeWorker::~DecodeWorker() { Stop(false); }
@@ -131,10 +198,11 @@ bool DecodeWorker::Start(std::string *error) {
     }
     // The worker reads no terminal and writes nothing where the tool's
     // output may go; its messages, if a decoder prints any, go to stderr.
+    const pid_t tool = getpid();
     if (RunsOneThread()) {
         pid_t child = fork();
         if (child == 0) {
-            BecomeWorker(sockets[1]);
+            BecomeWorker(sockets[1], tool);
         }
         close(sockets[1]);
         if (child < 0) {
@@ -167,6 +235,7 @@ bool DecodeWorker::Start(std::string *error) {
     }
     environment.push_back("TMPDIR=" + folder_);
     environment.push_back("MAGICK_TMPDIR=" + folder_);
+    environment.push_back(std::string(kWorkerParentVariable) + "=" + std::to_string(tool));
     std::vector<char *> envp;
     for (std::string &entry : environment) {
         envp.push_back(entry.data());
@@ -188,27 +257,39 @@ bool DecodeWorker::Start(std::string *error) {
     }
     socket_ = sockets[0];
     TrackWorker(pid_, true);
+    MessageBody setup;
+    setup.PutText(folder_);
+    setup.PutInt(static_cast<int64_t>(g_readable.size()));
+    for (const std::string &path : g_readable) {
+        setup.PutText(path);
+    }
+    if (!SendMessage(socket_, WorkerMessage::Sandbox, setup)) {
+        *error = EndText();
+        return false;
+    }
     return true;
 }
 
-void DecodeWorker::BecomeWorker(int socket) {
+void DecodeWorker::BecomeWorker(int socket, pid_t tool) {
     dup2(socket, kDecodeWorkerSocket);
     int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
-    // The tool's ends of the other workers' sockets among them: a worker
-    // holding one would keep that worker from seeing the tool close it.
-    close_range(kDecodeWorkerSocket + 1, ~0U, 0);
-    // The tool's handlers would remove its files; the tool ends the worker itself.
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // The tool's handlers would remove its files; the tool ends the worker
+    // itself. A broken pipe is the tool's to see, on its own output.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         struct sigaction current;
         if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
             std::signal(signal, SIG_DFL);
         }
     }
+    // Among the descriptors closed are the tool's ends of the other workers'
+    // sockets: a worker holding one would keep that worker from seeing the
+    // tool close it.
+    EnterWorkerSandbox(tool, kDecodeWorkerSocket, folder_, g_readable);
     TakeAsPrivateFolder(folder_);
     // No exit handler of the tool's may run here.
-    _exit(RunDecodeWorker());
+    _exit(ServeRequests());
 }
 
 void DecodeWorker::Prestart() {
@@ -238,6 +319,9 @@ void DecodeWorker::Stop(bool killNow) {
 
 std::string DecodeWorker::EndText() {
     Stop(false);
+    if (WIFSIGNALED(status_) && WTERMSIG(status_) == SIGXCPU) {
+        return "the decoder took more processor time than its time limit allows (--decode-time); it was stopped";
+    }
     if (WIFSIGNALED(status_)) {
         return std::string("the decoder crashed (") + strsignal(WTERMSIG(status_)) + ")";
     }
@@ -255,7 +339,10 @@ bool DecodeWorker::Run(WorkerMessage type, const MessageBody &request, MemoryBud
     }
     const DecodeLimits &limits = CurrentDecodeLimits();
     using Clock = std::chrono::steady_clock;
+    // One clock for the whole decoding, every phase of it; only the wait for
+    // the batch's memory is left out.
     auto started = Clock::now();
+    int64_t allowed = limits.seconds != 0 ? limits.seconds : SuitedDecodeSeconds(0);
     std::optional<BudgetShare> share;
     for (;;) {
         pollfd ready{socket_, POLLIN, 0};
@@ -269,14 +356,18 @@ bool DecodeWorker::Run(WorkerMessage type, const MessageBody &request, MemoryBud
             if (reply == WorkerMessage::Result) {
                 return true;
             }
+            int64_t pixels = 0;
+            if (reply == WorkerMessage::Declared && limits.seconds == 0 && result->TakeInt(&pixels)) {
+                allowed = std::max(allowed, SuitedDecodeSeconds(pixels));
+            }
             if (reply == WorkerMessage::Estimate) {
                 int64_t bytes = 0;
                 result->TakeInt(&bytes);
-                // The wait for memory is not the decoding's time.
                 if (budget != nullptr) {
+                    auto waited = Clock::now();
                     share.emplace(budget, bytes);
+                    started += Clock::now() - waited;
                 }
-                started = Clock::now();
                 if (!SendMessage(socket_, WorkerMessage::Go, MessageBody())) {
                     *error = EndText();
                     return false;
@@ -284,16 +375,14 @@ bool DecodeWorker::Run(WorkerMessage type, const MessageBody &request, MemoryBud
             }
             continue;
         }
-        if (Clock::now() - started > std::chrono::seconds(limits.seconds)) {
+        if (Clock::now() - started > std::chrono::seconds(allowed)) {
             Stop(true);
-            *error = "the decoder took longer than " + std::to_string(limits.seconds) +
-                     " s, the limit (--decode-time); it was stopped";
+            *error = TimeLimitText(allowed, limits.seconds == 0);
             return false;
         }
         if (ResidentBytes(pid_) > limits.memoryBytes) {
             Stop(true);
-            *error = "the decoder took more than " + std::to_string(limits.memoryBytes / kMiB) +
-                     " MiB of memory, the limit (--decode-memory); it was stopped";
+            *error = MemoryLimitText(limits.memoryBytes);
             return false;
         }
     }

@@ -10,7 +10,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "isolation/worker_channel.h"
 #include "batch/memory_budget.h"
@@ -27,6 +29,15 @@ using ServeRequest = bool (*)(int socket, WorkerMessage type, MessageBody *reque
 
 // What the workers do, set once at start-up.
 void SetDecodeService(ServeRequest serve);
+
+// The files of this run that its workers may read by their names (the
+// inputs that are regular files): set before the first worker starts, as the
+// kernel lets a worker read no other file outside the system's folders.
+void SetWorkerReadableFiles(const std::vector<std::string> &paths);
+
+// The worker's side: the pixels a picture declares, as soon as they are
+// known, so that the time it may take grows with them (no --decode-time).
+bool DeclarePictureSize(int socket, int64_t width, int64_t height);
 
 // The worker's side: serves requests on the socket it was given until the
 // tool closes it. Returns the process's exit status.
@@ -53,7 +64,7 @@ public:
 private:
     bool Start(std::string *error);
     // The forked worker's side; never returns.
-    [[noreturn]] void BecomeWorker(int socket);
+    [[noreturn]] void BecomeWorker(int socket, pid_t tool);
     // Ends the worker, at once when kill is set, and empties its folder.
     void Stop(bool kill);
     // Why the worker ended, once it has.

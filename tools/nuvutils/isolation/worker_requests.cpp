@@ -1,17 +1,24 @@
 #include "isolation/worker_requests.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "decoding/decode_limits.h"
 #include "io/file_io.h"
+#include "isolation/worker_sandbox.h"
 
 namespace tool {
 
@@ -27,6 +34,11 @@ bool TakeLimits(MessageBody *body) {
     bool taken = body->TakeInt(&limits.memoryBytes) && body->TakeInt(&limits.seconds) &&
                  body->TakeInt(&limits.streamBytes);
     SetDecodeLimits(limits);
+    // The processor time of every thread the decoders may run, for as long
+    // as the tool's clock may let them.
+    const int64_t seconds = limits.seconds != 0 ? limits.seconds : kSuitedMostSeconds;
+    CapWorkerResources(limits.memoryBytes,
+                       seconds * std::max<int64_t>(1, std::thread::hardware_concurrency()));
     return taken;
 }
 
@@ -51,6 +63,23 @@ bool SendOutcome(int socket, bool ok, const std::string &message, const MessageB
     return SendMessage(socket, WorkerMessage::Result, reply);
 }
 
+#ifdef NUVUTILS_TEST_HOOKS
+namespace {
+
+// What the system said to one of the sandbox's forbidden steps.
+std::string Outcome(const char *step, bool done) {
+    return std::string("test hook: ") + step + (done ? ": it succeeded" : std::string(": ") + std::strerror(errno));
+}
+
+}  // namespace
+
+void PauseWhenAsked(const std::string &path) {
+    const char *fault = std::getenv("NUVUTILS_TEST_DECODER_FAULT");
+    if (fault != nullptr && std::string(fault) == "slow:" + std::filesystem::path(path).filename().string()) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+}
+
 void MisbehaveWhenAsked(const std::string &path) {
     const char *fault = std::getenv("NUVUTILS_TEST_DECODER_FAULT");
     const char *colon = fault == nullptr ? nullptr : std::strchr(fault, ':');
@@ -70,8 +99,29 @@ void MisbehaveWhenAsked(const std::string &path) {
         for (std::vector<std::vector<uint8_t>> held;;) {
             held.emplace_back(size_t{16} << 20, uint8_t{1});
         }
+    } else if (kind == "reserve") {
+        // Memory asked for and never touched, which the resident size never shows.
+        for (std::vector<std::unique_ptr<uint8_t[]>> held;;) {
+            held.emplace_back(new uint8_t[size_t{64} << 20]);
+        }
+    } else if (kind == "slow") {
+        PauseWhenAsked(path);
+    } else if (kind == "read") {
+        // A file beside the input, which the run did not name.
+        const std::string outside = (std::filesystem::path(path).parent_path() / "outside").string();
+        int fd = open(outside.c_str(), O_RDONLY | O_CLOEXEC);
+        throw std::runtime_error(Outcome("read a file outside", fd >= 0));
+    } else if (kind == "exec") {
+        char program[] = "/bin/true";
+        char *argv[] = {program, nullptr};
+        execv(program, argv);
+        throw std::runtime_error(Outcome("execve", false));
+    } else if (kind == "socket") {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        throw std::runtime_error(Outcome("socket", fd >= 0));
     }
 }
+#endif
 
 bool PutInput(const std::string &path, MessageBody *request, std::string *error) {
     struct stat status;

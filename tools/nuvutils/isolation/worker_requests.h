@@ -25,10 +25,20 @@ bool TakeOutcome(MessageBody *result, std::string *error);
 // The worker tells the memory its decoding needs and waits for the tool's go.
 bool AwaitGo(int socket, int64_t estimate);
 
-// A decoder that misbehaves on request, for the tests of the isolation:
-// NUVUTILS_TEST_DECODER_FAULT=KIND:NAME makes the decoding of a file named
-// NAME abort, crash, hang or take memory without end.
+// A decoder that misbehaves on request, for the tests of the isolation; only
+// a test build has it. NUVUTILS_TEST_DECODER_FAULT=KIND:NAME makes the
+// decoding of a file named NAME abort, crash, hang, take memory without end
+// (memory: touched; reserve: asked for only), take 3 s before its header and
+// 3 s again after the go-ahead (slow, PauseWhenAsked being the second), or
+// try what the sandbox forbids: read the file "outside" beside it, start a
+// program, open a socket; the picture then fails with what the system said.
+#ifdef NUVUTILS_TEST_HOOKS
 void MisbehaveWhenAsked(const std::string &path);
+void PauseWhenAsked(const std::string &path);
+#else
+inline void MisbehaveWhenAsked(const std::string &) {}
+inline void PauseWhenAsked(const std::string &) {}
+#endif
 
 // The input at path into a request: a regular file by its path alone, which
 // the worker reads itself; a stream (standard input, a pipe, a device) with

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "decoding/png_chunks.h"
+#include "formats/file_kind.h"
+#include "formats/picture_route.h"
 #include "isolation/worker_requests.h"
 #include "text/shown_name.h"
 
@@ -59,6 +62,13 @@ bool ServeOsdRequest(int socket, MessageBody *request) {
     options.scale = static_cast<Scale>(scale);
     SetVerbose(verbose != 0);
     MisbehaveWhenAsked(path);
+    PictureRoute route = RoutePicture(bytes);
+    if (DetectFileKind(bytes) == FileKind::Png) {
+        PngDeclaredSize(bytes, &route.width, &route.height);
+    }
+    if (!DeclarePictureSize(socket, route.width, route.height)) {
+        return false;
+    }
     OsdPicture picture;
     std::string message;
     MessageBody result;

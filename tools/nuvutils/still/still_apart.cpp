@@ -1,6 +1,7 @@
 #include "still/still_apart.h"
 
 #include "decoding/picture_decoder.h"
+#include "formats/picture_route.h"
 #include "isolation/worker_requests.h"
 #include "text/shown_name.h"
 
@@ -58,7 +59,16 @@ bool ServeStillRequest(int socket, MessageBody *request) {
         return SendOutcome(socket, false, message, tga);
     }
     PictureFile file{path, bytes, headOnly};
+    // The size the tool's own header reading finds, before a decoder reads
+    // the whole picture for its header; then the decoder's.
+    const PictureRoute route = RoutePicture(bytes);
+    if (!DeclarePictureSize(socket, route.width, route.height)) {
+        return false;
+    }
     const StillPlan plan = PlanStillSource(file, options);
+    if (!DeclarePictureSize(socket, plan.header.width, plan.header.height)) {
+        return false;
+    }
     int64_t estimate = EstimateStillMemory(file, plan);
     message = StillMemoryRefusal(plan, estimate);
     if (!message.empty()) {
@@ -67,6 +77,7 @@ bool ServeStillRequest(int socket, MessageBody *request) {
     if (!AwaitGo(socket, estimate)) {
         return false;
     }
+    PauseWhenAsked(path);
     std::vector<uint8_t> source;
     bool ok = MakeStillSource(file, options, plan, &source, &message);
     tga.PutLastBytes(source);

@@ -57,7 +57,10 @@ JobOutcome RunJob(const PlannedJob &job, const StillRequest &request, int decode
             outcome.message = StatusText(result);
             return outcome;
         }
-        if (!WriteWholeFile(job.output, frame, &outcome.message)) {
+        // The names of -O and --beside-input are the tool's own making.
+        const bool named = !request.where.output.empty();
+        if (!(named ? WriteWholeFile(job.output, frame, &outcome.message)
+                    : WriteBatchOutput(job.output, frame, &outcome.message))) {
             return outcome;
         }
         // The preview shows the frame at the aspect it was made for.
@@ -86,6 +89,11 @@ int RunStill(const StillRequest &request) {
     const std::vector<PlannedJob> &jobs = plan.jobs;
 
     std::vector<JobOutcome> outcomes(jobs.size());
+    std::vector<std::string> inputs;
+    for (const PlannedJob &job : jobs) {
+        inputs.push_back(job.input);
+    }
+    SetWorkerReadableFiles(inputs);
     MemoryBudget budget(MemoryBudget::ForThisProcess());
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (jobs.size() == 1) {

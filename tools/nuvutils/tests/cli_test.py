@@ -7,6 +7,7 @@ import re
 import shlex
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -1056,6 +1057,51 @@ class OutputSafetyTest(ToolTest):
         self.check(run("still", sample("testcard_pal.png"), "-o", self.path("card.ybr"), "--preview", "/dev/null"), 0)
         self.assertEqual(os.listdir(self.dir), ["card.ybr"])
 
+    def test_batch_outputs_never_follow_or_open_what_is_planted(self):
+        important = self.write("important.conf", b"important")
+
+        def plant(kind, path):
+            if kind == "link":
+                os.symlink(important, path)
+            elif kind == "dangling link":
+                os.symlink(self.path("nowhere.conf"), path)
+            elif kind == "named pipe":
+                os.mkfifo(path)
+            else:
+                os.mknod(path, 0o600 | stat.S_IFCHR, os.makedev(1, 3))  # /dev/null's numbers
+
+        kinds = [("link", "a symbolic link"), ("dangling link", "a symbolic link"),
+                 ("named pipe", "a named pipe"), ("device", "a device")]
+        for mode in ("-O", "--beside-input"):
+            for kind, text in kinds:
+                with self.subTest(mode=mode, kind=kind):
+                    work = tempfile.mkdtemp(dir=self.dir)
+                    inputs = [os.path.join(work, name) for name in ("a.png", "b.png")]
+                    for picture in inputs:
+                        shutil.copy(fixture("gradient.png"), picture)
+                    out = os.path.join(work, "out")
+                    os.mkdir(out)
+                    folder = out if mode == "-O" else work
+                    planted = os.path.join(folder, "a.ybr")
+                    try:
+                        plant(kind, planted)
+                    except PermissionError:
+                        self.skipTest("making a device needs privileges this run lacks")
+                    before = os.lstat(planted)
+                    result = run("still", *inputs, *([mode, out] if mode == "-O" else [mode]))
+                    self.check(result, 1, "cannot write %s: it is %s" % (planted, text), "nothing was written")
+                    after = os.lstat(planted)
+                    self.assertEqual((after.st_mode, after.st_ino), (before.st_mode, before.st_ino))
+                    self.assertEqual(read(important), b"important")
+                    self.assertFalse(os.path.exists(self.path("nowhere.conf")))
+                    self.assertEqual(len(read(os.path.join(folder, "b.ybr"))), PAL_SIZE)
+        # A link the user names with -o is followed, as before.
+        link = self.path("named.ybr")
+        os.symlink(important, link)
+        self.check(run("still", fixture("gradient.png"), "-o", link), 0)
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(len(read(important)), PAL_SIZE)
+
     def test_a_failed_conversion_leaves_the_existing_output(self):
         out = self.write("out.ybr", b"old content")
         bad = self.write("bad.tga", targa(32, 32, 24)[:100])
@@ -1776,24 +1822,81 @@ def png_chunk(kind, body):
     return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
 
-class DecodingTest(ToolTest):
-    """Pictures from strangers: only the listed decoders run, each picture is
-    decoded apart within limits, and nothing is left in TMPDIR."""
+def black_png(width, height, rows_at_once=1000):
+    """A black RGB PNG of any size in a few megabytes, made in a second: its
+    pixel data, all zeros (filter bytes too), is one deflated block of
+    rows_at_once rows repeated, each flushed whole so that the copies stand
+    alone; Adler-32 of n zeros is n << 16 | 1."""
+    row = width * 3 + 1
+    compressor = zlib.compressobj(9)
+    block = bytes(row * rows_at_once)
+    first = compressor.compress(block) + compressor.flush(zlib.Z_FULL_FLUSH)
+    again = compressor.compress(block) + compressor.flush(zlib.Z_FULL_FLUSH)
+    assert first[2:] == again and height % rows_at_once == 0
+    total = row * height
+    data = first[:2] + again * (height // rows_at_once) + b"\x03\x00" + \
+        struct.pack(">I", ((total % 65521) << 16) | 1)
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) + \
+        png_chunk(b"IDAT", data) + png_chunk(b"IEND", b"")
+
+
+# An SVG of 200 bytes that librsvg draws for minutes: noise of 2000 octaves.
+SPINNING_SVG = (b'<svg xmlns="http://www.w3.org/2000/svg" width="720" height="576"><filter id="f">'
+                b'<feTurbulence baseFrequency="0.01" numOctaves="2000"/></filter>'
+                b'<rect width="720" height="576" filter="url(#f)"/></svg>')
+
+UNDER_SANITIZER = "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ
+
+
+def process_fields(pid):
+    """The fields of /proc/PID/stat after the command's name (state first), or None."""
+    try:
+        text = read("/proc/%d/stat" % pid).decode()
+    except OSError:
+        return None
+    return text[text.rindex(")") + 2:].split()
+
+
+def alive(pid):
+    fields = process_fields(pid)
+    return fields is not None and fields[0] != "Z"
+
+
+def children(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        fields = process_fields(int(entry)) if entry.isdigit() else None
+        if fields is not None and int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+class TmpdirTest(ToolTest):
+    """Runs of the tool with a TMPDIR of the test's own, and the decoder's
+    faults of the test builds on request."""
 
     def setUp(self):
         super().setUp()
         self.tmp = self.path("tmp")
         os.mkdir(self.tmp)
 
-    def run_with(self, arguments, faults=None, stdin=subprocess.DEVNULL):
+    def environment(self, faults=None):
         env = dict(os.environ, TMPDIR=self.tmp)
         if faults is not None:
             env["NUVUTILS_TEST_DECODER_FAULT"] = faults
-        return subprocess.run([ARGS.tool, *arguments], capture_output=True, text=True, timeout=120, env=env,
-                              stdin=stdin)
+        return env
+
+    def run_with(self, arguments, faults=None, stdin=subprocess.DEVNULL):
+        return subprocess.run([ARGS.tool, *arguments], capture_output=True, text=True, timeout=120,
+                              env=self.environment(faults), stdin=stdin)
 
     def assert_tmpdir_untouched(self):
         self.assertEqual(os.listdir(self.tmp), [])
+
+
+class DecodingTest(TmpdirTest):
+    """Pictures from strangers: only the listed decoders run, each picture is
+    decoded apart within limits, and nothing is left in TMPDIR."""
 
     def frame(self, source, *options):
         out = self.path("frame.ybr")
@@ -1929,6 +2032,30 @@ class DecodingTest(ToolTest):
                     self.assertEqual(tool.wait(timeout=60), -signal_number)
                     self.assert_tmpdir_untouched()
 
+    def test_one_clock_counts_every_phase_of_a_decoding(self):
+        # 3 s before the header and 3 s after the go-ahead: each phase within 5 s, the whole not.
+        picture = self.write("slow.png", read(fixture("gradient.png")))
+        out = self.path("slow.ybr")
+        self.check(self.run_with(["still", "--decode-time", "5", picture, "-o", out], faults="slow:slow.png"), 1,
+                   "slow.png: the decoder took longer than 5 s, the limit (--decode-time)")
+        self.assertFalse(os.path.exists(out))
+        self.check(self.run_with(["still", "--decode-time", "12", picture, "-o", out], faults="slow:slow.png"), 0)
+        self.assert_tmpdir_untouched()
+
+    def test_the_default_time_suits_the_picture(self):
+        spinner = self.write("spin.svg", SPINNING_SVG)
+        started = time.monotonic()
+        self.check(self.run_with(["still", spinner, "-o", self.path("spin.ybr")]), 1,
+                   "spin.svg: the decoder took longer than 8 s, the limit for a picture of its size (--decode-time)")
+        self.assertLess(time.monotonic() - started, 10)
+        if UNDER_SANITIZER:
+            return  # the bomb's 1.6 G pixels take minutes there
+        # 1.6 G pixels in 4.7 MB take longer than the 8 s of a small picture.
+        bomb = self.write("bomb.png", black_png(40000, 40000))
+        self.check(self.run_with(["still", bomb, "-o", self.path("bomb.ybr")]), 0)
+        self.assertEqual(max(read(self.path("bomb.ybr"))[:720 * 576]), 16)
+        self.assert_tmpdir_untouched()
+
     def test_icons_and_cursors_show_their_largest_image(self):
         # Three images of three colours; the largest, green, is neither the first nor the last.
         icon = self.path("three.ico")
@@ -1977,6 +2104,123 @@ class DecodingTest(ToolTest):
         self.assertLessEqual(mean_difference(self.frame(picture), self.frame(fixture("gradient.png"))), 2)
 
 
+class WorkerSandboxTest(TmpdirTest):
+    """The kernel holds the decoding workers to what the tool promises: a
+    worker dies with the tool, holds no descriptor of the tool's, reaches no
+    file, program or network, and its memory is capped; the run's scratch
+    folder goes whatever ends the run, or with the next run."""
+
+    def busy_worker(self, tool, started_anew):
+        """The worker decoding for tool: one started anew (with its own
+        arguments) or, else, any; given half a second to be decoding."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            for pid in children(tool.pid):
+                try:
+                    anew = b"--decoding-worker" in read("/proc/%d/cmdline" % pid)
+                except OSError:
+                    continue
+                if anew or not started_anew:
+                    time.sleep(0.5)
+                    return pid
+            time.sleep(0.01)
+        self.fail("no decoding worker appeared")
+
+    def test_a_worker_holds_nothing_of_the_tools_and_dies_with_it(self):
+        pictures = self.path("pictures")
+        os.mkdir(pictures)
+        first = os.path.join(pictures, "a.png")
+        shutil.copy(fixture("gradient.png"), first)
+        spinner = os.path.join(pictures, "spin.svg")
+        self.write(spinner, SPINNING_SVG)
+        # A descriptor that the tool inherits and that no worker may hold.
+        held = os.open(self.path("held.txt"), os.O_WRONLY | os.O_CREAT)
+        self.addCleanup(os.close, held)
+        killed = []
+        # The first worker is forked; one that replaces a failed worker is started anew.
+        for name, inputs, faults in (("forked", [spinner], None), ("started anew", [first, spinner], "abort:a.png")):
+            with self.subTest(worker=name):
+                tool = subprocess.Popen([ARGS.tool, "still", "--jobs", "1", "--decode-time", "120", *inputs, "-O",
+                                         self.path("out")], env=self.environment(faults), pass_fds=(held,),
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+                try:
+                    worker = self.busy_worker(tool, faults is not None)
+                    descriptors = {fd: os.readlink("/proc/%d/fd/%s" % (worker, fd))
+                                   for fd in os.listdir("/proc/%d/fd" % worker)}
+                finally:
+                    tool.kill()
+                    tool.wait()
+                killed.append(tool.pid)
+                self.assertEqual(sorted(descriptors), ["0", "1", "2", "3"], descriptors)
+                self.assertEqual((descriptors["0"], descriptors["1"]), ("/dev/null", "/dev/null"))
+                self.assertTrue(descriptors["3"].startswith("socket:"), descriptors)
+                time.sleep(1)
+                self.assertFalse(alive(worker), "the worker outlived the tool")
+        # The second run removed the first one's folder; its own is left.
+        self.assertEqual([name.split(".")[0] for name in os.listdir(self.tmp)], ["nuvutils-%d" % killed[-1]])
+        # The killed runs' folders go with the next run; those of a run still
+        # going, of other names and a link to elsewhere stay.
+        me = os.getpid()
+        live = "nuvutils-%d.%s-abcdef" % (me, process_fields(me)[19])
+        elsewhere = tempfile.mkdtemp(dir=self.dir)
+        self.write(os.path.join(elsewhere, "kept.txt"), b"kept")
+        kept = [live, "nuvutils-cli-abcdef", "nuvutils-%d.1-linked" % killed[0]]
+        os.mkdir(os.path.join(self.tmp, kept[0]))
+        os.mkdir(os.path.join(self.tmp, kept[1]))
+        os.symlink(elsewhere, os.path.join(self.tmp, kept[2]))
+        # A process id used again by another process, started at another time.
+        reused = os.path.join(self.tmp, "nuvutils-%d.1-reused" % me)
+        os.mkdir(reused)
+        self.write(os.path.join(reused, "scratch"), b"x")
+        self.check(self.run_with(["info", first]), 0)
+        self.assertEqual(sorted(os.listdir(self.tmp)), sorted(kept))
+        self.assertEqual(read(os.path.join(elsewhere, "kept.txt")), b"kept")
+
+    def test_a_worker_reaches_no_file_program_or_socket(self):
+        report = run("--version", "--verbose").stdout
+        picture = self.write("a.png", read(fixture("gradient.png")))
+        self.write("outside", b"private")
+        out = self.path("a.ybr")
+        cases = [("read", "Landlock", "read a file outside: Permission denied"),
+                 ("exec", "seccomp", "execve: Operation not permitted"),
+                 ("socket", "seccomp", "socket: Operation not permitted")]
+        for kind, protection, reason in cases:
+            with self.subTest(kind=kind):
+                line = next(line.strip() for line in report.splitlines() if "(%s)" % protection in line)
+                if not re.search(r":\s+yes\b", line):
+                    self.skipTest(line)
+                self.check(self.run_with(["still", picture, "-o", out], faults=kind + ":a.png"), 1, reason)
+                self.assertFalse(os.path.exists(out))
+        # Its own picture and the decoders' folders it reads; ImageMagick's
+        # copy of a run-length Targa goes into its scratch folder.
+        rle = self.path("rle.tga")
+        convert("-size", "64x48", "gradient:red-blue", "-compress", "RLE", rle)
+        for source in (picture, rle):
+            with self.subTest(picture=source):
+                self.check(self.run_with(["still", source, "-o", out]), 0)
+        self.assert_tmpdir_untouched()
+
+    def test_memory_the_watch_cannot_see_is_capped_by_the_kernel(self):
+        report = run("--version", "--verbose").stdout
+        line = next(line.strip() for line in report.splitlines() if "(RLIMIT_DATA)" in line)
+        if not re.search(r":\s+yes\b", line):
+            self.skipTest(line)
+        picture = self.write("a.png", read(fixture("gradient.png")))
+        result = self.run_with(["still", "--decode-memory", "256", "--decode-time", "20", picture, "-o",
+                                self.path("a.ybr")], faults="reserve:a.png")
+        self.check(result, 1, "a.png: the decoder took more than 256 MiB of memory, the limit (--decode-memory)")
+        self.assert_tmpdir_untouched()
+
+    def test_a_reader_that_stops_early_ends_the_run_cleanly(self):
+        tool = subprocess.Popen([ARGS.tool, "still", fixture("gradient.png"), "-o", "-"], env=self.environment(),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(len(tool.stdout.read(10)), 10)
+        tool.stdout.close()
+        self.assertEqual(tool.wait(timeout=60), -signal.SIGPIPE)
+        self.assertEqual(tool.stderr.read(), b"")
+        tool.stderr.close()
+        self.assert_tmpdir_untouched()
 class FolderInputsTest(ToolTest):
     """A folder among the inputs stands for the pictures in it and below:
     hidden entries and links to folders passed over, files that are no

@@ -16,7 +16,7 @@ import puppeteer from 'puppeteer-core';
 import { drawOsdOver, frameToRGBA, readOsd } from '../../dist/index.js';
 import { startServer } from '../../scripts/serve.mjs';
 import { convertNatively } from '../support/native.mjs';
-import { bitmap4, rgbaTarga } from '../support/pictures.mjs';
+import { bitmap4, noise, rgbaTarga } from '../support/pictures.mjs';
 
 const web = dirname(dirname(dirname(fileURLToPath(import.meta.url))));
 const samples = join(dirname(web), 'samples');
@@ -239,4 +239,44 @@ test('a photo in a 16:9 frame: bars of the chosen colour, an overlay picture, th
   const pixel = (x, y) => Array.from(safe.data.subarray(4 * (y * safe.width + x), 4 * (y * safe.width + x) + 3));
   assert.deepEqual(pixel(51, 288), [0, 255, 255]);
   assert.deepEqual(pixel(102, 288), [255, 255, 0]);
+});
+
+test('NTSC with the anti-flicker filter: the frame of the picture\'s own pixels, filtered', async () => {
+  await page.click('input[name="video"][value="ntsc"]');
+  await page.click('input[name="aspect"][value="4:3"]');
+  await page.click('#safe-areas');
+  await page.click('#overlay-clear');
+  await page.click('#anti-flicker');
+  const rgba = noise(720 * 480 * 4, 17).map((v, i) => (i % 4 === 3 ? 255 : v));
+  await andDrawn(() => pick('#pictures', pngFile('noise card.png', 720, 480, rgba)));
+  const frame = await downloaded('#download-frame', 'noise card.ybr');
+  const [native] = convertNatively([{ kind: 'still', input: rgbaTarga(720, 480, rgba), outputSize: 518400,
+    antiFlicker: true }]);
+  assert.ok(Buffer.from(frame).equals(Buffer.from(native.output)), 'the frame is the native library\'s');
+  const shot = await screenshot();
+  assert.deepEqual([shot.width, shot.height], [640, 480]);
+});
+
+test('pictures dropped on the page join the list, and the one chosen is the one converted', async () => {
+  const count = await page.$eval('#picture-list', (list) => list.options.length);
+  await andDrawn(() => page.evaluate(async () => {
+    const transfer = new DataTransfer();
+    for (const [name, color] of [['red.png', '#ff0000'], ['blue.png', '#0000ff']]) {
+      const canvas = document.createElement('canvas');
+      canvas.width = 720;
+      canvas.height = 480;
+      const context = canvas.getContext('2d');
+      context.fillStyle = color;
+      context.fillRect(0, 0, 720, 480);
+      const blob = await new Promise((done) => canvas.toBlob(done, 'image/png'));
+      transfer.items.add(new File([blob], name, { type: 'image/png' }));
+    }
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+  }));
+  assert.deepEqual(await page.$eval('#picture-list', (list) => [list.options.length, list.value]),
+    [count + 2, 'blue.png']);
+  await andDrawn(() => page.select('#picture-list', 'red.png'));
+  const frame = await downloaded('#download-frame', 'red.ybr');
+  const red = frameToRGBA(frame).data.subarray(0, 3);
+  assert.ok(red[0] > 240 && red[1] < 15 && red[2] < 15, `the frame shows ${red}`);
 });
