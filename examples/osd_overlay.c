@@ -94,6 +94,6 @@ int main(int argc, char **argv) {
     /* A blend level outside 0 to 4 is refused with a message. */
     levels.levels[15] = 5;
     status = nuvUtilsBmp2OsdBuff(bitmap, BITMAP_SIZE, osd, (int32_t)sizeof osd, &osdLength, &levels);
-    PrintLastError("a level of 5", status);
+    PrintExpectedError("a level of 5", status);
     return osdLength == (int32_t)sizeof osd && status == NUVUTILS_OSD_BAD_TRANSPARENCY ? 0 : 1;
 }

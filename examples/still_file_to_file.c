@@ -31,7 +31,8 @@ static void NUVUTILS_CALL OnProgress(int32_t percent) {
     }
 }
 
-static UtilStatus Convert(const char *input, const char *output, int32_t videoFormat) {
+/* expectFailure: the conversion is meant to fail, to show the report. */
+static UtilStatus Convert(const char *input, const char *output, int32_t videoFormat, int expectFailure) {
     UtilStatus status;
     shownTenth = -1;
     SetProgressCallback(OnProgress);
@@ -41,7 +42,9 @@ static UtilStatus Convert(const char *input, const char *output, int32_t videoFo
     if (shownTenth >= 0) {
         printf("\n");
     }
-    if (status != NUVUTILS_OK) {
+    if (status != NUVUTILS_OK && expectFailure) {
+        PrintExpectedError(input, status);
+    } else if (status != NUVUTILS_OK) {
         PrintLastError(input, status);
     } else {
         printf("%s -> %s, %d bytes\n", input, output, (int)nuvUtilsFileLen(output));
@@ -79,7 +82,7 @@ int main(int argc, char **argv) {
             fprintf(stderr, "the format is pal or ntsc, not %s\n", argv[3]);
             return 2;
         }
-        return Convert(argv[1], argv[2], format) == NUVUTILS_OK ? 0 : 1;
+        return Convert(argv[1], argv[2], format, 0) == NUVUTILS_OK ? 0 : 1;
     }
     if (argc != 1) {
         fprintf(stderr, "usage: %s [INPUT.tga OUTPUT.ybr [pal|ntsc]]\n", argv[0]);
@@ -89,12 +92,13 @@ int main(int argc, char **argv) {
         fprintf(stderr, "cannot write example.tga\n");
         return 1;
     }
-    if (Convert("example.tga", "example.ybr", NUVUTILS_VIDEO_PAL) != NUVUTILS_OK ||
+    if (Convert("example.tga", "example.ybr", NUVUTILS_VIDEO_PAL, 0) != NUVUTILS_OK ||
         nuvUtilsFileLen("example.ybr") != NUVUTILS_STILL_PAL_SIZE) {
         return 1;
     }
-    /* "Can't Read file\n": its own line feed ends the line. */
-    return Convert("no-such-picture.tga", "never-written.ybr", NUVUTILS_VIDEO_PAL) == NUVUTILS_FAILED &&
+    /* A file that does not exist, to show how a failure is reported:
+     * "Can't Read file\n", whose own line feed ends the line. */
+    return Convert("no-such-picture.tga", "never-written.ybr", NUVUTILS_VIDEO_PAL, 1) == NUVUTILS_FAILED &&
                    nuvUtilsFileLen("never-written.ybr") == -1
                ? 0
                : 1;

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# The main job on the project's sample pictures: installs what the build needs,
-# builds in Release, converts a PAL and an NTSC still, a photo (stored on its
+# The main job on the project's sample pictures: installs what the library and
+# the tool need, builds the two in Release (nothing else: no tests, benchmark
+# or fuzzing helpers), converts a PAL and an NTSC still, a photo (stored on its
 # side with an EXIF orientation) at both aspects and fits, and an OSD overlay,
-# and renders a preview PNG of each, all into out/.
+# renders a preview PNG of each, and converts the whole samples folder at once,
+# all into out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}"
+ensure_packages "${NUVUTILS_LIBRARY_PACKAGES[@]}" "${NUVUTILS_TOOL_PACKAGES[@]}"
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVUTILS_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" --target nuvutils
 tool="$build/tools/nuvutils/nuvutils"
 mkdir -p out
 "$tool" still samples/testcard_pal.tga -o out/testcard_pal.ybr --format pal --preview out/testcard_pal_preview.png
@@ -27,6 +29,9 @@ mkdir -p out
 # menu overlay over it at its blend levels.
 "$tool" preview out/photo.ybr -o out/photo_safe_areas.png --safe-area
 "$tool" preview out/photo.ybr --osd out/menu.osd -o out/photo_with_menu.png
+# A folder stands for the pictures in it and below; the test card is there as
+# a Targa and a PNG, so each frame keeps its input's extension in its name.
+"$tool" still samples -O out/samples --keep-extension
 echo
 echo "Outputs in $(pwd)/out:"
 for file in testcard_pal.ybr testcard_ntsc.ybr photo.ybr photo_16x9.ybr photo_ntsc.ybr menu.osd testcard.osd; do

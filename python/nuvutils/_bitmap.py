@@ -24,7 +24,7 @@ MAX_PIXELS = 524288
 Colour = Tuple[int, int, int]
 
 
-def _takes_size(width: int, height: int) -> bool:
+def takes_size(width: int, height: int) -> bool:
     return (0 < width <= MAX_WIDTH and width % 16 == 0 and 0 < height and height % 2 == 0
             and width * height < MAX_PIXELS)
 
@@ -37,7 +37,7 @@ def _row_size(width: int, bits: int) -> int:
 def _with_headers(width: int, height: int, bits: int, palette: Sequence[Colour]) -> Tuple[bytearray, int]:
     """The bitmap with headers and colour table written, and its pixels' offset."""
     pixel_offset = FILE_HEADER_SIZE + INFO_HEADER_SIZE + 4 * len(palette)
-    pixel_bytes = _row_size(width, bits) * height if _takes_size(width, height) else 0
+    pixel_bytes = _row_size(width, bits) * height if takes_size(width, height) else 0
     bitmap = bytearray(pixel_offset + pixel_bytes)
     struct.pack_into("<2sIHHI", bitmap, 0, b"BM", len(bitmap), 0, 0, pixel_offset)
     struct.pack_into("<IiiHHIIiiII", bitmap, FILE_HEADER_SIZE, INFO_HEADER_SIZE, width, height,
@@ -61,7 +61,7 @@ def from_image(picture: Any) -> bytearray:
         if highest >= MAX_COLOURS:
             raise ValueError("the image uses palette index %d; an overlay has at most %d colours "
                              "(image.quantize(%d) makes such an image)" % (highest, MAX_COLOURS, MAX_COLOURS))
-        values = list(picture.getpalette("RGB") or [])[:3 * MAX_COLOURS]
+        values = list(picture.getpalette() or [])[:3 * MAX_COLOURS]
         values += [0] * (3 * MAX_COLOURS - len(values))
         palette = [tuple(values[i:i + 3]) for i in range(0, len(values), 3)]  # type: ignore[misc]
     else:

@@ -97,6 +97,7 @@ def still(picture: Picture, *, video: str = "pal", anti_flicker: bool = False,
     else:
         raise TypeError("picture is %s; it is Targa bytes, a path, a numpy array or a Pillow image"
                         % type(picture).__name__)
+    _buffers.check_length(memoryview(image).nbytes, "the Targa image")
     if filtering and _filter_refuses(image):
         raise InvalidPicture(-1, ANTI_FLICKER_REFUSAL)
     images = _images_for_attempts(image, filtering, private, picture)
@@ -106,7 +107,6 @@ def still(picture: Picture, *, video: str = "pal", anti_flicker: bool = False,
         nonlocal frame
         source = images()
         pointer, length = _buffers.input_buffer(source)
-        _buffers.check_length(length, "the Targa image")
         frame, address = _buffers.result_buffer(size)
         return library.nuvUtilsTga2YbrBuff(pointer, length, address, size, int(filtering))
 

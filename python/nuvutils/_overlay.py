@@ -43,7 +43,7 @@ def _buffer_size(bitmap: Any, length: int) -> int:
     if length < 54:
         return _HEADERS_SIZE
     width, height = struct.unpack_from("<ii", memoryview(bitmap).cast("B"), 18)
-    if not _bitmap._takes_size(width, height):
+    if not _bitmap.takes_size(width, height):
         return _HEADERS_SIZE
     return _HEADERS_SIZE + width * height // 4
 

@@ -1,10 +1,13 @@
 """Where the package finds the library, and what it says when it does not."""
+import ctypes.util
 import os
 import re
 import shutil
 import subprocess
 import sys
 from pathlib import Path
+
+import pytest
 
 import nuvutils
 
@@ -49,6 +52,17 @@ def test_the_variable_wins_over_the_packaged_copy(tmp_path):
     child = _import_in_child(folder, library=nuvutils.library_path)
     assert child.returncode == 0, child.stderr
     assert child.stdout.strip() == os.path.abspath(nuvutils.library_path)
+
+
+def test_the_prefix_the_package_is_installed_under(tmp_path):
+    if ctypes.util.find_library("nuvUtils"):
+        pytest.skip("the system has a nuvUtils library, which comes first")
+    site = tmp_path / "lib" / "python3" / "site-packages"
+    _package_copy(site, with_library=False)
+    shutil.copy(nuvutils.library_path, tmp_path / "lib" / "libnuvUtils.so.1")
+    child = _import_in_child(site)
+    assert child.returncode == 0, child.stderr
+    assert child.stdout.strip() == str(tmp_path / "lib" / "libnuvUtils.so.1")
 
 
 def test_one_message_when_the_library_is_missing(tmp_path):

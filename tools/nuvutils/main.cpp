@@ -69,11 +69,11 @@ int main(int argc, char **argv) try {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
+        return tool::FinishStandardOutput(app.exit(e));
     } catch (const CLI::CallForAllHelp &e) {
-        return app.exit(e);
+        return tool::FinishStandardOutput(app.exit(e));
     } catch (const CLI::CallForVersion &e) {
-        return app.exit(e);
+        return tool::FinishStandardOutput(app.exit(e));
     } catch (const CLI::ParseError &e) {
         app.exit(e);
         return tool::kExitUsage;

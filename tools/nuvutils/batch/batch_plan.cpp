@@ -52,8 +52,8 @@ bool PlanBatch(const char *command, const OutputChoice &choice, const std::strin
     }
     if (plan->search.inputs.empty()) {
         const std::string skipped = SkippedText(plan->search);
-        return Refuse(command, "no pictures found in " + JoinedNames(choice.inputs) +
-                                   (skipped.empty() ? "" : "; " + skipped),
+        return Refuse(command,
+                      "no pictures found in " + JoinedNames(choice.inputs) + (skipped.empty() ? "" : "; " + skipped),
                       kExitFailed, status);
     }
     const size_t count = plan->search.inputs.size();
@@ -135,7 +135,8 @@ bool PlanBatch(const char *command, const OutputChoice &choice, const std::strin
 
 std::string BatchSummary(const OutputChoice &choice, const BatchPlan &plan, size_t failed, const char *made) {
     const size_t count = plan.jobs.size();
-    const std::string where = choice.besideInput ? std::string("beside their inputs") : "in " + ShownName(choice.outputDir);
+    const std::string where =
+        choice.besideInput ? std::string("beside their inputs") : "in " + ShownName(choice.outputDir);
     std::string text;
     if (plan.search.folders != 0) {
         text = Counted(count, "picture", "pictures") + " found: ";

@@ -71,8 +71,8 @@ bool IsHidden(const std::filesystem::path &path) {
     return !name.empty() && name[0] == '.';
 }
 
-bool SearchFolder(const std::filesystem::path &folder, const std::string &given, TreeFiles take,
-                  InputSearch *search, std::string *error) {
+bool SearchFolder(const std::filesystem::path &folder, const std::string &given, TreeFiles take, InputSearch *search,
+                  std::string *error) {
     std::error_code failure;
     std::vector<std::filesystem::path> entries;
     for (std::filesystem::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
@@ -94,7 +94,8 @@ bool SearchFolder(const std::filesystem::path &folder, const std::string &given,
             }
             continue;
         }
-        if (std::filesystem::is_symlink(link) && std::filesystem::is_directory(std::filesystem::status(entry, failure))) {
+        if (std::filesystem::is_symlink(link) &&
+            std::filesystem::is_directory(std::filesystem::status(entry, failure))) {
             search->skipped.push_back({entry.string(), "a link to a folder, not followed"});
             continue;
         }

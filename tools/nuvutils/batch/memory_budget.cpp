@@ -22,7 +22,9 @@ void MemoryBudget::Release(int64_t bytes) {
     released_.notify_all();
 }
 
-int64_t MemoryBudget::ForThisProcess() {
+int64_t MemoryBudget::BatchTotal() {
+    constexpr int64_t kLeastHeadroom = int64_t{256} << 20;
+    constexpr int64_t kLeastTotal = int64_t{64} << 20;
     int64_t available = INT64_MAX;
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
@@ -38,7 +40,10 @@ int64_t MemoryBudget::ForThisProcess() {
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         available = std::min<int64_t>(available, static_cast<int64_t>(limit.rlim_cur));
     }
-    return available == INT64_MAX ? int64_t{1} << 32 : available / 2;
+    if (available == INT64_MAX) {
+        available = int64_t{4} << 30;
+    }
+    return std::max(kLeastTotal, available - std::max(kLeastHeadroom, available / 4));
 }
 
 }  // namespace tool

@@ -1,6 +1,7 @@
-// The memory that the conversions in flight may take together: a conversion
-// waits until its estimate fits beside the others', and one that does not fit
-// even alone runs alone.
+// The memory that the conversions in flight may take together, one total for
+// the whole batch however many jobs it runs: a conversion waits until its
+// estimate (a stream's bytes among it) fits beside the others', and one that
+// does not fit even alone runs alone.
 #ifndef NUVUTILS_TOOL_MEMORY_BUDGET_H
 #define NUVUTILS_TOOL_MEMORY_BUDGET_H
 
@@ -17,9 +18,10 @@ public:
     void Acquire(int64_t bytes);
     void Release(int64_t bytes);
 
-    // Half of what the system has available and the address-space limit
-    // allows, the other half left to everything that is not estimated.
-    static int64_t ForThisProcess();
+    // What the system has available (MemAvailable), within the address-space
+    // limit, less a headroom for everything that is not estimated (a quarter
+    // of it, at least 256 MiB); at least 64 MiB.
+    static int64_t BatchTotal();
 
 private:
     int64_t capacity_;

@@ -77,8 +77,9 @@ bool CheckNotTerminal(const OutputFile &output, bool force, std::string *error) 
     if (force || !IsStandardStream(output.path) || ::isatty(STDOUT_FILENO) == 0) {
         return true;
     }
-    *error = output.option + " - would write binary data onto the terminal; redirect standard output to a file or a "
-                             "pipe (or add --force)";
+    *error = output.option +
+             " - would write binary data onto the terminal; redirect standard output to a file or a "
+             "pipe (or add --force)";
     return false;
 }
 

@@ -17,6 +17,19 @@ std::string IccProfileDescription(const std::vector<uint8_t> &profile) {
     return length > 0 ? std::string(text) : std::string();
 }
 
+std::string FallbackCmykProfileName() {
+    VipsBlob *blob = nullptr;
+    if (vips_profile_load("cmyk", &blob, nullptr) != 0 || blob == nullptr) {
+        vips_error_clear();
+        return "libvips' built-in CMYK profile";
+    }
+    size_t length = 0;
+    const auto *data = static_cast<const uint8_t *>(vips_blob_get(blob, &length));
+    const std::string name = IccProfileDescription(std::vector<uint8_t>(data, data + length));
+    vips_area_unref(VIPS_AREA(blob));
+    return "libvips' built-in CMYK profile" + (name.empty() ? std::string() : " \"" + name + "\"");
+}
+
 VipsIntent SupportedInputIntent(const void *profile, size_t length) {
     cmsHPROFILE handle = cmsOpenProfileFromMem(profile, static_cast<cmsUInt32Number>(length));
     if (handle == nullptr) {

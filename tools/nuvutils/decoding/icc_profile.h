@@ -14,6 +14,11 @@ namespace tool {
 // The profile's description tag, empty when the profile has none or cannot be read.
 std::string IccProfileDescription(const std::vector<uint8_t> &profile);
 
+// The name of the profile that a CMYK picture without one of its own is
+// converted with: libvips' built-in CMYK profile, a generic profile of
+// printing on coated paper, the best guess for a picture that states none.
+std::string FallbackCmykProfileName();
+
 // The rendering intent in which the profile can turn its colours into the
 // connection space: perceptual where it can, else the first of relative
 // colorimetric, saturation and absolute colorimetric that it holds. A profile

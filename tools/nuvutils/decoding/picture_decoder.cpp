@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string_view>
 
@@ -16,6 +16,7 @@
 #include "decoding/icc_profile.h"
 #include "decoding/png_chunks.h"
 #include "decoding/tiff_rgba.h"
+#include "formats/converted_files.h"
 #include "formats/file_kind.h"
 #include "formats/picture_route.h"
 #include "formats/tga_image.h"
@@ -48,15 +49,66 @@ constexpr size_t kHeadBytes = 4096;
 // Truncated data fails the read instead of leaving the rest of the picture grey.
 constexpr VipsFailOn kFailOn = VIPS_FAIL_ON_TRUNCATED;
 
-// The bytes as a libvips blob that neither copies nor frees them.
-VipsBlob *BorrowBlob(const std::vector<uint8_t> &bytes) {
-    return vips_blob_new(nullptr, bytes.data(), bytes.size());
+// A stream is read within the decoding's time, ending a little before the
+// worker's watch would stop it, so that what happened is told as it is.
+constexpr std::chrono::milliseconds kStreamMargin{250};
+
+// The open file as a libvips source that reads at an offset of its own, so
+// that each source of one file reads it from its start whatever the others do.
+struct FileWindow {
+    int fd;
+    int64_t offset;
+    int64_t length;
+};
+
+gint64 ReadWindow(VipsSourceCustom *, void *buffer, gint64 length, void *user) {
+    auto *window = static_cast<FileWindow *>(user);
+    for (;;) {
+        ssize_t got = pread(window->fd, buffer, static_cast<size_t>(length), static_cast<off_t>(window->offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        window->offset += got > 0 ? got : 0;
+        return got;
+    }
 }
 
-struct BlobReference {
-    VipsBlob *blob;
-    ~BlobReference() { vips_area_unref(reinterpret_cast<VipsArea *>(blob)); }
-};
+gint64 SeekWindow(VipsSourceCustom *, gint64 offset, int whence, void *user) {
+    auto *window = static_cast<FileWindow *>(user);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? window->offset : window->length;
+    if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || offset < -base ||
+        offset > INT64_MAX - base) {
+        return -1;
+    }
+    window->offset = base + offset;
+    return window->offset;
+}
+
+vips::VSource FileSource(int fd, int64_t length) {
+    VipsSourceCustom *custom = vips_source_custom_new();
+    auto *window = new FileWindow{fd, 0, length};
+    g_signal_connect_data(custom, "read", G_CALLBACK(ReadWindow), window,
+                          [](gpointer data, GClosure *) { delete static_cast<FileWindow *>(data); }, GConnectFlags(0));
+    g_signal_connect(custom, "seek", G_CALLBACK(SeekWindow), window);
+    return vips::VSource(VIPS_SOURCE(custom));
+}
+
+// The route's own loader on what the tool opened, never libvips' choice:
+// the picture read from its open file or from its bytes, once the loader's
+// own check of the content agrees with the signature the route was chosen
+// by. Takes options.
+VImage LoadWithLibvips(const PictureFile &file, const PictureRoute &route, vips::VOption *options) {
+    vips::VSource source = file.headOnly ? FileSource(file.descriptor, file.length)
+                                         : vips::VSource::new_from_memory(file.bytes.data(), file.bytes.size());
+    if (!vips_foreign_is_a_source(route.loader, source.get_source())) {
+        delete options;
+        throw vips::VError(std::string("its first bytes say ") + route.format + ", but the " + route.format +
+                           " decoder does not take it as such");
+    }
+    VImage out;
+    VImage::call(route.loader, options->set("source", source)->set("out", &out));
+    return out;
+}
 
 // ImageMagick reads a whole picture even for its header, and its resource
 // limits (its policy) hold for the whole process, so its decodes take turns,
@@ -137,8 +189,8 @@ VImage RenderSvg(const PictureFile &file, const PictureFacts &header, int32_t wi
     if (!refusal.empty()) {
         throw vips::VError(refusal);
     }
-    BlobReference blob{BorrowBlob(file.bytes)};
-    return VImage::svgload_buffer(blob.blob, VImage::option()->set("scale", scale)->set("fail_on", kFailOn));
+    return LoadWithLibvips(file, RoutePicture(file.bytes),
+                           VImage::option()->set("scale", scale)->set("fail_on", kFailOn));
 }
 
 }  // namespace
@@ -158,11 +210,9 @@ VImage OpenPicture(const PictureFile &file) {
     if (route.decoder == Decoder::LibtiffRgba) {
         return ReadTiffRgba(file.bytes);
     }
-    auto options = [] { return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn); };
-    if (file.headOnly) {
-        return WithPngGamma(file, route, VImage::new_from_file(file.path.c_str(), options()));
-    }
-    return WithPngGamma(file, route, VImage::new_from_buffer(file.bytes.data(), file.bytes.size(), "", options()));
+    return WithPngGamma(file, route,
+                        LoadWithLibvips(file, route,
+                                        VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn)));
 }
 
 namespace {
@@ -191,15 +241,17 @@ bool StartPictureDecoder(const char *programName) {
     }
     vips_cache_set_max(0);
     PrivateFolder();
-    // Only the loaders of the formats the tool reads can run: CSV, matrix,
-    // raw, vips, Analyze, FITS, Radiance, Matlab, PDF and the others stay
-    // unreachable whatever a file's name or content. ImageMagick runs only
-    // as told, with the coder that the file's content chose, and never reads
-    // SVG, whose file loader would let a picture reach the files beside it.
+    // Only the loaders of the formats the tool reads can run, and of them
+    // only those that read a source: CSV, matrix, raw, vips, Analyze, FITS,
+    // Radiance, Matlab, PDF and the others stay unreachable, and so does
+    // every loader that would open a file by its name. ImageMagick runs only
+    // as told, with the coder that the file's content chose, on the tool's
+    // own copy of the file, and never reads SVG, whose file loader would let
+    // a picture reach the files beside it.
     vips_operation_block_set("VipsForeignLoad", TRUE);
-    for (const char *loader : {"VipsForeignLoadPng", "VipsForeignLoadJpeg", "VipsForeignLoadWebp",
-                               "VipsForeignLoadTiff", "VipsForeignLoadNsgif", "VipsForeignLoadHeif",
-                               "VipsForeignLoadSvgBuffer", "VipsForeignLoadMagickFile"}) {
+    for (const char *loader : {"VipsForeignLoadPngSource", "VipsForeignLoadJpegSource", "VipsForeignLoadWebpSource",
+                               "VipsForeignLoadTiffSource", "VipsForeignLoadNsgifSource", "VipsForeignLoadHeifSource",
+                               "VipsForeignLoadSvgSource", "VipsForeignLoadPpmSource", "VipsForeignLoadMagickFile"}) {
         vips_operation_block_set(loader, FALSE);
     }
     // libvips' threads and buffers go before the process ends, so that a leak
@@ -213,30 +265,69 @@ bool StartPictureDecoder(const char *programName) {
 
 void SetPictureThreads(int threads) { vips_concurrency_set(threads); }
 
-bool ReadPictureFile(const std::string &path, std::vector<uint8_t> *bytes, bool *headOnly, std::string *error) {
-    *headOnly = false;
-    const int64_t streamLimit = CurrentDecodeLimits().streamBytes;
-    std::error_code failure;
-    if (path != "-" && std::filesystem::is_regular_file(path, failure) &&
-        static_cast<int64_t>(std::filesystem::file_size(path, failure)) > kReadWholeUpTo && !failure) {
-        std::ifstream in(path, std::ios::binary);
-        bytes->resize(kHeadBytes);
-        in.read(reinterpret_cast<char *>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-        bytes->resize(static_cast<size_t>(in.gcount()));
-        if (in.bad() || ReadableFromFile(RoutePicture(*bytes))) {
-            *headOnly = !in.bad();
-            return *headOnly || ReadWholeFile(path, bytes, error, streamLimit);
+int64_t PipelineBytes(const PictureFacts &header, int threads) {
+    constexpr int64_t kLinesPerThread = 512;
+    // The vertical shrink's own lines, measured on PNGs 16000 and 40000 wide.
+    constexpr int64_t kLinesPerShrink = 24;
+    constexpr int64_t kBytesPerPixel = 4;
+    constexpr int64_t kFrameLines = 576;
+    // The loader's rows, as stored; a JPEG is reduced on load by up to 8
+    // while it stays twice the frame's width.
+    int64_t width = header.orientation >= 5 ? header.height : header.width;
+    int64_t height = header.orientation >= 5 ? header.width : header.height;
+    if (header.jpeg) {
+        const int64_t reduction = std::clamp<int64_t>(width / (2 * kFrameWidth), 1, 8);
+        width /= reduction;
+        height /= reduction;
+    } else if (header.format == "SVG") {
+        height = height * kFrameWidth / std::max<int64_t>(1, width);
+        width = std::min<int64_t>(width, kFrameWidth);
+    }
+    const int64_t shrink = std::max<int64_t>(1, height / kFrameLines);
+    return width * kBytesPerPixel * (kLinesPerThread * std::max(0, threads) + kLinesPerShrink * shrink);
+}
+
+int ThreadsWithin(const PictureFacts &header, int64_t bytes, int threads) {
+    const int64_t shared = PipelineBytes(header, 0);
+    const int64_t perThread = std::max<int64_t>(1, PipelineBytes(header, 1) - shared);
+    return static_cast<int>(std::clamp<int64_t>((bytes - shared) / perThread, 1, std::max(1, threads)));
+}
+
+bool ReadInputPicture(InputPicture *input, std::string *error) {
+    const DecodeLimits &limits = CurrentDecodeLimits();
+    const int fd = input->descriptor.get();
+    input->headOnly = false;
+    int64_t length = 0;
+    if (!IsRegularFile(fd, &length)) {
+        // A stream declares nothing before it is read: the time suited to no pixels, unless one is given.
+        const int64_t seconds = limits.seconds != 0 ? limits.seconds : SuitedDecodeSeconds(0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds) - kStreamMargin;
+        if (!ReadStream(fd, input->name, limits.streamBytes, deadline, &input->bytes, error)) {
+            return false;
+        }
+        input->length = static_cast<int64_t>(input->bytes.size());
+        return true;
+    }
+    input->length = length;
+    if (length > kReadWholeUpTo) {
+        if (!ReadFileStart(fd, input->name, kHeadBytes, &input->bytes, error)) {
+            return false;
+        }
+        if (ReadableFromFile(RoutePicture(input->bytes))) {
+            input->headOnly = true;
+            return true;
         }
     }
-    return ReadWholeFile(path, bytes, error, streamLimit);
+    return ReadFileStart(fd, input->name, static_cast<size_t>(length), &input->bytes, error);
 }
 
 namespace {
 
-// The format's usual name, from the loader that libvips chose.
-std::string FormatName(const VImage &image) {
+// The format's usual name, from the loader that read it; the route's name
+// for the format when the loader reads several (netpbm's).
+std::string FormatName(const VImage &image, const char *routeFormat) {
     if (image.get_typeof(VIPS_META_LOADER) == 0) {
-        return "unknown";
+        return routeFormat;
     }
     std::string loader = image.get_string(VIPS_META_LOADER);
     static const std::pair<const char *, const char *> kNames[] = {
@@ -252,7 +343,7 @@ std::string FormatName(const VImage &image) {
                    std::string(image.get_string("heif-compression")) == "av1";
         return av1 ? "AVIF" : "HEIF";
     }
-    return loader;
+    return routeFormat;
 }
 
 }  // namespace
@@ -275,18 +366,23 @@ bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string
         return true;
     }
     const PictureRoute route = RoutePicture(file.bytes);
+    if (*route.refusal != '\0') {
+        *error = route.refusal;
+        return false;
+    }
     if (route.decoder == Decoder::ImageMagick) {
-        // ImageMagick decodes the whole picture even for its header.
-        *error = WholePictureRefusal(route.width, route.height, kMagickBytesPerPixel);
+        // ImageMagick decodes the whole picture even for its header, so its
+        // size is read from the header's structure first.
+        *error = route.width <= 0 || route.height <= 0
+                     ? std::string("the ") + route.format + " picture's size cannot be read from its header"
+                     : WholePictureRefusal(route.width, route.height, kMagickBytesPerPixel);
         if (!error->empty()) {
             return false;
         }
     }
     if (kind == FileKind::Png) {
-        std::error_code failure;
-        auto length = file.headOnly ? static_cast<int64_t>(std::filesystem::file_size(file.path, failure))
-                                    : static_cast<int64_t>(file.bytes.size());
-        *error = PngChunkRefusal(file.bytes, failure ? 0 : length);
+        auto length = file.headOnly ? file.length : static_cast<int64_t>(file.bytes.size());
+        *error = PngChunkRefusal(file.bytes, length);
         if (!error->empty()) {
             return false;
         }
@@ -301,7 +397,7 @@ bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string
         header->cmyk = image.interpretation() == VIPS_INTERPRETATION_CMYK;
         header->shrinkOnLoad = route.decoder == Decoder::Libvips;
         header->jpeg = kind == FileKind::Jpeg;
-        header->format = route.decoder == Decoder::Libvips ? FormatName(image) : route.format;
+        header->format = route.decoder == Decoder::Libvips ? FormatName(image, route.format) : route.format;
         header->bands = image.bands();
         header->bitsPerSample = static_cast<int>(vips_format_sizeof(image.format()) * 8);
         header->iccProfile.clear();
@@ -333,18 +429,7 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int
                                ->set("shrink", shrink)
                                ->set("access", VIPS_ACCESS_SEQUENTIAL)
                                ->set("fail_on", kFailOn);
-        if (file.headOnly) {
-            scaled = VImage::jpegload(file.path.c_str(), loadOptions).thumbnail_image(width, options());
-        } else {
-            BlobReference blob{BorrowBlob(file.bytes)};
-            scaled = VImage::jpegload_buffer(blob.blob, loadOptions).thumbnail_image(width, options());
-        }
-    } else if (header.shrinkOnLoad && file.headOnly) {
-        scaled = VImage::thumbnail(file.path.c_str(), width, options());
-    } else if (header.shrinkOnLoad) {
-        BlobReference blob{BorrowBlob(file.bytes)};
-        // The buffer variant hands its loader only the options of this string.
-        scaled = VImage::thumbnail_buffer(blob.blob, width, options()->set("option_string", "fail_on=truncated"));
+        scaled = LoadWithLibvips(file, RoutePicture(file.bytes), loadOptions).thumbnail_image(width, options());
     } else {
         scaled = OpenPicture(file).thumbnail_image(width, options());
     }
@@ -405,22 +490,25 @@ bool DecodeRgba(const PictureFile &file, RgbaImage *image, std::string *error) {
             *error = "the picture is too large";
             return false;
         }
-        // The decoded copy and the RGBA pixels handed back.
+        // The RGBA pixels handed back and, for a picture to turn upright, its decoded copy.
         *error = WholePictureRefusal(picture.width(), picture.height(), 8);
         if (!error->empty()) {
             return false;
         }
-        // Turning a picture upright needs it whole, so it is read into memory first.
-        picture = ToSrgb8(picture).copy_memory().autorot();
+        // Turning a picture upright needs it whole, so it is read into memory
+        // first; one stored upright streams into the pixels handed back.
+        picture = ToSrgb8(picture);
+        if (Orientation(picture) != 1) {
+            picture = picture.copy_memory().autorot();
+        }
         if (!picture.has_alpha()) {
             picture = picture.bandjoin_const({255.0});
         }
-        size_t size = 0;
-        void *pixels = picture.write_to_memory(&size);
         image->width = picture.width();
         image->height = picture.height();
-        image->pixels.assign(static_cast<uint8_t *>(pixels), static_cast<uint8_t *>(pixels) + size);
-        g_free(pixels);
+        image->pixels.assign(static_cast<size_t>(bytes), 0);
+        picture.write(VImage::new_from_memory(image->pixels.data(), image->pixels.size(), picture.width(),
+                                              picture.height(), 4, VIPS_FORMAT_UCHAR));
         return true;
     } catch (const vips::VError &e) {
         *error = DecoderReason(e);

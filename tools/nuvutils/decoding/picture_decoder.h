@@ -13,6 +13,7 @@
 
 #include <vips/vips8>
 
+#include "io/input_file.h"
 #include "pixels/pixels.h"
 
 namespace tool {
@@ -25,20 +26,33 @@ bool StartPictureDecoder(const char *programName);
 // Threads that libvips may use for one picture's pipeline.
 void SetPictureThreads(int threads);
 
-// An input file: its name (for the loaders that read from a file) and its
-// bytes, or with headOnly just the first of them, the decoder reading the
-// rest from the file itself. "-" names standard input.
+// An input file: its name (for messages alone) and its bytes, or with
+// headOnly just the first of them, the decoder reading the rest from the
+// open file itself. A name never opens anything.
 struct PictureFile {
-    const std::string &path;
+    const std::string &name;
     const std::vector<uint8_t> &bytes;
     bool headOnly = false;
+    int descriptor = -1;  // with headOnly: the open regular file
+    int64_t length = 0;   // with headOnly: its length
 };
 
-// Reads a picture file for decoding: a big one, which is none of the
-// converted formats, only as far as its kind needs, unless it is a Targa
-// image, which the conversion may take whole. False with *error set when the
-// file cannot be read.
-bool ReadPictureFile(const std::string &path, std::vector<uint8_t> *bytes, bool *headOnly, std::string *error);
+// An input as a worker reads it from the descriptor the tool opened: a
+// regular file whole, or when big (none of the converted formats is) only as
+// far as its kind needs, unless a decoder needs it whole; a stream to its
+// end, within the stream's length and time limits.
+struct InputPicture {
+    std::string name;
+    Descriptor descriptor;
+    std::vector<uint8_t> bytes;
+    bool headOnly = false;
+    int64_t length = 0;
+
+    PictureFile File() const { return PictureFile{name, bytes, headOnly, descriptor.get(), length}; }
+};
+
+// False with *error set when the input cannot be read.
+bool ReadInputPicture(InputPicture *input, std::string *error);
 
 // What a picture's header says; nothing of its pixels is decoded.
 struct PictureFacts {
@@ -57,6 +71,15 @@ struct PictureFacts {
 
 // Reads only the header; false with *error set when the picture cannot be read.
 bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string *error);
+
+// What a demand-driven decoding of the picture holds beside its fixed
+// buffers when it runs on threads: some 512 lines of the picture per thread
+// and some for each step of its vertical shrink, as its loader gives them (a
+// JPEG reduced on load, an SVG drawn at about the frame's width).
+int64_t PipelineBytes(const PictureFacts &header, int threads);
+
+// The most threads, up to threads, whose pipeline fits in bytes; at least 1.
+int ThreadsWithin(const PictureFacts &header, int64_t bytes, int threads);
 
 // The whole picture, as stored (orientation not applied), read top to bottom once.
 vips::VImage OpenPicture(const PictureFile &file);

@@ -76,29 +76,8 @@ const char *FileKindName(FileKind kind) {
 }
 
 std::string SignatureFormat(const std::vector<uint8_t> &bytes) {
-    static const uint8_t kGif[] = {'G', 'I', 'F', '8'};
-    static const uint8_t kTiffLittle[] = {'I', 'I', 0x2A, 0};
-    static const uint8_t kTiffBig[] = {'M', 'M', 0, 0x2A};
-    static const uint8_t kRiff[] = {'R', 'I', 'F', 'F'};
-    if (StartsWith(bytes, kGif, sizeof kGif)) {
-        return "GIF";
-    }
-    if (StartsWith(bytes, kTiffLittle, sizeof kTiffLittle) || StartsWith(bytes, kTiffBig, sizeof kTiffBig)) {
-        return "TIFF";
-    }
-    if (StartsWith(bytes, kRiff, sizeof kRiff) && bytes.size() >= 12 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0) {
-        return "WebP";
-    }
-    if (bytes.size() >= 12 && std::memcmp(bytes.data() + 4, "ftyp", 4) == 0) {
-        std::string brand(reinterpret_cast<const char *>(bytes.data()) + 8, 4);
-        if (brand == "avif" || brand == "avis") {
-            return "AVIF";
-        }
-        if (brand == "heic" || brand == "heix" || brand == "mif1" || brand == "msf1") {
-            return "HEIF";
-        }
-    }
-    return "";
+    const PictureRoute route = RoutePicture(bytes);
+    return route.decoder == Decoder::None ? "" : route.format;
 }
 
 namespace {

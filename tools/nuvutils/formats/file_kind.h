@@ -15,7 +15,8 @@ enum class FileKind { Png, Jpeg, Bitmap, Targa, StillFrame, OsdBuffer, Unknown }
 FileKind DetectFileKind(const std::vector<uint8_t> &bytes);
 const char *FileKindName(FileKind kind);
 
-// The format that a picture's signature names (WebP, TIFF, GIF, HEIF, AVIF),
+// The format that a picture's signature names (WebP, TIFF, GIF, HEIF, AVIF,
+// JPEG 2000, SVG, PPM, ...),
 // for a file of kind Unknown; empty when it names none of them.
 std::string SignatureFormat(const std::vector<uint8_t> &bytes);
 
@@ -28,7 +29,8 @@ std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::stri
 
 // The kinds of picture the tool reads, for messages.
 constexpr const char *kReadableKinds =
-    "PNG, JPEG, WebP, TIFF, GIF, HEIF, AVIF, SVG, bitmap, Targa, icon, cursor and JPEG 2000 pictures";
+    "PNG, JPEG, WebP, TIFF, GIF, HEIF, AVIF, SVG, bitmap, Targa, icon, cursor, JPEG 2000 and netpbm (PPM, PGM, "
+    "PBM, PAM) pictures";
 
 // What a file of none of those kinds is told.
 std::string NotAPictureText();

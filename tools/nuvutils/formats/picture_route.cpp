@@ -40,8 +40,16 @@ uint32_t Big(const std::vector<uint8_t> &bytes, size_t offset) {
            (uint32_t{bytes[offset + 2]} << 8) | bytes[offset + 3];
 }
 
+// An ISO base media file whose first box is a whole file-type box (its
+// length that of a brand list, within the file) with a HEIF or AVIF major
+// brand.
 bool IsHeif(const std::vector<uint8_t> &bytes) {
+    constexpr uint32_t kLeastFileTypeBox = 16;
     if (!Has(bytes, 4, "ftyp"sv)) {
+        return false;
+    }
+    const uint32_t length = Big(bytes, 0);
+    if (length < kLeastFileTypeBox || length % 4 != 0 || length > bytes.size()) {
         return false;
     }
     for (std::string_view brand : {"heic"sv, "heix"sv, "hevc"sv, "hevx"sv, "heim"sv, "heis"sv, "mif1"sv, "msf1"sv, "avif"sv, "avis"sv}) {
@@ -102,25 +110,154 @@ bool ReadIconDirectory(const std::vector<uint8_t> &bytes, bool cursor, PictureRo
     return true;
 }
 
-// The image area of a JPEG 2000 file or codestream: the reference grid less
-// the image's offset (a JP2 file's image header box gives it directly).
+// The image area a JPEG 2000 codestream's SIZ marker segment declares, at
+// offset: the reference grid less the image's offset. False when the
+// codestream does not start there.
+bool ReadCodestreamSize(const std::vector<uint8_t> &bytes, size_t offset, int64_t *width, int64_t *height) {
+    if (!Has(bytes, offset, "\xFF\x4F\xFF\x51"sv) || bytes.size() < offset + 24) {
+        return false;
+    }
+    const uint32_t gridWidth = Big(bytes, offset + 8);
+    const uint32_t gridHeight = Big(bytes, offset + 12);
+    const uint32_t left = Big(bytes, offset + 16);
+    const uint32_t top = Big(bytes, offset + 20);
+    *width = gridWidth > left ? gridWidth - left : 0;
+    *height = gridHeight > top ? gridHeight - top : 0;
+    return true;
+}
+
+// One box of a JP2 file: its type and where its content lies. A length of
+// 1 is followed by a 64-bit length, 0 runs to the end of the file.
+struct Jp2Box {
+    std::string_view type;
+    size_t content = 0;
+    size_t end = 0;
+};
+
+bool ReadJp2Box(const std::vector<uint8_t> &bytes, size_t at, size_t limit, Jp2Box *box) {
+    if (at + 8 > limit) {
+        return false;
+    }
+    uint64_t length = Big(bytes, at);
+    box->type = std::string_view(reinterpret_cast<const char *>(bytes.data()) + at + 4, 4);
+    box->content = at + 8;
+    if (length == 1) {
+        if (at + 16 > limit) {
+            return false;
+        }
+        length = (uint64_t{Big(bytes, at + 8)} << 32) | Big(bytes, at + 12);
+        box->content = at + 16;
+    } else if (length == 0) {
+        length = limit - at;
+    }
+    if (length < box->content - at) {
+        return false;
+    }
+    // A box may run past the bytes at hand, which end it then.
+    box->end = length > limit - at ? limit : at + static_cast<size_t>(length);
+    return true;
+}
+
+// The size of a JPEG 2000 file from its structure: a codestream's SIZ
+// marker, or a JP2 file's header box (jp2h), whose first box is the image
+// header (ihdr); and where the contiguous codestream box (jp2c) lies within
+// the bytes, its SIZ too. The decoder allocates for the codestream, so of
+// two sizes that disagree the larger counts. A file whose size cannot be
+// read so is refused.
 void ReadJpeg2000Size(const std::vector<uint8_t> &bytes, PictureRoute *route) {
-    if (Has(bytes, 0, "\xFF\x4F\xFF\x51"sv) && bytes.size() >= 24) {
-        uint32_t width = Big(bytes, 8);
-        uint32_t height = Big(bytes, 12);
-        uint32_t left = Big(bytes, 16);
-        uint32_t top = Big(bytes, 20);
-        route->width = width > left ? width - left : 0;
-        route->height = height > top ? height - top : 0;
+    if (ReadCodestreamSize(bytes, 0, &route->width, &route->height)) {
         return;
     }
-    static constexpr std::string_view kImageHeader = "ihdr";
-    auto found = std::search(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(bytes.size(), 4096)),
-                             kImageHeader.begin(), kImageHeader.end());
-    size_t at = static_cast<size_t>(found - bytes.begin()) + kImageHeader.size();
-    if (at + 8 <= bytes.size()) {
-        route->height = Big(bytes, at);
-        route->width = Big(bytes, at + 4);
+    constexpr size_t kSignatureBox = 12;
+    bool header = false;
+    Jp2Box box;
+    for (size_t at = kSignatureBox; ReadJp2Box(bytes, at, bytes.size(), &box); at = box.end) {
+        if (box.type == "jp2h"sv && !header) {
+            Jp2Box first;
+            constexpr size_t kImageHeader = 14;
+            if (!ReadJp2Box(bytes, box.content, box.end, &first) || first.type != "ihdr"sv ||
+                first.end - first.content < kImageHeader) {
+                break;
+            }
+            route->height = Big(bytes, first.content);
+            route->width = Big(bytes, first.content + 4);
+            header = true;
+        } else if (box.type == "jp2c"sv) {
+            int64_t width = 0;
+            int64_t height = 0;
+            if (ReadCodestreamSize(bytes, box.content, &width, &height)) {
+                route->width = std::max(route->width, width);
+                route->height = std::max(route->height, height);
+            }
+            break;
+        }
+    }
+    if (!header) {
+        route->refusal = "the JPEG 2000 file has no image header box where its structure puts one";
+    }
+}
+
+// A netpbm picture's kind from its magic number: P1 to P6 (PBM, PGM, PPM,
+// plain or raw), P7 (PAM); "" for none. A floating-point map (PF, Pf) holds
+// values of no stated range and is not among them.
+const char *NetpbmKind(const std::vector<uint8_t> &bytes) {
+    if (bytes.size() < 3 || bytes[0] != 'P' || std::strchr(" \t\r\n", bytes[2]) == nullptr || bytes[2] == 0) {
+        return "";
+    }
+    switch (bytes[1]) {
+    case '1':
+    case '4':
+        return "PBM";
+    case '2':
+    case '5':
+        return "PGM";
+    case '3':
+    case '6':
+        return "PPM";
+    case '7':
+        return "PAM";
+    default:
+        return "";
+    }
+}
+
+// A PAM header's WIDTH and HEIGHT, read token by token up to ENDHDR.
+void ReadPamSize(const std::vector<uint8_t> &bytes, PictureRoute *route) {
+    std::string_view header(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    size_t at = 2;
+    auto token = [&] {
+        for (;;) {
+            at = header.find_first_not_of(" \t\r\n", at);
+            if (at == std::string_view::npos) {
+                return std::string_view();
+            }
+            if (header[at] != '#') {
+                break;
+            }
+            at = header.find('\n', at);
+        }
+        size_t end = std::min(header.find_first_of(" \t\r\n", at), header.size());
+        std::string_view word = header.substr(at, end - at);
+        at = end;
+        return word;
+    };
+    auto number = [&](int64_t *value) {
+        std::string_view digits = token();
+        *value = 0;
+        for (char digit : digits) {
+            if (digit < '0' || digit > '9' || *value > INT32_MAX) {
+                *value = 0;
+                return;
+            }
+            *value = *value * 10 + (digit - '0');
+        }
+    };
+    for (std::string_view word = token(); !word.empty() && word != "ENDHDR"sv; word = token()) {
+        if (word == "WIDTH"sv) {
+            number(&route->width);
+        } else if (word == "HEIGHT"sv) {
+            number(&route->height);
+        }
     }
 }
 
@@ -164,10 +301,11 @@ bool LibvipsRefusesTiff(const std::vector<uint8_t> &bytes) {
            (photometric == kTiffYCbCr && compression != kTiffJpeg && subsampling != 0x00010001);
 }
 
-PictureRoute Libvips(const char *format) {
+PictureRoute Libvips(const char *format, const char *loader) {
     PictureRoute route;
     route.decoder = Decoder::Libvips;
     route.format = format;
+    route.loader = loader;
     return route;
 }
 
@@ -193,12 +331,17 @@ bool ReadIcon(const std::vector<uint8_t> &bytes, PictureRoute *route) {
 PictureRoute RoutePicture(const std::vector<uint8_t> &bytes) {
     switch (DetectFileKind(bytes)) {
     case FileKind::Png:
-        return Libvips("PNG");
+        return Libvips("PNG", "pngload_source");
     case FileKind::Jpeg:
-        return Libvips("JPEG");
+        return Libvips("JPEG", "jpegload_source");
     case FileKind::Bitmap: {
+        // The size from the info header, of 16 bits in the old 12-byte form.
         PictureRoute route = Magick("bitmap", "BMP");
-        if (bytes.size() >= 26) {
+        constexpr uint32_t kCoreHeader = 12;
+        if (bytes.size() >= 26 && Little(bytes, 14, 4) == kCoreHeader) {
+            route.width = Little(bytes, 18, 2);
+            route.height = Little(bytes, 20, 2);
+        } else if (bytes.size() >= 26) {
             route.width = static_cast<int32_t>(Little(bytes, 18, 4));
             route.height = static_cast<int32_t>(Little(bytes, 22, 4));
             route.width = route.width < 0 ? -route.width : route.width;
@@ -222,18 +365,18 @@ PictureRoute RoutePicture(const std::vector<uint8_t> &bytes) {
         break;
     }
     if (Has(bytes, 0, "RIFF"sv) && Has(bytes, 8, "WEBP"sv)) {
-        return Libvips("WebP");
+        return Libvips("WebP", "webpload_source");
     }
     if (Has(bytes, 0, "II*\0"sv) || Has(bytes, 0, "MM\0*"sv) || Has(bytes, 0, "II+\0"sv) || Has(bytes, 0, "MM\0+"sv)) {
-        PictureRoute route = Libvips("TIFF");
+        PictureRoute route = Libvips("TIFF", "tiffload_source");
         route.decoder = LibvipsRefusesTiff(bytes) ? Decoder::LibtiffRgba : Decoder::Libvips;
         return route;
     }
     if (Has(bytes, 0, "GIF87a"sv) || Has(bytes, 0, "GIF89a"sv)) {
-        return Libvips("GIF");
+        return Libvips("GIF", "gifload_source");
     }
     if (IsHeif(bytes)) {
-        return Libvips(Has(bytes, 8, "avi"sv) ? "AVIF" : "HEIF");
+        return Libvips(Has(bytes, 8, "avi"sv) ? "AVIF" : "HEIF", "heifload_source");
     }
     if (PictureRoute route; ReadIcon(bytes, &route)) {
         return route;
@@ -243,8 +386,15 @@ PictureRoute RoutePicture(const std::vector<uint8_t> &bytes) {
         ReadJpeg2000Size(bytes, &route);
         return route;
     }
+    if (const char *netpbm = NetpbmKind(bytes); std::strcmp(netpbm, "PAM") == 0) {
+        PictureRoute route = Magick("PAM", "PAM");
+        ReadPamSize(bytes, &route);
+        return route;
+    } else if (*netpbm != '\0') {
+        return Libvips(netpbm, "ppmload_source");
+    }
     if (IsSvg(bytes)) {
-        return Libvips("SVG");
+        return Libvips("SVG", "svgload_source");
     }
     return PictureRoute{};
 }

@@ -1,7 +1,8 @@
 // Which decoder reads a picture, chosen by the file's first bytes alone:
 // libvips' own loader for the formats it reads well (PNG, JPEG, WebP, TIFF,
-// GIF, HEIF/AVIF, SVG), ImageMagick with the coder of the file's own kind for
-// those libvips lacks (bitmaps, Targa images, icons and cursors, JPEG 2000),
+// GIF, HEIF/AVIF, SVG, PPM/PGM/PBM), ImageMagick with the coder of the file's
+// own kind for those libvips lacks (bitmaps, Targa images, icons and
+// cursors, JPEG 2000, PAM),
 // libtiff's RGBA interface for the TIFFs that libvips refuses (old-style
 // JPEG, YCbCr stored subsampled),
 // and nothing for any other file: a name or an extension never decides.
@@ -17,13 +18,17 @@ enum class Decoder { Libvips, ImageMagick, LibtiffRgba, None };
 
 struct PictureRoute {
     Decoder decoder = Decoder::None;
-    const char *format = "";  // "PNG", "JPEG", ..., "bitmap", "Targa", "icon", "cursor", "JPEG 2000"
+    const char *format = "";  // "PNG", "JPEG", ..., "bitmap", "Targa", "icon", "cursor", "JPEG 2000", "PAM"
+    const char *loader = "";  // libvips' loader for the kind, which reads a source
     const char *coder = "";   // ImageMagick's coder for the kind
     int page = 0;             // of an icon or cursor: its largest image
     // The size the header declares, where the tool reads it itself; 0 when
     // the decoder's own header reading tells it.
     int64_t width = 0;
     int64_t height = 0;
+    // Why a picture of the kind is refused before any decoder sees it (its
+    // header's structure is broken); empty when it is not.
+    const char *refusal = "";
 };
 
 PictureRoute RoutePicture(const std::vector<uint8_t> &bytes);

@@ -14,8 +14,9 @@ void AddGeometryOptions(CLI::App *command, GeometryText *text, const std::string
                      "16:15 (PAL) or 8:9 (NTSC) at 4:3, 64:45 or 32:27 at 16:9")
         ->transform(CLI::IsMember({"4:3", "16:9"}))
         ->capture_default_str();
-    const std::string around = surround == Surround::Background ? "bars of the background colour around it"
-                                                                : "no bars, the overlay is as large as the fitted picture";
+    const std::string around = surround == Surround::Background
+                                   ? "bars of the background colour around it"
+                                   : "no bars, the overlay is as large as the fitted picture";
     command
         ->add_option("--fit", text->fit,
                      "contain: the whole picture, " + around +

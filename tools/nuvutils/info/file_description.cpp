@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <unordered_set>
 
 #include "decoding/icc_profile.h"
@@ -89,7 +90,9 @@ void PrintStillVerdict(std::string *out, const PictureFile &file, int32_t width,
     std::string error;
     const StillOptions options;
     const StillPlan plan = PlanStillSource(file, options);
-    error = StillMemoryRefusal(plan, EstimateStillMemory(file, plan));
+    const int threads = StillDecoderThreads(file, plan, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    SetPictureThreads(threads);
+    error = StillMemoryRefusal(plan, EstimateStillMemory(file, plan, threads));
     if (!error.empty() || !MakeStillSource(file, options, plan, &tga, &error)) {
         Line(out, "still:", "not converted: " + error);
         return;
@@ -254,7 +257,9 @@ void DescribeHeader(std::string *out, const std::vector<uint8_t> &bytes, FileKin
                        Size(facts.width, facts.height);
     }
     Line(out, "orientation:", orientation);
-    if (facts.iccProfile.empty()) {
+    if (facts.iccProfile.empty() && facts.cmyk) {
+        Line(out, "ICC profile:", "none; CMYK, converted to sRGB with " + FallbackCmykProfileName());
+    } else if (facts.iccProfile.empty()) {
         Line(out, "ICC profile:", "none");
     } else {
         std::string name = IccProfileDescription(facts.iccProfile);
@@ -343,40 +348,17 @@ void DescribeStillFrame(std::string *out, const std::vector<uint8_t> &bytes) {
     Line(out, "converted:", "yes; `nuvutils preview` renders it");
 }
 
-// Kinds that libvips reads and info describes from libvips' header.
-bool ReadByLibvips(FileKind kind) {
-    return kind == FileKind::Png || kind == FileKind::Jpeg || kind == FileKind::Unknown;
-}
-
 }  // namespace
 
-FileDescription DescribeFile(const std::string &path, const std::vector<uint8_t> *streamBytes, bool decodeLarge) {
+FileDescription DescribeFile(const PictureFile &picture, bool decodeLarge) {
     FileDescription description;
     std::string *out = &description.text;
-    // A big file is read only as far as its kind needs; libvips reads a
-    // picture's header from the file itself.
-    std::vector<uint8_t> bytes;
-    bool headOnly = false;
+    const std::string &path = picture.name;
+    const std::vector<uint8_t> &bytes = picture.bytes;
     std::string error;
-    if (streamBytes != nullptr) {
-        bytes = *streamBytes;
-    } else if (!ReadPictureFile(path, &bytes, &headOnly, &description.complaint)) {
-        description.failed = true;
-        return description;
-    }
     FileKind kind = DetectFileKind(bytes);
-    int64_t length = static_cast<int64_t>(bytes.size());
-    if (headOnly) {
-        std::error_code failure;
-        length = static_cast<int64_t>(std::filesystem::file_size(path, failure));
-        if (!ReadByLibvips(kind) && !ReadWholeFile(path, &bytes, &description.complaint)) {
-            description.failed = true;
-            return description;
-        }
-        headOnly = ReadByLibvips(kind);
-    }
+    const int64_t length = picture.headOnly ? picture.length : static_cast<int64_t>(bytes.size());
     *out += InputName(path) + ": " + std::to_string(length) + " bytes\n";
-    PictureFile picture{path, bytes, headOnly};
     PictureFacts facts;
     switch (kind) {
     case FileKind::Targa:

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "decoding/picture_decoder.h"
+
 namespace tool {
 
 struct FileDescription {
@@ -17,10 +19,9 @@ struct FileDescription {
     bool failed = false;    // cannot be read, or of no known kind
 };
 
-// The file at path, or the stream's bytes when they were read already. A
-// picture above 4 megapixels is described from its header alone unless
-// decodeLarge asks for its pixels too.
-FileDescription DescribeFile(const std::string &path, const std::vector<uint8_t> *streamBytes, bool decodeLarge);
+// The file as a worker read it. A picture above 4 megapixels is described
+// from its header alone unless decodeLarge asks for its pixels too.
+FileDescription DescribeFile(const PictureFile &file, bool decodeLarge);
 
 }  // namespace tool
 

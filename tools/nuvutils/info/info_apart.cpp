@@ -38,18 +38,21 @@ FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path,
 }
 
 bool ServeInfoRequest(int socket, MessageBody *request) {
-    std::string path;
-    bool read = false;
-    std::vector<uint8_t> bytes;
+    InputPicture input;
     int64_t verbose = 0;
     int64_t decodeLarge = 0;
-    if (!TakeInput(request, &path, &read, &bytes) || !request->TakeInt(&verbose) || !request->TakeInt(&decodeLarge) ||
+    if (!TakeInput(request, &input) || !request->TakeInt(&verbose) || !request->TakeInt(&decodeLarge) ||
         !TakeLimits(request)) {
         return false;
     }
     SetVerbose(verbose != 0);
-    MisbehaveWhenAsked(path);
-    FileDescription description = DescribeFile(path, read ? &bytes : nullptr, decodeLarge != 0);
+    MisbehaveWhenAsked(input.name);
+    FileDescription description;
+    if (!ReadRequestInput(socket, &input, &description.complaint)) {
+        description.failed = true;
+    } else {
+        description = DescribeFile(input.File(), decodeLarge != 0);
+    }
     MessageBody result;
     result.PutText(description.text);
     result.PutText(description.complaint);

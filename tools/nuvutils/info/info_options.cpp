@@ -8,7 +8,8 @@ namespace tool {
 
 DeclaredCommand DeclareInfoCommand(CLI::App *app, const ToolSwitches *) {
     auto info = std::make_shared<InfoRequest>();
-    CLI::App *command = app->add_subcommand("info", "What each file is and whether the conversion takes it, and why not");
+    CLI::App *command =
+        app->add_subcommand("info", "What each file is and whether the conversion takes it, and why not");
     command->add_option("files", info->files, "Files and folders of them to look at")->required();
     command->add_flag("--decode", info->decodeLarge,
                       "Decode pictures above 4 megapixels too, for verdicts from their pixels, not their header alone");

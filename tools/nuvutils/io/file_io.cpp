@@ -265,6 +265,8 @@ int WriteReplacing(const std::filesystem::path &target, mode_t mode, const std::
 
 }  // namespace
 
+std::string ReasonForError(int error) { return Reason(error); }
+
 std::string ReadSystemText(const std::string &path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -22,6 +22,9 @@ constexpr const char *kStandardStream = "-";
 
 bool IsStandardStream(const std::string &path);
 
+// The system's words for an errno value, and what a person can do about it.
+std::string ReasonForError(int error);
+
 // The name of an input for messages: the path with its control characters
 // escaped, or "standard input".
 std::string InputName(const std::string &path);

@@ -14,8 +14,8 @@ namespace tool {
 std::string TemporaryFolderTrouble() {
     const char *set = std::getenv("TMPDIR");
     const std::string folder = set != nullptr && set[0] != '\0' ? set : "/tmp";
-    const std::string named = (set != nullptr && set[0] != '\0' ? "TMPDIR " : "the temporary folder ") +
-                              ShownName(folder);
+    const std::string named =
+        (set != nullptr && set[0] != '\0' ? "TMPDIR " : "the temporary folder ") + ShownName(folder);
     const std::string remedy = " (set TMPDIR to a folder you may write to)";
     struct stat status;
     if (::stat(folder.c_str(), &status) != 0) {

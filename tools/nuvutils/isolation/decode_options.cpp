@@ -1,38 +1,29 @@
 #include "isolation/decode_options.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string>
+
+#include "batch/memory_budget.h"
 
 namespace tool {
 
 namespace {
 
 constexpr int64_t kDefaultMemoryMib = 512;
+// Enough for a photo's decoding, however many jobs share the memory; the
+// batch's budget then lets fewer run at once.
+constexpr int64_t kLeastMemoryMib = 64;
 // Large enough for any picture the tool can convert, small enough that a
 // product with a MiB stays far from overflow.
 constexpr int64_t kMaxOptionMib = int64_t{1} << 30;
-
-int64_t MachineMemoryBytes() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    int64_t kilobytes = 0;
-    while (meminfo >> key >> kilobytes) {
-        if (key == "MemTotal:") {
-            return kilobytes * 1024;
-        }
-        meminfo.ignore(INT32_MAX, '\n');
-    }
-    return kDefaultMemoryMib * kMiB;
-}
 
 }  // namespace
 
 void AddDecodeLimitOptions(CLI::App *command, DecodeLimitOptions *options) {
     command
         ->add_option("--decode-memory", options->memoryMib,
-                     "MiB of memory that decoding one picture may take (default: the machine's memory shared by "
-                     "the jobs, at most 512)")
+                     "MiB of memory that decoding one picture may take (default: the memory available, less a "
+                     "headroom, shared by the jobs, at most 512)")
         ->check(CLI::Range(int64_t{1}, kMaxOptionMib));
     command
         ->add_option("--decode-time", options->seconds,
@@ -51,7 +42,8 @@ DecodeLimits ResolveDecodeLimits(const DecodeLimitOptions &options, unsigned job
     DecodeLimits limits;
     limits.memoryBytes = options.memoryMib != 0
                              ? options.memoryMib * kMiB
-                             : std::min(kDefaultMemoryMib * kMiB, MachineMemoryBytes() / std::max(1u, jobs));
+                             : std::clamp(MemoryBudget::BatchTotal() / std::max(1u, jobs), kLeastMemoryMib * kMiB,
+                                          kDefaultMemoryMib * kMiB);
     limits.seconds = options.seconds;
     limits.streamBytes = options.streamMib * kMiB;
     return limits;

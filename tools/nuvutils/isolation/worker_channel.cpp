@@ -29,6 +29,61 @@ bool SendAll(int socket, const uint8_t *data, size_t length) {
     return true;
 }
 
+// The header's first byte carries the descriptor, when one is sent.
+bool SendHeader(int socket, const uint8_t *header, size_t length, int fd) {
+    if (fd < 0) {
+        return SendAll(socket, header, length);
+    }
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec first{const_cast<uint8_t *>(header), 1};
+    msghdr message{};
+    message.msg_iov = &first;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr *rights = CMSG_FIRSTHDR(&message);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
+    ssize_t sent;
+    do {
+        sent = sendmsg(socket, &message, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == 1 && SendAll(socket, header + 1, length - 1);
+}
+
+// The header, and the descriptor that came with it into *fd.
+bool ReceiveHeader(int socket, uint8_t *data, size_t length, Descriptor *fd) {
+    while (length > 0) {
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        iovec part{data, length};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        ssize_t got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        for (cmsghdr *rights = CMSG_FIRSTHDR(&message); rights != nullptr; rights = CMSG_NXTHDR(&message, rights)) {
+            if (rights->cmsg_level == SOL_SOCKET && rights->cmsg_type == SCM_RIGHTS &&
+                rights->cmsg_len == CMSG_LEN(sizeof(int))) {
+                int received = -1;
+                std::memcpy(&received, CMSG_DATA(rights), sizeof received);
+                *fd = Descriptor(received);
+            }
+        }
+        data += got;
+        length -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
 bool ReceiveAll(int socket, uint8_t *data, size_t length) {
     while (length > 0) {
         ssize_t got = recv(socket, data, length, 0);
@@ -101,6 +156,14 @@ bool MessageBody::TakeBytes(std::vector<uint8_t> *bytes) {
     return true;
 }
 
+bool MessageBody::TakeDescriptor(Descriptor *fd) {
+    if (descriptor_.get() < 0) {
+        return false;
+    }
+    *fd = std::move(descriptor_);
+    return true;
+}
+
 bool MessageBody::TakeText(std::string *text) {
     std::vector<uint8_t> bytes;
     if (!TakeBytes(&bytes)) {
@@ -117,13 +180,15 @@ bool SendMessage(int socket, WorkerMessage type, const MessageBody &body) {
     uint64_t length = body.bytes_.size() + (last != nullptr ? last->size() : 0);
     std::memcpy(header, &kind, 4);
     std::memcpy(header + 4, &length, 8);
-    return SendAll(socket, header, sizeof header) && SendAll(socket, body.bytes_.data(), body.bytes_.size()) &&
+    return SendHeader(socket, header, sizeof header, body.descriptor_.get()) &&
+           SendAll(socket, body.bytes_.data(), body.bytes_.size()) &&
            (last == nullptr || SendAll(socket, last->data(), last->size()));
 }
 
 bool ReceiveMessage(int socket, WorkerMessage *type, MessageBody *body) {
     uint8_t header[12];
-    if (!ReceiveAll(socket, header, sizeof header)) {
+    Descriptor fd;
+    if (!ReceiveHeader(socket, header, sizeof header, &fd)) {
         return false;
     }
     uint32_t kind = 0;
@@ -139,6 +204,7 @@ bool ReceiveMessage(int socket, WorkerMessage *type, MessageBody *body) {
     }
     *type = static_cast<WorkerMessage>(kind);
     *body = MessageBody(std::move(bytes));
+    body->descriptor_ = std::move(fd);
     return true;
 }
 

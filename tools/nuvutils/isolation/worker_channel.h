@@ -1,11 +1,14 @@
 // The messages between the tool and a decoding worker over a socket: a type
-// and a body of integers, texts and byte strings, each length-prefixed.
+// and a body of integers, texts and byte strings, each length-prefixed, and
+// at most one open descriptor passed along (an input the tool opened).
 #ifndef NUVUTILS_TOOL_WORKER_CHANNEL_H
 #define NUVUTILS_TOOL_WORKER_CHANNEL_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "io/input_file.h"
 
 namespace tool {
 
@@ -34,19 +37,25 @@ public:
     void PutLastBytes(const std::vector<uint8_t> &bytes);
     // The other body's fields after this one's, its last bytes still its own.
     void Append(const MessageBody &other);
+    // fd passed with the body, a copy of it arriving on the other side.
+    void PutDescriptor(Descriptor fd) { descriptor_ = std::move(fd); }
 
     // False once the body has ended early; every later read fails too.
     bool TakeInt(int64_t *value);
     bool TakeText(std::string *text);
     // The body's last field takes the body's storage, not a copy of it.
     bool TakeBytes(std::vector<uint8_t> *bytes);
+    // The descriptor that came with the body; false when none did.
+    bool TakeDescriptor(Descriptor *fd);
 
 private:
     friend bool SendMessage(int socket, WorkerMessage type, const MessageBody &body);
+    friend bool ReceiveMessage(int socket, WorkerMessage *type, MessageBody *body);
 
     std::vector<uint8_t> bytes_;
     const std::vector<uint8_t> *lastBytes_ = nullptr;
     size_t read_ = 0;
+    Descriptor descriptor_;
 };
 
 // Whole messages; false when the other side has gone or the channel fails.

@@ -18,6 +18,7 @@
 
 #include "decoding/decode_limits.h"
 #include "io/file_io.h"
+#include "io/input_file.h"
 #include "isolation/worker_sandbox.h"
 
 namespace tool {
@@ -124,23 +125,29 @@ void MisbehaveWhenAsked(const std::string &path) {
 #endif
 
 bool PutInput(const std::string &path, MessageBody *request, std::string *error) {
-    struct stat status;
-    bool regular = !IsStandardStream(path) && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-    std::vector<uint8_t> bytes;
-    if (!regular && !ReadWholeFile(path, &bytes, error, CurrentDecodeLimits().streamBytes)) {
+    Descriptor input;
+    if (!OpenInput(path, &input, error)) {
         return false;
     }
     request->PutText(path);
-    request->PutInt(regular ? 0 : 1);
-    request->PutBytes(bytes);
+    request->PutDescriptor(std::move(input));
     return true;
 }
 
-bool TakeInput(MessageBody *request, std::string *path, bool *read, std::vector<uint8_t> *bytes) {
-    int64_t stream = 0;
-    bool taken = request->TakeText(path) && request->TakeInt(&stream) && request->TakeBytes(bytes);
-    *read = stream != 0;
-    return taken;
+bool TakeInput(MessageBody *request, InputPicture *input) {
+    return request->TakeText(&input->name) && request->TakeDescriptor(&input->descriptor);
+}
+
+bool ReadRequestInput(int socket, InputPicture *input, std::string *error) {
+    int64_t length = 0;
+    if (!IsRegularFile(input->descriptor.get(), &length)) {
+        const DecodeLimits &limits = CurrentDecodeLimits();
+        if (!AwaitGo(socket, std::min(limits.streamBytes, limits.memoryBytes))) {
+            *error = "the tool's channel to its decoder failed";
+            return false;
+        }
+    }
+    return ReadInputPicture(input, error);
 }
 
 bool AwaitGo(int socket, int64_t estimate) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decoding/picture_decoder.h"
 #include "isolation/worker_channel.h"
 
 namespace tool {
@@ -40,13 +41,18 @@ inline void MisbehaveWhenAsked(const std::string &) {}
 inline void PauseWhenAsked(const std::string &) {}
 #endif
 
-// The input at path into a request: a regular file by its path alone, which
-// the worker reads itself; a stream (standard input, a pipe, a device) with
-// its bytes, read here, where it is open, up to the limit for streams. False
-// with *error set when the stream cannot be read.
+// The input at path into a request: its name, for messages, and the file
+// as the tool opened it (io/input_file), which the worker reads. False with
+// *error set when it cannot be opened.
 bool PutInput(const std::string &path, MessageBody *request, std::string *error);
-// The input out of a request: its path and, for a stream, *read set and its bytes.
-bool TakeInput(MessageBody *request, std::string *path, bool *read, std::vector<uint8_t> *bytes);
+// The input out of a request, for ReadRequestInput.
+bool TakeInput(MessageBody *request, InputPicture *input);
+
+// The request's input read in the worker. A stream's bytes are held in the
+// batch's memory budget (as much as a stream may hold) before they are read,
+// so that the streams of a batch read at once fit in it. False with *error
+// set when it cannot be read.
+bool ReadRequestInput(int socket, InputPicture *input, std::string *error);
 
 }  // namespace tool
 

@@ -1,7 +1,5 @@
 #include "osd/osd_apart.h"
 
-#include <cstring>
-
 #include "decoding/png_chunks.h"
 #include "formats/file_kind.h"
 #include "formats/picture_route.h"
@@ -10,11 +8,12 @@
 
 namespace tool {
 
-bool PrepareOsdPictureApart(DecodeWorker *worker, const std::string &path, const std::vector<uint8_t> &bytes,
-                            const OsdOptions &options, OsdPicture *picture, std::string *error) {
+bool MakeOsdSourceApart(DecodeWorker *worker, const std::string &path, const OsdOptions &options,
+                        OsdSource *source, std::string *error) {
     MessageBody request;
-    request.PutText(path);
-    request.PutBytes(bytes);
+    if (!PutInput(path, &request, error)) {
+        return false;
+    }
     for (int64_t value : {int64_t{options.quantize ? 1 : 0}, int64_t{options.pad ? 1 : 0}, int64_t{options.frameSize},
                           static_cast<int64_t>(options.aspect), static_cast<int64_t>(options.fit),
                           static_cast<int64_t>(options.scale), int64_t{Verbose() ? 1 : 0}}) {
@@ -25,32 +24,27 @@ bool PrepareOsdPictureApart(DecodeWorker *worker, const std::string &path, const
     if (!worker->Run(WorkerMessage::Osd, request, nullptr, &result, error) || !TakeOutcome(&result, error)) {
         return false;
     }
-    int64_t width = 0, height = 0;
-    std::vector<uint8_t> palette;
-    bool complete = result.TakeInt(&width) && result.TakeInt(&height) && result.TakeBytes(&picture->image.indices) &&
-                    result.TakeBytes(&palette) && result.TakeText(&picture->origin);
-    // The indices must cover the picture, the palette be whole entries.
-    if (!complete || width < 0 || height < 0 || palette.size() % sizeof(Rgba) != 0 ||
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) != picture->image.indices.size()) {
+    int64_t haveLevels = 0;
+    bool complete = result.TakeInt(&haveLevels) && result.TakeText(&source->origin);
+    for (int32_t &level : source->levels.levels) {
+        int64_t value = 0;
+        complete = complete && result.TakeInt(&value) && value >= 0 && value <= 4;
+        level = static_cast<int32_t>(value);
+    }
+    if (!complete || !result.TakeBytes(&source->bitmap)) {
         *error = "the decoder's answer is incomplete";
         return false;
     }
-    picture->image.width = static_cast<int32_t>(width);
-    picture->image.height = static_cast<int32_t>(height);
-    picture->image.palette.resize(palette.size() / sizeof(Rgba));
-    if (!palette.empty()) {
-        std::memcpy(picture->image.palette.data(), palette.data(), palette.size());
-    }
+    source->haveLevels = haveLevels != 0;
     return true;
 }
 
 bool ServeOsdRequest(int socket, MessageBody *request) {
-    std::string path;
-    std::vector<uint8_t> bytes;
+    InputPicture input;
     int64_t quantize = 0, pad = 0, frameSize = 0, aspect = 0, fit = 0, scale = 0, verbose = 0;
-    if (!request->TakeText(&path) || !request->TakeBytes(&bytes) || !request->TakeInt(&quantize) ||
-        !request->TakeInt(&pad) || !request->TakeInt(&frameSize) || !request->TakeInt(&aspect) ||
-        !request->TakeInt(&fit) || !request->TakeInt(&scale) || !request->TakeInt(&verbose) || !TakeLimits(request)) {
+    if (!TakeInput(request, &input) || !request->TakeInt(&quantize) || !request->TakeInt(&pad) ||
+        !request->TakeInt(&frameSize) || !request->TakeInt(&aspect) || !request->TakeInt(&fit) ||
+        !request->TakeInt(&scale) || !request->TakeInt(&verbose) || !TakeLimits(request)) {
         return false;
     }
     OsdOptions options;
@@ -61,26 +55,29 @@ bool ServeOsdRequest(int socket, MessageBody *request) {
     options.fit = static_cast<Fit>(fit);
     options.scale = static_cast<Scale>(scale);
     SetVerbose(verbose != 0);
-    MisbehaveWhenAsked(path);
-    PictureRoute route = RoutePicture(bytes);
-    if (DetectFileKind(bytes) == FileKind::Png) {
-        PngDeclaredSize(bytes, &route.width, &route.height);
+    MisbehaveWhenAsked(input.name);
+    OsdSource source;
+    std::string message;
+    MessageBody result;
+    if (!ReadRequestInput(socket, &input, &message)) {
+        return SendOutcome(socket, false, message, result);
+    }
+    PictureRoute route = RoutePicture(input.bytes);
+    if (DetectFileKind(input.bytes) == FileKind::Png) {
+        PngDeclaredSize(input.bytes, &route.width, &route.height);
     }
     if (!DeclarePictureSize(socket, route.width, route.height)) {
         return false;
     }
-    OsdPicture picture;
-    std::string message;
-    MessageBody result;
-    if (!PrepareOsdPicture(PictureFile{path, bytes}, options, &picture, &message)) {
+    if (!MakeOsdSource(input.File(), options, &source, &message)) {
         return SendOutcome(socket, false, message, result);
     }
-    result.PutInt(picture.image.width);
-    result.PutInt(picture.image.height);
-    result.PutBytes(picture.image.indices);
-    result.PutBytes(reinterpret_cast<const uint8_t *>(picture.image.palette.data()),
-                    picture.image.palette.size() * sizeof(Rgba));
-    result.PutText(picture.origin);
+    result.PutInt(source.haveLevels ? 1 : 0);
+    result.PutText(source.origin);
+    for (int32_t level : source.levels.levels) {
+        result.PutInt(level);
+    }
+    result.PutLastBytes(source.bitmap);
     return SendOutcome(socket, true, message, result);
 }
 

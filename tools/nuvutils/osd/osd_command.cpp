@@ -28,18 +28,10 @@ OsdOutcome Failed(const std::string &input, const std::string &message) {
 }
 
 OsdOutcome ConvertOne(const PlannedJob &job, const OsdRequest &request, DecodeWorker *worker) {
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadWholeFile(job.input, &bytes, &error, CurrentDecodeLimits().streamBytes)) {
-        return Failed(job.input, error);
-    }
     OsdSource source;
-    if (!TakeBitmapAsItIs(PictureFile{job.input, bytes}, request.options, &source)) {
-        OsdPicture picture;
-        if (!PrepareOsdPictureApart(worker, job.input, bytes, request.options, &picture, &error) ||
-            !OsdSourceFromPicture(picture, &source, &error)) {
-            return Failed(job.input, error);
-        }
+    if (!MakeOsdSourceApart(worker, job.input, request.options, &source, &error)) {
+        return Failed(job.input, error);
     }
     if (!request.levels.empty()) {
         for (size_t i = 0; i < 16; ++i) {
@@ -58,11 +50,11 @@ OsdOutcome ConvertOne(const PlannedJob &job, const OsdRequest &request, DecodeWo
         return Failed(job.input, error);
     }
     if (!request.where.preview.empty() && !WritePreview(osd, request.where.preview, &error)) {
-        return Failed(job.input, "the OSD buffer was written to " + ShownName(job.output) + ", its preview was not: " +
-                                     error);
+        return Failed(job.input,
+                      "the OSD buffer was written to " + ShownName(job.output) + ", its preview was not: " + error);
     }
-    return {true, ShownName(job.output) + ": OSD buffer of " + std::to_string(osd.size()) + " bytes (" +
-                      source.origin + ")"};
+    return {true,
+            ShownName(job.output) + ": OSD buffer of " + std::to_string(osd.size()) + " bytes (" + source.origin + ")"};
 }
 
 }  // namespace

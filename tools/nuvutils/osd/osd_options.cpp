@@ -56,16 +56,19 @@ bool ParseLevels(const std::vector<std::string> &given, std::vector<int32_t> *le
 DeclaredCommand DeclareOsdCommand(CLI::App *app, const ToolSwitches *switches) {
     auto line = std::make_shared<OsdCommandLine>();
     OsdRequest &osd = line->request;
-    CLI::App *command = app->add_subcommand(
-        "osd", "A 1- or 4-bit bitmap, or any picture (fitted inside the frame, reduced to 16 colours with "
-               "--quantize), to an OSD buffer");
-    command->add_option("inputs", osd.where.inputs, "Bitmaps, other pictures and folders of them; - reads standard input")
+    CLI::App *command =
+        app->add_subcommand("osd",
+                            "A 1- or 4-bit bitmap, or any picture (fitted inside the frame, reduced to 16 colours with "
+                            "--quantize), to an OSD buffer");
+    command
+        ->add_option("inputs", osd.where.inputs, "Bitmaps, other pictures and folders of them; - reads standard input")
         ->required();
-    CLI::Option *output =
-        command->add_option("-o,--output", osd.where.output, "OSD buffer file, for one input; -o - writes standard output");
+    CLI::Option *output = command->add_option("-o,--output", osd.where.output,
+                                              "OSD buffer file, for one input; -o - writes standard output");
     CLI::Option *outputDir =
-        command->add_option("-O,--output-dir", osd.where.outputDir,
-                            "Folder for NAME.osd of each input NAME.*, the tree below each folder given mirrored in it")
+        command
+            ->add_option("-O,--output-dir", osd.where.outputDir,
+                         "Folder for NAME.osd of each input NAME.*, the tree below each folder given mirrored in it")
             ->excludes(output);
     command->add_flag("--beside-input", osd.where.besideInput, "Write each buffer beside its input, as NAME.osd")
         ->excludes(output)
@@ -87,13 +90,15 @@ DeclaredCommand DeclareOsdCommand(CLI::App *app, const ToolSwitches *switches) {
     command->add_flag("--pad", osd.options.pad,
                       "Pad the picture with transparent pixels (level 4) on the right and at the bottom to a "
                       "width that is a multiple of 16 and an even height");
-    AddGeometryOptions(command, &line->geometry, ", for a picture larger than an overlay can be", Surround::Transparent);
+    AddGeometryOptions(command, &line->geometry, ", for a picture larger than an overlay can be",
+                       Surround::Transparent);
     command->add_option("--preview", osd.where.preview, "Also write an RGBA PNG preview of the buffer, for one input");
     command->add_flag("--force", osd.where.force, "Write a buffer to standard output even when it is a terminal");
-    command->footer("A picture larger than an overlay can be (wider or higher than the frame, or of 524288 "
-                    "pixels or more) is fitted inside the frame as --format, --aspect, --fit and --scale say, "
-                    "then quantised (--quantize) and padded (--pad). Its alpha becomes the blend levels, so "
-                    "there is no background colour.");
+    command->footer(
+        "A picture larger than an overlay can be (wider or higher than the frame, or of 524288 "
+        "pixels or more) is fitted inside the frame as --format, --aspect, --fit and --scale say, "
+        "then quantised (--quantize) and padded (--pad). Its alpha becomes the blend levels, so "
+        "there is no background colour.");
     AddDecodeLimitOptions(command, &osd.limits);
 
     auto run = [line, switches]() {
@@ -102,7 +107,8 @@ DeclaredCommand DeclareOsdCommand(CLI::App *app, const ToolSwitches *switches) {
         if (!ParseLevels(line->levels, &request.levels, &error)) {
             return ReportUsageError("osd", error);
         }
-        request.quiet = switches->quiet || IsStandardStream(request.where.output) || IsStandardStream(request.where.preview);
+        request.quiet =
+            switches->quiet || IsStandardStream(request.where.output) || IsStandardStream(request.where.preview);
         const FrameGeometry geometry = ParsedGeometry(line->geometry);
         request.options.frameSize = geometry.frameSize;
         request.options.aspect = geometry.aspect;

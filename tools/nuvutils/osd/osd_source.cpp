@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -273,8 +274,11 @@ struct Fitting {
     }
 };
 
-std::string WithColors(size_t count) {
-    return count == 0 ? " with more than 16 colours" : " with " + std::to_string(count) + " colours";
+std::string WithColors(const OwnColors &own) {
+    if (!own.few) {
+        return " with more than 16 colours";
+    }
+    return own.count == 0 ? " of few colours" : " with " + std::to_string(own.count) + " colours";
 }
 
 // The whole picture as RGBA; one larger than an overlay can be is fitted
@@ -294,6 +298,11 @@ bool DecodeForOverlay(const PictureFile &file, const PictureFacts &header, const
     fitting->width = header.width;
     fitting->height = header.height;
     fitting->place = PlacePicture(header.width, header.height, frameHeight, options.aspect, options.fit);
+    // The fitted picture's pixels and the fixed buffers beside the pipeline.
+    constexpr int64_t kBesidePipeline = int64_t{32} << 20;
+    SetPictureThreads(ThreadsWithin(header, CurrentDecodeLimits().memoryBytes - kBesidePipeline -
+                                                static_cast<int64_t>(file.bytes.size()),
+                                    static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
     try {
         rgba->pixels = ShownPixels(file, header, fitting->place, options.scale, nullptr);
     } catch (const vips::VError &e) {
@@ -324,7 +333,8 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
         }
     }
     // A forged chunk length or picture size is refused before any decoder allocates for it.
-    if (kind == FileKind::Png && !(*error = PngChunkRefusal(file.bytes, static_cast<int64_t>(file.bytes.size()))).empty()) {
+    const int64_t length = file.headOnly ? file.length : static_cast<int64_t>(file.bytes.size());
+    if (kind == FileKind::Png && !(*error = PngChunkRefusal(file.bytes, length)).empty()) {
         return false;
     }
     // The decoder reads the picture's plain form, when it has one.
@@ -388,11 +398,11 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
             if (!FitOsdGeometry(options.pad, &picture->image, error)) {
                 return false;
             }
-            picture->origin = fitting.Text(WithColors(own.count)) + ", its own colours kept";
+            picture->origin = fitting.Text(WithColors(own)) + ", its own colours kept";
             return true;
         }
     }
-    const std::string fitted = fitting.fitted ? fitting.Text(WithColors(own.count)) + ", " : "";
+    const std::string fitted = fitting.fitted ? fitting.Text(WithColors(own)) + ", " : "";
     if (kind == FileKind::Bitmap && IndexByColorTable(file.bytes, rgba, &picture->image) &&
         FitOsdGeometry(options.pad, &picture->image, error) && picture->image.palette.size() <= kOsdColors) {
         picture->origin = fitted + "the bitmap's colour table kept";

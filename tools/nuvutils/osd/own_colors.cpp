@@ -95,8 +95,12 @@ bool FindOwnColors(const PictureFile &file, const PictureFile &decoded, const Pi
         *error = DecoderReason(e);
         return false;
     }
-    if (!(*error = WholePictureRefusal(header.width, header.height, 4)).empty()) {
-        return false;
+    // A picture too large to hold whole keeps the colours its nearest fitting
+    // shows, each one of its own; their count is then not the picture's.
+    if (!WholePictureRefusal(header.width, header.height, 4).empty()) {
+        own->colors = colors;
+        own->few = true;
+        return true;
     }
     RgbaImage whole;
     if (!DecodeRgba(decoded, &whole, error)) {

@@ -19,7 +19,7 @@ namespace tool {
 struct OwnColors {
     std::vector<Rgba> colors;  // at most 16, the picture's order
     bool few = false;          // the picture uses at most 16 colours
-    size_t count = 0;          // its colours, when known exactly (0: more than 16)
+    size_t count = 0;          // its colours, when counted over the whole picture (else 0)
 };
 
 // The own colours of file (decoded is its plain form for the decoder) whose

@@ -22,8 +22,9 @@ DeclaredCommand DeclarePreviewCommand(CLI::App *app, const ToolSwitches *switche
         ->excludes(aspect);
     command->add_flag("--safe-area", preview->safeAreas,
                       "Draw the action-safe (90 %, cyan) and title-safe (80 %, yellow) frames");
-    CLI::Option *overlay = command->add_option(
-        "--osd", preview->overlay, "OSD buffer shown over the frame with its blend levels (0 opaque to 4 invisible)");
+    CLI::Option *overlay =
+        command->add_option("--osd", preview->overlay,
+                            "OSD buffer shown over the frame with its blend levels (0 opaque to 4 invisible)");
     command
         ->add_option("--osd-at", preview->overlayAt,
                      "Top-left corner X,Y of the overlay in stored frame pixels, both even (default 0,0); the "

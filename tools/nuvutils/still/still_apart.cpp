@@ -32,12 +32,10 @@ bool MakeStillSourceApart(DecodeWorker *worker, const std::string &path, const S
 }
 
 bool ServeStillRequest(int socket, MessageBody *request) {
-    std::string path;
-    bool read = false;
-    std::vector<uint8_t> bytes;
+    InputPicture input;
     StillOptions options;
     int64_t frameSize = 0, aspect = 0, fit = 0, scale = 0, red = 0, green = 0, blue = 0, threads = 1, verbose = 0;
-    if (!TakeInput(request, &path, &read, &bytes) || !request->TakeInt(&frameSize) || !request->TakeInt(&aspect) || !request->TakeInt(&fit) ||
+    if (!TakeInput(request, &input) || !request->TakeInt(&frameSize) || !request->TakeInt(&aspect) || !request->TakeInt(&fit) ||
         !request->TakeInt(&scale) || !request->TakeInt(&red) || !request->TakeInt(&green) ||
         !request->TakeInt(&blue) || !request->TakeInt(&threads) || !request->TakeInt(&verbose) ||
         !TakeLimits(request)) {
@@ -49,19 +47,17 @@ bool ServeStillRequest(int socket, MessageBody *request) {
     options.fit = static_cast<Fit>(fit);
     options.scale = static_cast<Scale>(scale);
     options.background = Rgb{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
-    SetPictureThreads(static_cast<int>(threads));
-    MisbehaveWhenAsked(path);
+    MisbehaveWhenAsked(input.name);
 
     MessageBody tga;
     std::string message;
-    bool headOnly = false;
-    if (!read && !ReadPictureFile(path, &bytes, &headOnly, &message)) {
+    if (!ReadRequestInput(socket, &input, &message)) {
         return SendOutcome(socket, false, message, tga);
     }
-    PictureFile file{path, bytes, headOnly};
+    const PictureFile file = input.File();
     // The size the tool's own header reading finds, before a decoder reads
     // the whole picture for its header; then the decoder's.
-    const PictureRoute route = RoutePicture(bytes);
+    const PictureRoute route = RoutePicture(file.bytes);
     if (!DeclarePictureSize(socket, route.width, route.height)) {
         return false;
     }
@@ -69,7 +65,9 @@ bool ServeStillRequest(int socket, MessageBody *request) {
     if (!DeclarePictureSize(socket, plan.header.width, plan.header.height)) {
         return false;
     }
-    int64_t estimate = EstimateStillMemory(file, plan);
+    const int decoderThreads = StillDecoderThreads(file, plan, static_cast<int>(threads));
+    SetPictureThreads(decoderThreads);
+    int64_t estimate = EstimateStillMemory(file, plan, decoderThreads);
     message = StillMemoryRefusal(plan, estimate);
     if (!message.empty()) {
         return SendOutcome(socket, false, message, tga);
@@ -77,7 +75,7 @@ bool ServeStillRequest(int socket, MessageBody *request) {
     if (!AwaitGo(socket, estimate)) {
         return false;
     }
-    PauseWhenAsked(path);
+    PauseWhenAsked(input.name);
     std::vector<uint8_t> source;
     bool ok = MakeStillSource(file, options, plan, &source, &message);
     tga.PutLastBytes(source);

@@ -94,7 +94,7 @@ int RunStill(const StillRequest &request) {
         inputs.push_back(job.input);
     }
     SetWorkerReadableFiles(inputs);
-    MemoryBudget budget(MemoryBudget::ForThisProcess());
+    MemoryBudget budget(MemoryBudget::BatchTotal());
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (jobs.size() == 1) {
         SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));

@@ -25,16 +25,24 @@ struct StillCommandLine {
 DeclaredCommand DeclareStillCommand(CLI::App *app, const ToolSwitches *switches) {
     auto line = std::make_shared<StillCommandLine>();
     StillRequest &still = line->request;
-    CLI::App *command = app->add_subcommand(
-        "still", "Pictures of any kind (PNG, JPEG, WebP, TIFF, GIF, HEIF, bitmap, Targa) to still frames "
-                 "(720 x 576 PAL or 720 x 480 NTSC)");
-    command->add_option("inputs", still.where.inputs, "Pictures and folders of pictures to convert; - reads one from standard input")->required();
-    CLI::Option *output =
-        command->add_option("-o,--output", still.where.output, "Still frame file, for one input; -o - writes standard output");
+    CLI::App *command =
+        app->add_subcommand("still",
+                            "Pictures of any kind (PNG, JPEG, WebP, TIFF, GIF, HEIF, bitmap, Targa) to still frames "
+                            "(720 x 576 PAL or 720 x 480 NTSC)");
+    command
+        ->add_option("inputs", still.where.inputs,
+                     "Pictures and folders of pictures to convert; - reads one from standard input")
+        ->required();
+    CLI::Option *output = command->add_option("-o,--output", still.where.output,
+                                              "Still frame file, for one input; -o - writes standard output");
     CLI::Option *outputDir =
-        command->add_option("-O,--output-dir", still.where.outputDir, "Folder for NAME.ybr of each input NAME.*, the tree below each folder given mirrored in it")
+        command
+            ->add_option("-O,--output-dir", still.where.outputDir,
+                         "Folder for NAME.ybr of each input NAME.*, the tree below each folder given mirrored in it")
             ->excludes(output);
-    command->add_flag("--beside-input", still.where.besideInput, "Write each frame beside its input, as NAME.ybr in its folder")
+    command
+        ->add_flag("--beside-input", still.where.besideInput,
+                   "Write each frame beside its input, as NAME.ybr in its folder")
         ->excludes(output)
         ->excludes(outputDir);
     command

@@ -46,27 +46,32 @@ StillPlan PlanStillSource(const PictureFile &file, const StillOptions &options) 
     return plan;
 }
 
-int64_t EstimateStillMemory(const PictureFile &file, const StillPlan &plan) {
-    // The frame's Targa image and the decoder's own buffers and threads.
-    constexpr int64_t kFixed = int64_t{24} << 20;
+namespace {
+
+// The frame's Targa image, the decoder's own buffers and the libraries.
+constexpr int64_t kFixedBytes = int64_t{32} << 20;
+
+}  // namespace
+
+int64_t EstimateStillMemory(const PictureFile &file, const StillPlan &plan, int threads) {
     int64_t bytes = static_cast<int64_t>(file.bytes.size());
     if (plan.unchanged || !plan.headerRead) {
-        return kFixed + 2 * bytes;
+        return kFixedBytes + 2 * bytes;
     }
     const PictureFacts &header = plan.header;
-    int64_t width = header.width;
-    int64_t height = header.height;
     if (!header.shrinkOnLoad) {
         // ImageMagick holds the whole picture in 16 bits per sample, libvips a copy in 8.
-        return kFixed + bytes + width * height * 12;
+        return kFixedBytes + bytes + int64_t{header.width} * header.height * 12;
     }
-    // An SVG is rendered at the scale the frame needs, whatever its page says.
-    if (header.format == "SVG") {
-        width = std::min<int64_t>(width, kFrameWidth);
+    return kFixedBytes + bytes + PipelineBytes(header, threads);
+}
+
+int StillDecoderThreads(const PictureFile &file, const StillPlan &plan, int threads) {
+    if (plan.unchanged || !plan.headerRead || !plan.header.shrinkOnLoad) {
+        return threads;
     }
-    // A demand-driven pipeline holds some lines of the picture per thread.
-    constexpr int64_t kLinesHeld = 256;
-    return kFixed + bytes + width * 4 * kLinesHeld;
+    const int64_t besidePipeline = EstimateStillMemory(file, plan, 1) - PipelineBytes(plan.header, 1);
+    return ThreadsWithin(plan.header, CurrentDecodeLimits().memoryBytes - besidePipeline, threads);
 }
 
 std::string StillMemoryRefusal(const StillPlan &plan, int64_t estimate) {

@@ -47,9 +47,13 @@ StillPlan PlanStillSource(const PictureFile &file, const StillOptions &options);
 bool MakeStillSource(const PictureFile &file, const StillOptions &options, const StillPlan &plan,
                      std::vector<uint8_t> *tga, std::string *error);
 
-// What MakeStillSource may hold at its peak for this picture, the file's
-// bytes included; from the header alone.
-int64_t EstimateStillMemory(const PictureFile &file, const StillPlan &plan);
+// What MakeStillSource may hold at its peak for this picture decoded on
+// threads, the file's bytes included; from the header alone.
+int64_t EstimateStillMemory(const PictureFile &file, const StillPlan &plan, int threads);
+
+// The threads, up to threads, with which the picture's decoding fits the
+// memory limit (--decode-memory), where fewer make it fit.
+int StillDecoderThreads(const PictureFile &file, const StillPlan &plan, int threads);
 
 // Why the picture is not decoded at all: its estimate, from its header, is
 // above the decoding's memory limit (--decode-memory); empty when it fits.

@@ -1668,6 +1668,9 @@ class ReadmeTest(ToolTest):
         convert(sample("photo.png"), self.path("photo.jpg"))
         convert(sample("photo.png"), self.path("photos/a.jpg"))
         convert(fixture("gradient.png"), self.path("photos/b.jpg"))
+        for day in ("day1", "day2"):
+            os.makedirs(self.path("holiday/" + day))
+            convert(fixture("gradient.png"), self.path("holiday/%s/IMG_1.jpg" % day))
         convert(sample("testcard_pal.png"), self.path("scan.tiff"))
         shutil.copy(fixture("overlay_rgba.png"), self.path("logo.png"))
         vips("copy", fixture("overlay_rgba.png"), self.path("logo.webp[lossless]"))
@@ -1683,6 +1686,8 @@ class ReadmeTest(ToolTest):
                 self.assertEqual(result.returncode, 0, command + "\n" + result.stderr)
         self.assertEqual(len(read(self.path("photo.osd"))) > 84, True)
         self.assertEqual(sorted(os.listdir(self.path("frames"))), ["a.ybr", "b.ybr"])
+        for day in ("day1", "day2"):
+            self.assertEqual(os.listdir(self.path("stills/" + day)), ["IMG_1.ybr"])
         self.assertEqual(len(read(self.path("scan.ybr"))), PAL_SIZE)
 
 
@@ -2131,6 +2136,235 @@ class DecodingTest(TmpdirTest):
         convert(fixture("gradient.png"), picture)
         self.assertLessEqual(mean_difference(self.frame(picture), self.frame(fixture("gradient.png"))), 2)
 
+def box(kind, body):
+    """An ISO base media (JPEG 2000, HEIF) box."""
+    return struct.pack(">I", 8 + len(body)) + kind + body
+
+
+def codestream(width, height):
+    """The start of a JPEG 2000 codestream: SOC and a SIZ marker segment of
+    three components."""
+    return b"\xff\x4f\xff\x51" + struct.pack(">HHIIIIIIIIH", 47, 0, width, height, 0, 0, width, height, 0, 0, 3) + \
+        bytes(9)
+
+
+def netpbm(magic, width, height, pixels, maxval=255, pam_tuple=None):
+    """A netpbm file: P1 to P6 with their header, or a PAM (P7) with a tuple type."""
+    if pam_tuple is not None:
+        depth = {"GRAYSCALE": 1, "GRAYSCALE_ALPHA": 2, "RGB": 3, "RGB_ALPHA": 4}[pam_tuple]
+        return b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n" % (
+            width, height, depth, maxval, pam_tuple.encode()) + pixels
+    return b"%s\n# a comment\n%d %d\n" % (magic, width, height) + (b"" if magic in (b"P1", b"P4") else b"%d\n" % maxval) \
+        + pixels
+
+
+class ProcessPeaks:
+    """The peak resident memory (VmHWM) of a process and of every process
+    below it, sampled from /proc while it runs."""
+
+    def __init__(self, arguments, **options):
+        self.process = subprocess.Popen(arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        **options)
+        self.peaks = {}
+
+    def _below(self, pid):
+        found = []
+        try:
+            for task in os.listdir("/proc/%d/task" % pid):
+                with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                    found += [int(child) for child in f.read().split()]
+        except OSError:
+            pass
+        return found
+
+    def _peak(self, pid):
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1]) << 10
+        except OSError:
+            pass
+        return 0
+
+    def wait(self, timeout=120):
+        deadline = time.monotonic() + timeout
+        while self.process.poll() is None and time.monotonic() < deadline:
+            pids = [self.process.pid]
+            while pids:
+                pid = pids.pop()
+                self.peaks[pid] = max(self.peaks.get(pid, 0), self._peak(pid))
+                pids += self._below(pid)
+            time.sleep(0.005)
+        out, err = self.process.communicate(timeout=max(1, deadline - time.monotonic()))
+        return subprocess.CompletedProcess(self.process.args, self.process.returncode, out, err)
+
+    def tool_mib(self):
+        return self.peaks.get(self.process.pid, 0) >> 20
+
+    def workers_mib(self):
+        return max([peak for pid, peak in self.peaks.items() if pid != self.process.pid] or [0]) >> 20
+
+
+class InputsTest(ToolTest):
+    """The tool opens every input itself, never blocking, and calls the
+    loader of the kind the bytes show on what it opened: no name reaches a
+    decoder, a decoder that disagrees with the signature refuses the file,
+    and a stream is read within its length and time."""
+
+    def test_a_name_never_chooses_the_file_or_its_decoder(self):
+        # Above 16 MiB a JPEG used to be read by its name, which libvips cut at
+        # "[" and so opened the SVG beside it, its picture reaching the frame.
+        convert("-size", "64x64", "xc:white", self.path("private.png"))
+        up = self.path("up")
+        os.mkdir(up)
+        with open(os.path.join(up, "holiday"), "wb") as f:
+            f.write(b"<!--" + b" " * 1000 + b'--><svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">'
+                    b'<image href="' + self.path("private.png").encode() + b'" width="64" height="64"/></svg>')
+        with open(os.path.join(up, "holiday[]"), "wb") as f:
+            f.write(b"\xff\xd8\xff" + bytes(17 << 20))
+        out = self.path("out")
+        result = run("still", *sorted(os.path.join(up, n) for n in os.listdir(up)), "-O", out, "--keep-extension")
+        self.check(result, 1, "holiday[]: the JPEG picture cannot be decoded",
+                   "holiday: its first bytes say SVG, but the SVG decoder does not take it as such")
+        self.assertEqual(os.listdir(out), [])
+
+    def test_signature_and_decoder_must_agree(self):
+        heif_body = bytes(4) + b"mif1heic" + bytes(4096)
+        cases = [
+            # The file-type box's length is not that of a brand list.
+            ("odd.heic", struct.pack(">I", 25) + b"ftypheic" + bytes(4096), "netpbm (PPM, PGM, PBM, PAM) pictures"),
+            # Brands that the tool's signature check knows and libheif's does not.
+            ("hevx.heic", struct.pack(">I", 24) + b"ftyphevx" + heif_body, "the HEIF decoder does not take it"),
+            ("avis.avif", struct.pack(">I", 24) + b"ftypavis" + heif_body, "the AVIF decoder does not take it"),
+        ]
+        for name, data, reason in cases:
+            for command, out in (("still", "x.ybr"), ("osd", "x.osd"), ("info", None)):
+                with self.subTest(name=name, command=command):
+                    arguments = [command, self.write(name, data)] + (["-o", self.path(out)] if out else [])
+                    self.check(run(*arguments), 1, name, reason)
+
+    def test_jpeg_2000_size_comes_from_its_box_structure(self):
+        signature = b"\0\0\0\x0cjP  \r\n\x87\n"
+        # The file-type box holds the bytes of an image header of 1 x 1.
+        file_type = box(b"ftyp", b"jp2 " + bytes(4) + b"jp2 ihdr" + struct.pack(">II", 1, 1))
+
+        def image_header(width, height):
+            return box(b"jp2h", box(b"ihdr", struct.pack(">IIHBBBB", height, width, 3, 7, 7, 0, 0)))
+        declares = "the picture declares 30000 x 30000 pixels"
+        cases = [("spoof.jp2", signature + file_type + image_header(30000, 30000) +
+                  box(b"jp2c", codestream(30000, 30000)), declares),
+                 # The codestream, which the decoder allocates for, says more than the header box.
+                 ("small_header.jp2", signature + file_type + image_header(1, 1) +
+                  box(b"jp2c", codestream(30000, 30000)), declares),
+                 ("no_header.jp2", signature + file_type + box(b"jp2c", codestream(1, 1)),
+                  "the JPEG 2000 file has no image header box"),
+                 ("codestream.j2k", codestream(30000, 30000), declares)]
+        for name, data, reason in cases:
+            for command in ("still", "info"):
+                with self.subTest(name=name, command=command):
+                    arguments = [command, self.write(name, data)] + (["-o", self.path("x.ybr")] if command == "still" else [])
+                    self.check(run(*arguments), 1, reason)
+
+    def test_fifos_and_devices_are_read_with_a_deadline(self):
+        fifo = self.path("waiting.png")
+        os.mkfifo(fifo)
+        started = time.monotonic()
+        result = run("still", "--decode-time", "2", fixture("gradient.png"), fifo, "-O", self.path("out"))
+        self.check(result, 1, "1 of 2 pictures failed", "waiting.png: cannot read", "did not end in time")
+        self.assertEqual(os.listdir(self.path("out")), ["gradient.ybr"])
+        self.check(run("info", "--decode-time", "2", fifo, fixture("gradient.png")), 1, "did not end in time",
+                   "gradient.png: ")
+        self.assertLess(time.monotonic() - started, 20)
+        # A FIFO that a writer fills is a stream like standard input.
+        reference = self.path("reference.ybr")
+        self.check(run("still", fixture("gradient.png"), "-o", reference), 0)
+        writer = subprocess.Popen(["sh", "-c", 'sleep 0.5; cat "$0" > "$1"', fixture("gradient.png"), fifo])
+        self.check(run("still", fifo, "-o", self.path("fifo.ybr")), 0)
+        writer.wait(timeout=30)
+        self.assertEqual(read(self.path("fifo.ybr")), read(reference))
+
+    def test_netpbm_of_each_kind(self):
+        width, height = 48, 32
+        rgb = bytes(v for y in range(height) for x in range(width) for v in (x * 5, y * 7, 200 - x * 3))
+        grey = bytes(x * 5 for y in range(height) for x in range(width))
+        alpha = bytes(255 if x < width // 2 else 0 for y in range(height) for x in range(width))
+        wide = bytes(v for sample in rgb for v in (sample, sample))
+        rgba = bytes(v for i in range(width * height) for v in (*rgb[3 * i:3 * i + 3], alpha[i]))
+        grey_alpha = bytes(v for i in range(width * height) for v in (grey[i], alpha[i]))
+        # Stripes of 8 columns: 1 is black.
+        bits = bytes(0xFF if (x // 8) % 2 else 0 for y in range(height) for x in range(0, width, 8))
+        stripes = bytes(0 if (x // 8) % 2 else 255 for y in range(height) for x in range(width))
+        plain_bits = b" ".join(b"1" if (x // 8) % 2 else b"0" for y in range(height) for x in range(width))
+        plain_rgb = b" ".join(b"%d" % v for v in rgb)
+        rgb_png = write_png(self.path("rgb.png"), width, height, 3, rgb)
+        grey_png = write_png(self.path("grey.png"), width, height, 1, grey)
+        stripes_png = write_png(self.path("stripes.png"), width, height, 1, stripes)
+        rgba_png = write_png(self.path("rgba.png"), width, height, 4, rgba)
+        grey_alpha_png = write_png(self.path("grey_alpha.png"), width, height, 2, grey_alpha)
+        cases = [("raw.ppm", netpbm(b"P6", width, height, rgb), rgb_png),
+                 ("wide.ppm", netpbm(b"P6", width, height, wide, maxval=65535), rgb_png),
+                 ("plain.ppm", netpbm(b"P3", width, height, plain_rgb), rgb_png),
+                 ("raw.pgm", netpbm(b"P5", width, height, grey), grey_png),
+                 ("raw.pbm", netpbm(b"P4", width, height, bits), stripes_png),
+                 ("plain.pbm", netpbm(b"P1", width, height, plain_bits), stripes_png),
+                 ("rgb.pam", netpbm(b"P7", width, height, rgb, pam_tuple="RGB"), rgb_png),
+                 ("grey.pam", netpbm(b"P7", width, height, grey, pam_tuple="GRAYSCALE"), grey_png),
+                 ("rgba.pam", netpbm(b"P7", width, height, rgba, pam_tuple="RGB_ALPHA"), rgba_png),
+                 ("grey_alpha.pam", netpbm(b"P7", width, height, grey_alpha, pam_tuple="GRAYSCALE_ALPHA"),
+                  grey_alpha_png)]
+        for name, data, png in cases:
+            with self.subTest(name=name):
+                expected = self.path(name + ".expected.ybr")
+                self.check(run("still", png, "-o", expected), 0)
+                frame = self.path(name + ".ybr")
+                self.check(run("still", self.write(name, data), "-o", frame), 0)
+                self.assertEqual(read(frame), read(expected))
+                # One picture on standard input, as a frame grabbed from a video comes.
+                piped = subprocess.run([ARGS.tool, "still", "-", "-o", self.path("piped.ybr")], input=data,
+                                       capture_output=True, timeout=120)
+                self.assertEqual(piped.returncode, 0, piped.stderr)
+                self.assertEqual(read(self.path("piped.ybr")), read(expected))
+        # A floating-point map states no range for its values.
+        self.check(run("still", self.write("float.pfm", b"PF\n2 2\n-1.0\n" + bytes(48)), "-o", self.path("f.ybr")),
+                   1, "not in a known format; the tool reads", "netpbm (PPM, PGM, PBM, PAM)")
+        self.check(run("still", self.write("huge.pam", netpbm(b"P7", 40000, 40000, b"", pam_tuple="RGB")), "-o",
+                       self.path("h.ybr")), 1, "the picture declares 40000 x 40000 pixels")
+
+
+class MemoryTest(ToolTest):
+    """No process of the tool holds a picture whole beyond its decoding's
+    limit, and streams are held by the workers within the batch's budget, not
+    by the tool."""
+
+    # The tool's own process: libvips, the library and the frames in flight.
+    TOOL_MIB = 100
+
+    def test_a_big_file_is_never_held_by_the_tool(self):
+        # 108 MB stored without compression: read from the open file as decoded.
+        vips("black", self.path("big.v"), "6000", "6000", "--bands", "3")
+        vips("pngsave", self.path("big.v"), self.path("big.png"), "--compression", "0")
+        os.remove(self.path("big.v"))
+        for command, out in (("still", "big.ybr"), ("osd", "big.osd"), ("info", None)):
+            with self.subTest(command=command):
+                arguments = [command, self.path("big.png"), "--decode-memory", "300"] + \
+                    (["-o", self.path(out), "--pad"] if command == "osd" else ["-o", self.path(out)] if out else [])
+                peaks = ProcessPeaks([ARGS.tool, *arguments])
+                self.check(peaks.wait(), 0)
+                self.assertLess(peaks.tool_mib(), self.TOOL_MIB)
+                self.assertLess(peaks.workers_mib(), 300 + 16)
+
+    def test_streams_are_held_by_the_workers_within_the_budget(self):
+        inputs = [self.path("zero%d" % i) for i in range(15)]
+        for name in inputs:
+            os.symlink("/dev/zero", name)
+        peaks = ProcessPeaks([ARGS.tool, "still", "--jobs", "15", "--max-stream", "64", *inputs, "-O",
+                              self.path("out")])
+        result = peaks.wait()
+        self.check(result, 1, "15 of 15 pictures failed", "a stream longer than 64 MiB")
+        self.assertLess(peaks.tool_mib(), self.TOOL_MIB)
+        self.assertLess(peaks.workers_mib(), 2 * 64 + 32)
+
 
 class WorkerSandboxTest(TmpdirTest):
     """The kernel holds the decoding workers to what the tool promises: a
@@ -2180,9 +2414,11 @@ class WorkerSandboxTest(TmpdirTest):
                     tool.kill()
                     tool.wait()
                 killed.append(tool.pid)
-                self.assertEqual(sorted(descriptors), ["0", "1", "2", "3"], descriptors)
+                # Its standard streams, its channel and the input the tool opened for it.
+                self.assertEqual(sorted(descriptors), ["0", "1", "2", "3", "4"], descriptors)
                 self.assertEqual((descriptors["0"], descriptors["1"]), ("/dev/null", "/dev/null"))
                 self.assertTrue(descriptors["3"].startswith("socket:"), descriptors)
+                self.assertEqual(descriptors["4"], os.path.realpath(spinner))
                 time.sleep(1)
                 self.assertFalse(alive(worker), "the worker outlived the tool")
         # The second run removed the first one's folder; its own is left.
@@ -2378,6 +2614,30 @@ class FewColourFittingTest(ToolTest):
                 self.check(run(*arguments, "-o", self.path("x.osd")), status, text)
 
 
+class CmykWithoutProfileTest(ToolTest):
+    """A CMYK picture that states no profile is converted with libvips'
+    built-in CMYK profile, and info names it."""
+
+    def test_converted_with_the_stated_profile(self):
+        noise = self.path("noise.v")
+        vips("gaussnoise", noise, "720", "576", "--mean", "128", "--sigma", "60")
+        inks = self.path("inks.v")
+        vips("bandjoin", "%s %s %s %s" % (noise, noise, noise, noise), inks)
+        cmyk, picture = self.path("cmyk.v"), self.path("cmyk.jpg")
+        vips("copy", inks, cmyk, "--interpretation", "cmyk")
+        vips("cast", cmyk, self.path("cmyk8.v"), "uchar")
+        vips("jpegsave", self.path("cmyk8.v"), picture, "--strip")
+        srgb = self.path("srgb.png")
+        vips("icc_transform", picture, srgb, "srgb", "--input-profile", "cmyk")
+        frames = []
+        for source in (picture, srgb):
+            self.check(run("still", source, "-o", self.path("x.ybr")), 0)
+            frames.append(read(self.path("x.ybr")))
+        self.assertEqual(frames[0], frames[1])
+        self.check(run("info", picture), 0, "ICC profile: none; CMYK, converted to sRGB with libvips' built-in CMYK "
+                                            'profile "Chemical proof"')
+
+
 class CollisionListingTest(ToolTest):
     """A batch whose outputs would collide is refused once, with every
     collision and every option that solves each kind."""
@@ -2431,6 +2691,8 @@ class ExitsAndWordsTest(ToolTest):
             (["still", png, "-o", self.path("x.ybr"), "--format", "secam"], "--format takes pal or ntsc, not secam"),
             (["still", png, "-o", self.path("x.ybr"), "-O", self.dir],
              "--output and --output-dir cannot be given together"),
+            (["osd", png, png, "-o", self.path("x.osd")],
+             "-o takes one input; use -O DIR or --beside-input for 2 inputs"),
         ]
         for arguments, text in cases:
             with self.subTest(arguments=arguments):
@@ -2439,6 +2701,9 @@ class ExitsAndWordsTest(ToolTest):
                 self.assertEqual(len(result.stderr.splitlines()), 2, result.stderr)
                 self.assertNotRegex(result.stderr, "not expected|Value .* not in|At least|At Most|Expected exactly")
         self.assertFalse(os.path.exists(self.path("x.osd")))
+        # An overlay has no background colour, and its --fit help says so.
+        self.assertIn("bars of the background colour", run("still", "--help").stdout)
+        self.assertNotIn("bars of the background colour", run("osd", "--help").stdout)
 
     def test_binary_output_onto_a_terminal_is_refused_unless_forced(self):
         import pty
@@ -2512,6 +2777,7 @@ class ExitsAndWordsTest(ToolTest):
         with open("/dev/full", "w") as full:
             cases = [
                 ["info", sample("menu.bmp")],
+                ["still", "--help"],
                 ["still", sample("testcard_pal.tga"), "-o", "-"],
                 ["osd", sample("menu.bmp"), "-o", frame],
             ]
