@@ -84,8 +84,6 @@ std::string MemoryLimitText(int64_t bytes) {
 
 std::atomic<unsigned> g_workerNumber{0};
 
-ServeRequest g_service = nullptr;
-
 // Whether this process runs one thread, so that a fork of it is sound.
 bool RunsOneThread() {
     std::error_code failure;
@@ -98,9 +96,9 @@ bool RunsOneThread() {
 }
 
 // A request that throws (out of memory) fails its picture, not the worker.
-bool ServeWithin(ServeRequest serve, WorkerMessage type, MessageBody *request) {
+bool ServeWithin(WorkerMessage type, MessageBody *request) {
     try {
-        return serve(kDecodeWorkerSocket, type, request);
+        return ServeRequest(kDecodeWorkerSocket, type, request);
     } catch (const std::bad_alloc &) {
         // The kernel's cap on the worker's memory, reached before the watch saw it.
         return SendOutcome(kDecodeWorkerSocket, false, MemoryLimitText(CurrentDecodeLimits().memoryBytes),
@@ -122,7 +120,7 @@ int ServeRequests() {
         if (!ReceiveMessage(kDecodeWorkerSocket, &type, &request)) {
             return 0;  // the tool is done
         }
-        if (!ServeWithin(g_service, type, &request)) {
+        if (!ServeWithin(type, &request)) {
             return 1;
         }
     }
@@ -135,8 +133,6 @@ std::string TimeLimitText(int64_t seconds, bool suited) {
 }
 
 }  // namespace
-
-void SetDecodeService(ServeRequest serve) { g_service = serve; }
 
 void SetWorkerReadableFiles(const std::vector<std::string> &paths) {
     g_readable.clear();
