@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The folds take 64-bit lanes out of the registers, which 32-bit x86 cannot.
+#if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define NUVUTILS_FLOOR_X86 1
 #endif

@@ -111,28 +111,9 @@ inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t
     wasm_v128_store64_lane(cr, bytes, 1);
 }
 
-// Rows shorter than a block go through a zero-padded copy.
-template <int BytesPerPixel, ChromaSamples kChroma>
-void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr);
+constexpr SimdLevel kLevel = SimdLevel::WasmSimd128;
 
-#include "still/row_kernels_simd.inl"
-#include "still/row_kernels_tiles128.inl"
-
-template <int BytesPerPixel, ChromaSamples kChroma>
-void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    ConvertPadded<BytesPerPixel, kChroma>(pixels, width, y, cb, cr);
-}
-
-const RowKernels kKernels = {
-    SimdLevel::WasmSimd128,
-    {ChromaRow<2>, ChromaRow<3>, ChromaRow<4>},
-    {LumaRow<2>, LumaRow<3>, LumaRow<4>},
-    TileLuma,
-    TileChroma,
-    {FullChromaRow<2>, FullChromaRow<3>, FullChromaRow<4>},
-    GatherBytes,
-    16,
-};
+#include "still/row_kernels_set128.inl"
 
 }  // namespace
 }  // namespace wasm128

@@ -2047,14 +2047,13 @@ class DecodingTest(TmpdirTest):
         self.check(self.run_with(["still", "--decode-time", "12", picture, "-o", out], faults="slow:slow.png"), 0)
         self.assert_tmpdir_untouched()
 
+    @unittest.skipIf(UNDER_SANITIZER, "a sanitizer build's default time limits are ten times longer")
     def test_the_default_time_suits_the_picture(self):
         spinner = self.write("spin.svg", SPINNING_SVG)
         started = time.monotonic()
         self.check(self.run_with(["still", spinner, "-o", self.path("spin.ybr")]), 1,
                    "spin.svg: the decoder took longer than 8 s, the limit for a picture of its size (--decode-time)")
         self.assertLess(time.monotonic() - started, 10)
-        if UNDER_SANITIZER:
-            return  # the bomb's 1.6 G pixels take minutes there
         # 1.6 G pixels in 4.7 MB take longer than the 8 s of a small picture.
         bomb = self.write("bomb.png", black_png(40000, 40000))
         self.check(self.run_with(["still", bomb, "-o", self.path("bomb.ybr")]), 0)
