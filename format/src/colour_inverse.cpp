@@ -121,6 +121,11 @@ struct Inverse {
             }
             y0 = std::min(y0, blackLevelTop);
         }
+        if (cbDifference == 0.0 && crDifference == 0.0) {
+            // The neutral chroma is a grey, whatever the weights' rounding.
+            rgb[0] = rgb[1] = rgb[2] = y0;
+            return;
+        }
         ToRgb(y0, cbDifference, crDifference, rgb);
     }
 };
