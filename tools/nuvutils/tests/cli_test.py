@@ -2522,8 +2522,12 @@ class FolderInputsTest(ToolTest):
         for source, made in [("a/deeper/c.jpg", "a/deeper/c.ybr"), ("a/d.tga", "a/d.ybr")]:
             self.check(run("still", os.path.join(top, source), "-o", single), 0)
             self.assertEqual(read(os.path.join(out, made)), read(single), made)
-        verbose = run("--verbose", "still", top, "-O", self.path("again"))
-        self.check(verbose, 1, "a/notes.txt: not a picture", "link: a link to a folder, not followed")
+        # Frames written inside the tree are passed over by the next run.
+        inside = os.path.join(top, "made")
+        self.check(run("still", top, "-O", inside), 1, "4 pictures found")
+        verbose = run("--verbose", "still", top, "-O", inside)
+        self.check(verbose, 1, "4 pictures found", "a/notes.txt: not a picture", "link: a link to a folder, not followed",
+                   "made/b.ybr: converted already, not a picture")
         self.assertNotIn("hidden", verbose.stdout + verbose.stderr)
 
     def test_osd_and_info_take_folders(self):
