@@ -11,33 +11,17 @@
 #include "cli/subcommand.h"
 #include "cli/usage_errors.h"
 #include "decoding/picture_decoder.h"
-#include "info/info_apart.h"
 #include "info/info_options.h"
 #include "io/file_io.h"
 #include "isolation/decode_worker.h"
 #include "isolation/worker_sandbox.h"
 #include "nuvUtils.h"
-#include "osd/osd_apart.h"
 #include "osd/osd_options.h"
 #include "preview/preview_options.h"
-#include "still/still_apart.h"
 #include "still/still_options.h"
 #include "text/shown_name.h"
 
 int main(int argc, char **argv) try {
-    // The pictures of still, osd and info are decoded in workers.
-    tool::SetDecodeService([](int socket, tool::WorkerMessage type, tool::MessageBody *request) {
-        switch (type) {
-        case tool::WorkerMessage::Still:
-            return tool::ServeStillRequest(socket, request);
-        case tool::WorkerMessage::Osd:
-            return tool::ServeOsdRequest(socket, request);
-        case tool::WorkerMessage::Info:
-            return tool::ServeInfoRequest(socket, request);
-        default:
-            return false;
-        }
-    });
     if (argc == 2 && std::string(argv[1]) == tool::kDecodeWorkerArgument) {
         return tool::RunDecodeWorker();
     }

@@ -1,63 +1,73 @@
 #include "info/info_apart.h"
 
-#include <vector>
-
 #include "io/file_io.h"
-#include "isolation/worker_requests.h"
-#include "text/shown_name.h"
 
 namespace tool {
 
-FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path, bool decodeLarge) {
-    FileDescription description;
-    MessageBody request;
-    if (!PutInput(path, &request, &description.complaint)) {
-        description.failed = true;
-        return description;
-    }
-    request.PutInt(Verbose() ? 1 : 0);
-    request.PutInt(decodeLarge ? 1 : 0);
-    PutLimits(&request);
-    MessageBody result;
-    std::string error;
-    int64_t failed = 0;
-    if (!worker->Run(WorkerMessage::Info, request, nullptr, &result, &error) || !TakeOutcome(&result, &error) ||
-        !result.TakeText(&description.text) || !result.TakeText(&description.complaint) ||
-        !result.TakeInt(&failed)) {
-        if (error.empty()) {
-            error = "the decoder's answer is incomplete";
-        }
-        // Nothing of a description cut short is shown.
-        description.text.clear();
-        description.complaint = InputName(path) + ": " + error;
-        description.failed = true;
-        return description;
-    }
-    description.failed = failed != 0;
-    return description;
-}
-
-bool ServeInfoRequest(int socket, MessageBody *request) {
-    InputPicture input;
-    int64_t verbose = 0;
-    int64_t decodeLarge = 0;
-    if (!TakeInput(request, &input) || !request->TakeInt(&verbose) || !request->TakeInt(&decodeLarge) ||
-        !TakeLimits(request)) {
+bool InfoDecoding::Encode(MessageBody *body, std::string *error) const {
+    if (!PutInput(path, body, error)) {
         return false;
     }
-    SetVerbose(verbose != 0);
+    body->PutInt(decodeLarge ? 1 : 0);
+    settings.Encode(body);
+    return true;
+}
+
+bool InfoDecoding::Decode(MessageBody *body) {
+    int64_t large = 0;
+    if (!TakeInput(body, &input) || !body->TakeInt(&large) || !settings.Decode(body)) {
+        return false;
+    }
+    decodeLarge = large != 0;
+    return true;
+}
+
+void InfoDescribed::Encode(MessageBody *body) const {
+    body->PutText(description.text);
+    body->PutText(description.complaint);
+    body->PutInt(description.failed ? 1 : 0);
+}
+
+bool InfoDescribed::Decode(MessageBody *body) {
+    int64_t failed = 0;
+    if (!body->TakeText(&description.text) || !body->TakeText(&description.complaint) || !body->TakeInt(&failed)) {
+        return false;
+    }
+    description.failed = failed != 0;
+    return true;
+}
+
+FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path, bool decodeLarge) {
+    InfoDecoding request;
+    request.path = path;
+    request.decodeLarge = decodeLarge;
+    FileDescription failed;
+    failed.failed = true;
+    MessageBody body;
+    if (!request.Encode(&body, &failed.complaint)) {
+        return failed;
+    }
+    InfoDescribed answer;
+    std::string error;
+    if (!AnswerOf<InfoDecoding>(worker, body, nullptr, &answer, &error)) {
+        // Nothing of a description cut short is shown.
+        failed.complaint = InputName(path) + ": " + error;
+        return failed;
+    }
+    return answer.description;
+}
+
+bool Serve(int socket, InfoDecoding &request) {
+    InputPicture &input = request.input;
     MisbehaveWhenAsked(input.name);
-    FileDescription description;
+    InfoDescribed answer;
+    FileDescription &description = answer.description;
     if (!ReadRequestInput(socket, &input, &description.complaint)) {
         description.failed = true;
     } else {
-        description = DescribeFile(input.File(), decodeLarge != 0);
+        description = DescribeFile(input.File(), request.decodeLarge);
     }
-    MessageBody result;
-    result.PutText(description.text);
-    result.PutText(description.complaint);
-    result.PutInt(description.failed ? 1 : 0);
-    return SendOutcome(socket, true, "", result);
+    return SendAnswer(socket, true, "", answer);
 }
 
 }  // namespace tool

@@ -1,6 +1,6 @@
-// A file described for info in a decoding worker: the tool sends the file's
-// path (or the stream it read), the worker reads, decodes and describes it
-// and sends back the description, which the tool prints.
+// A file described for info in a decoding worker: the tool sends the input
+// it opened (InfoDecoding), the worker reads, decodes and describes it and
+// answers with the description (InfoDescribed), which the tool prints.
 #ifndef NUVUTILS_TOOL_INFO_APART_H
 #define NUVUTILS_TOOL_INFO_APART_H
 
@@ -8,8 +8,28 @@
 
 #include "info/file_description.h"
 #include "isolation/decode_worker.h"
+#include "isolation/worker_requests.h"
 
 namespace tool {
+
+struct InfoDecoding {
+    static constexpr WorkerMessage kMessage = WorkerMessage::Info;
+    std::string path;    // the tool's: the file's name, "-" for standard input
+    InputPicture input;  // the worker's: the file as the tool opened it
+    bool decodeLarge = false;
+    DecodeSettings settings;
+
+    // Opens the file; false with *error set when it cannot be opened.
+    bool Encode(MessageBody *body, std::string *error) const;
+    bool Decode(MessageBody *body);
+};
+
+struct InfoDescribed {
+    FileDescription description;
+
+    void Encode(MessageBody *body) const;
+    bool Decode(MessageBody *body);
+};
 
 // DescribeFile of the file at path (or standard input), in the worker. A
 // worker that fails or goes past a limit fails the description, its
@@ -17,7 +37,7 @@ namespace tool {
 FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path, bool decodeLarge);
 
 // The worker's side.
-bool ServeInfoRequest(int socket, MessageBody *request);
+bool Serve(int socket, InfoDecoding &request);
 
 }  // namespace tool
 

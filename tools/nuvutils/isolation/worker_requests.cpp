@@ -19,28 +19,36 @@
 #include "decoding/decode_limits.h"
 #include "io/file_io.h"
 #include "io/input_file.h"
+#include "text/shown_name.h"
 #include "isolation/worker_sandbox.h"
 
 namespace tool {
 
-void PutLimits(MessageBody *body) {
-    const DecodeLimits &limits = CurrentDecodeLimits();
+void DecodeSettings::Encode(MessageBody *body) const {
     body->PutInt(limits.memoryBytes);
     body->PutInt(limits.seconds);
     body->PutInt(limits.streamBytes);
+    body->PutInt(verbose ? 1 : 0);
 }
 
-bool TakeLimits(MessageBody *body) {
-    DecodeLimits limits;
-    bool taken = body->TakeInt(&limits.memoryBytes) && body->TakeInt(&limits.seconds) &&
-                 body->TakeInt(&limits.streamBytes);
-    SetDecodeLimits(limits);
+bool DecodeSettings::Decode(MessageBody *body) {
+    int64_t verboseText = 0;
+    if (!body->TakeInt(&limits.memoryBytes) || !body->TakeInt(&limits.seconds) ||
+        !body->TakeInt(&limits.streamBytes) || !body->TakeInt(&verboseText)) {
+        return false;
+    }
+    verbose = verboseText != 0;
+    return true;
+}
+
+void EnterSettings(const DecodeSettings &settings) {
+    SetDecodeLimits(settings.limits);
+    SetVerbose(settings.verbose);
     // The processor time of every thread the decoders may run, for as long
     // as the tool's clock may let them.
-    const int64_t seconds = limits.seconds != 0 ? limits.seconds : kSuitedMostSeconds;
-    CapWorkerResources(limits.memoryBytes,
+    const int64_t seconds = settings.limits.seconds != 0 ? settings.limits.seconds : kSuitedMostSeconds;
+    CapWorkerResources(settings.limits.memoryBytes,
                        seconds * std::max<int64_t>(1, std::thread::hardware_concurrency()));
-    return taken;
 }
 
 bool TakeOutcome(MessageBody *result, std::string *error) {

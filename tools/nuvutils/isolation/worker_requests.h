@@ -1,6 +1,13 @@
-// What every request to a decoding worker shares: the decoding limits it
-// carries, the outcome its result starts with, and the worker's side of the
-// exchange (its estimate of the memory it needs, the tool's go-ahead).
+// What every request to a decoding worker shares. Each request is a struct
+// of its own (still_apart's StillDecoding, osd_apart's OsdDecoding,
+// info_apart's InfoDecoding), with the message it goes as (kMessage), one
+// Encode into that message and one Decode out of it; so is its answer. The
+// worker's side of a request is Serve(socket, request), found by the
+// request's type: worker_service.cpp decodes each message into its request
+// and serves it. Shared besides: the decoding's settings every request
+// carries, the outcome each answer starts with, the input, and the worker's
+// side of the exchange (its estimate of the memory it needs, the tool's
+// go-ahead).
 #ifndef NUVUTILS_TOOL_WORKER_REQUESTS_H
 #define NUVUTILS_TOOL_WORKER_REQUESTS_H
 
@@ -8,20 +15,74 @@
 #include <string>
 #include <vector>
 
+#include "batch/memory_budget.h"
+#include "decoding/decode_limits.h"
 #include "decoding/picture_decoder.h"
+#include "isolation/decode_worker.h"
 #include "isolation/worker_channel.h"
+#include "text/shown_name.h"
 
 namespace tool {
 
-// The process's decoding limits into a request, and out of it into the
-// worker's process.
-void PutLimits(MessageBody *body);
-bool TakeLimits(MessageBody *body);
+// What every request carries: the decoding's limits and whether messages
+// add the decoder's own words, as the tool's run has them.
+struct DecodeSettings {
+    DecodeLimits limits = CurrentDecodeLimits();
+    bool verbose = Verbose();
 
-// The worker's result: whether it succeeded, its message, then result's fields.
+    void Encode(MessageBody *body) const;
+    bool Decode(MessageBody *body);
+};
+
+// In the worker, for the request being served: its settings are those the
+// decoding keeps to, and the kernel caps the worker for it.
+void EnterSettings(const DecodeSettings &settings);
+
+// The worker's side of every request: the message decoded into the request
+// of its type and served by that type's Serve (worker_service.cpp). False
+// when the exchange failed.
+bool ServeRequest(int socket, WorkerMessage type, MessageBody *body);
+
+// The worker's answer: whether it succeeded, its message, then the answer's
+// fields.
 bool SendOutcome(int socket, bool ok, const std::string &message, const MessageBody &result);
 // The result's status and message; false with *error set when it failed.
 bool TakeOutcome(MessageBody *result, std::string *error);
+
+template <typename Answer>
+bool SendAnswer(int socket, bool ok, const std::string &message, const Answer &answer) {
+    MessageBody fields;
+    if (ok) {
+        answer.Encode(&fields);
+    }
+    return SendOutcome(socket, ok, message, fields);
+}
+
+// A request's encoded body sent to the worker and the answer taken back;
+// false with *error set when the worker failed or went past a limit, or the
+// decoding failed. The worker's estimate of the memory it needs is held in
+// budget (when given) until the answer is in.
+template <typename Request, typename Answer>
+bool AnswerOf(DecodeWorker *worker, const MessageBody &body, MemoryBudget *budget, Answer *answer,
+              std::string *error) {
+    MessageBody result;
+    if (!worker->Run(Request::kMessage, body, budget, &result, error) || !TakeOutcome(&result, error)) {
+        return false;
+    }
+    if (!answer->Decode(&result)) {
+        *error = "the decoder's answer is incomplete";
+        return false;
+    }
+    return true;
+}
+
+// The request encoded (its input opened), sent, and its answer taken back.
+template <typename Request, typename Answer>
+bool AskWorker(DecodeWorker *worker, const Request &request, MemoryBudget *budget, Answer *answer,
+               std::string *error) {
+    MessageBody body;
+    return request.Encode(&body, error) && AnswerOf<Request>(worker, body, budget, answer, error);
+}
 
 // The worker tells the memory its decoding needs and waits for the tool's go.
 bool AwaitGo(int socket, int64_t estimate);

@@ -1,66 +1,83 @@
 #include "osd/osd_apart.h"
 
+#include <utility>
+
 #include "decoding/png_chunks.h"
 #include "formats/file_kind.h"
 #include "formats/picture_route.h"
-#include "isolation/worker_requests.h"
-#include "text/shown_name.h"
 
 namespace tool {
 
-bool MakeOsdSourceApart(DecodeWorker *worker, const std::string &path, const OsdOptions &options,
-                        OsdSource *source, std::string *error) {
-    MessageBody request;
-    if (!PutInput(path, &request, error)) {
+bool OsdDecoding::Encode(MessageBody *body, std::string *error) const {
+    if (!PutInput(path, body, error)) {
         return false;
     }
     for (int64_t value : {int64_t{options.quantize ? 1 : 0}, int64_t{options.pad ? 1 : 0}, int64_t{options.frameSize},
                           static_cast<int64_t>(options.aspect), static_cast<int64_t>(options.fit),
-                          static_cast<int64_t>(options.scale), int64_t{Verbose() ? 1 : 0}}) {
-        request.PutInt(value);
+                          static_cast<int64_t>(options.scale)}) {
+        body->PutInt(value);
     }
-    PutLimits(&request);
-    MessageBody result;
-    if (!worker->Run(WorkerMessage::Osd, request, nullptr, &result, error) || !TakeOutcome(&result, error)) {
-        return false;
-    }
-    int64_t haveLevels = 0;
-    bool complete = result.TakeInt(&haveLevels) && result.TakeText(&source->origin);
-    for (int32_t &level : source->levels.levels) {
-        int64_t value = 0;
-        complete = complete && result.TakeInt(&value) && value >= 0 && value <= 4;
-        level = static_cast<int32_t>(value);
-    }
-    if (!complete || !result.TakeBytes(&source->bitmap)) {
-        *error = "the decoder's answer is incomplete";
-        return false;
-    }
-    source->haveLevels = haveLevels != 0;
+    settings.Encode(body);
     return true;
 }
 
-bool ServeOsdRequest(int socket, MessageBody *request) {
-    InputPicture input;
-    int64_t quantize = 0, pad = 0, frameSize = 0, aspect = 0, fit = 0, scale = 0, verbose = 0;
-    if (!TakeInput(request, &input) || !request->TakeInt(&quantize) || !request->TakeInt(&pad) ||
-        !request->TakeInt(&frameSize) || !request->TakeInt(&aspect) || !request->TakeInt(&fit) ||
-        !request->TakeInt(&scale) || !request->TakeInt(&verbose) || !TakeLimits(request)) {
+bool OsdDecoding::Decode(MessageBody *body) {
+    int64_t quantize = 0, pad = 0, frameSize = 0, aspect = 0, fit = 0, scale = 0;
+    if (!TakeInput(body, &input) || !body->TakeInt(&quantize) || !body->TakeInt(&pad) ||
+        !body->TakeInt(&frameSize) || !body->TakeInt(&aspect) || !body->TakeInt(&fit) || !body->TakeInt(&scale) ||
+        !settings.Decode(body)) {
         return false;
     }
-    OsdOptions options;
     options.quantize = quantize != 0;
     options.pad = pad != 0;
     options.frameSize = static_cast<int32_t>(frameSize);
     options.aspect = static_cast<DisplayAspect>(aspect);
     options.fit = static_cast<Fit>(fit);
     options.scale = static_cast<Scale>(scale);
-    SetVerbose(verbose != 0);
+    return true;
+}
+
+void OsdDecoded::Encode(MessageBody *body) const {
+    body->PutInt(source.haveLevels ? 1 : 0);
+    body->PutText(source.origin);
+    for (int32_t level : source.levels.levels) {
+        body->PutInt(level);
+    }
+    body->PutLastBytes(source.bitmap);
+}
+
+bool OsdDecoded::Decode(MessageBody *body) {
+    int64_t haveLevels = 0;
+    bool complete = body->TakeInt(&haveLevels) && body->TakeText(&source.origin);
+    for (int32_t &level : source.levels.levels) {
+        int64_t value = 0;
+        complete = complete && body->TakeInt(&value) && value >= 0 && value <= 4;
+        level = static_cast<int32_t>(value);
+    }
+    source.haveLevels = haveLevels != 0;
+    return complete && body->TakeBytes(&source.bitmap);
+}
+
+bool MakeOsdSourceApart(DecodeWorker *worker, const std::string &path, const OsdOptions &options,
+                        OsdSource *source, std::string *error) {
+    OsdDecoding request;
+    request.path = path;
+    request.options = options;
+    OsdDecoded answer;
+    if (!AskWorker(worker, request, nullptr, &answer, error)) {
+        return false;
+    }
+    *source = std::move(answer.source);
+    return true;
+}
+
+bool Serve(int socket, OsdDecoding &request) {
+    InputPicture &input = request.input;
     MisbehaveWhenAsked(input.name);
-    OsdSource source;
+    OsdDecoded answer;
     std::string message;
-    MessageBody result;
     if (!ReadRequestInput(socket, &input, &message)) {
-        return SendOutcome(socket, false, message, result);
+        return SendAnswer(socket, false, message, answer);
     }
     PictureRoute route = RoutePicture(input.bytes);
     if (DetectFileKind(input.bytes) == FileKind::Png) {
@@ -69,16 +86,8 @@ bool ServeOsdRequest(int socket, MessageBody *request) {
     if (!DeclarePictureSize(socket, route.width, route.height)) {
         return false;
     }
-    if (!MakeOsdSource(input.File(), options, &source, &message)) {
-        return SendOutcome(socket, false, message, result);
-    }
-    result.PutInt(source.haveLevels ? 1 : 0);
-    result.PutText(source.origin);
-    for (int32_t level : source.levels.levels) {
-        result.PutInt(level);
-    }
-    result.PutLastBytes(source.bitmap);
-    return SendOutcome(socket, true, message, result);
+    bool ok = MakeOsdSource(input.File(), request.options, &answer.source, &message);
+    return SendAnswer(socket, ok, message, answer);
 }
 
 }  // namespace tool

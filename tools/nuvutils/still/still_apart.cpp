@@ -1,58 +1,69 @@
 #include "still/still_apart.h"
 
+#include <utility>
+
 #include "decoding/picture_decoder.h"
 #include "formats/picture_route.h"
-#include "isolation/worker_requests.h"
-#include "text/shown_name.h"
 
 namespace tool {
 
-bool MakeStillSourceApart(DecodeWorker *worker, const std::string &path, const StillOptions &options, int threads,
-                          MemoryBudget *budget, std::vector<uint8_t> *tga, std::string *error) {
-    MessageBody request;
-    if (!PutInput(path, &request, error)) {
+bool StillDecoding::Encode(MessageBody *body, std::string *error) const {
+    if (!PutInput(path, body, error)) {
         return false;
     }
     for (int64_t value : {int64_t{options.frameSize}, static_cast<int64_t>(options.aspect),
                           static_cast<int64_t>(options.fit), static_cast<int64_t>(options.scale),
                           int64_t{options.background.r}, int64_t{options.background.g}, int64_t{options.background.b},
-                          int64_t{threads}, int64_t{Verbose() ? 1 : 0}}) {
-        request.PutInt(value);
+                          int64_t{threads}}) {
+        body->PutInt(value);
     }
-    PutLimits(&request);
-    MessageBody result;
-    if (!worker->Run(WorkerMessage::Still, request, budget, &result, error) || !TakeOutcome(&result, error)) {
-        return false;
-    }
-    if (!result.TakeBytes(tga)) {
-        *error = "the decoder's answer is incomplete";
-        return false;
-    }
+    settings.Encode(body);
     return true;
 }
 
-bool ServeStillRequest(int socket, MessageBody *request) {
-    InputPicture input;
-    StillOptions options;
-    int64_t frameSize = 0, aspect = 0, fit = 0, scale = 0, red = 0, green = 0, blue = 0, threads = 1, verbose = 0;
-    if (!TakeInput(request, &input) || !request->TakeInt(&frameSize) || !request->TakeInt(&aspect) || !request->TakeInt(&fit) ||
-        !request->TakeInt(&scale) || !request->TakeInt(&red) || !request->TakeInt(&green) ||
-        !request->TakeInt(&blue) || !request->TakeInt(&threads) || !request->TakeInt(&verbose) ||
-        !TakeLimits(request)) {
+bool StillDecoding::Decode(MessageBody *body) {
+    int64_t frameSize = 0, aspect = 0, fit = 0, scale = 0, red = 0, green = 0, blue = 0, decoderThreads = 1;
+    if (!TakeInput(body, &input) || !body->TakeInt(&frameSize) || !body->TakeInt(&aspect) || !body->TakeInt(&fit) ||
+        !body->TakeInt(&scale) || !body->TakeInt(&red) || !body->TakeInt(&green) || !body->TakeInt(&blue) ||
+        !body->TakeInt(&decoderThreads) || !settings.Decode(body)) {
         return false;
     }
-    SetVerbose(verbose != 0);
     options.frameSize = static_cast<int32_t>(frameSize);
     options.aspect = static_cast<DisplayAspect>(aspect);
     options.fit = static_cast<Fit>(fit);
     options.scale = static_cast<Scale>(scale);
     options.background = Rgb{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
+    threads = static_cast<int>(decoderThreads);
+    return true;
+}
+
+void StillDecoded::Encode(MessageBody *body) const { body->PutLastBytes(tga); }
+
+bool StillDecoded::Decode(MessageBody *body) { return body->TakeBytes(&tga); }
+
+bool MakeStillSourceApart(DecodeWorker *worker, const std::string &path, const StillOptions &options, int threads,
+                          MemoryBudget *budget, std::vector<uint8_t> *tga, std::string *error) {
+    StillDecoding request;
+    request.path = path;
+    request.options = options;
+    request.threads = threads;
+    StillDecoded answer;
+    if (!AskWorker(worker, request, budget, &answer, error)) {
+        return false;
+    }
+    *tga = std::move(answer.tga);
+    return true;
+}
+
+bool Serve(int socket, StillDecoding &request) {
+    InputPicture &input = request.input;
+    const StillOptions &options = request.options;
     MisbehaveWhenAsked(input.name);
 
-    MessageBody tga;
+    StillDecoded answer;
     std::string message;
     if (!ReadRequestInput(socket, &input, &message)) {
-        return SendOutcome(socket, false, message, tga);
+        return SendAnswer(socket, false, message, answer);
     }
     const PictureFile file = input.File();
     // The size the tool's own header reading finds, before a decoder reads
@@ -65,21 +76,19 @@ bool ServeStillRequest(int socket, MessageBody *request) {
     if (!DeclarePictureSize(socket, plan.header.width, plan.header.height)) {
         return false;
     }
-    const int decoderThreads = StillDecoderThreads(file, plan, static_cast<int>(threads));
+    const int decoderThreads = StillDecoderThreads(file, plan, request.threads);
     SetPictureThreads(decoderThreads);
     int64_t estimate = EstimateStillMemory(file, plan, decoderThreads);
     message = StillMemoryRefusal(plan, estimate);
     if (!message.empty()) {
-        return SendOutcome(socket, false, message, tga);
+        return SendAnswer(socket, false, message, answer);
     }
     if (!AwaitGo(socket, estimate)) {
         return false;
     }
     PauseWhenAsked(input.name);
-    std::vector<uint8_t> source;
-    bool ok = MakeStillSource(file, options, plan, &source, &message);
-    tga.PutLastBytes(source);
-    return SendOutcome(socket, ok, message, tga);
+    bool ok = MakeStillSource(file, options, plan, &answer.tga, &message);
+    return SendAnswer(socket, ok, message, answer);
 }
 
 }  // namespace tool
