@@ -23,7 +23,6 @@ int main(void) {
      * the pixels, blue-green-red, a red to blue ramp. */
     static unsigned char image[18 + WIDTH * HEIGHT * 3];
     unsigned char *frame;
-    char text[200];
     int x, y;
     UtilStatus status;
 
@@ -59,10 +58,8 @@ int main(void) {
            lastPercent);
 
     /* A frame size that is neither PAL nor NTSC is refused with a message. */
-    memset(text, 0, sizeof text);
     status = nuvUtilsTga2YbrBuff(image, (int32_t)sizeof image, frame, 1000, 0);
-    nuvUtilsPrintErr(text, (int32_t)sizeof text - 1);
-    printf("a 1000-byte frame: status %d, \"%s\"\n", status, text);
+    PrintExpectedError("a 1000-byte frame", status);
     free(frame);
     return status == NUVUTILS_BAD_ARGUMENT && lastPercent == 100 ? 0 : 1;
 }

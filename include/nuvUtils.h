@@ -173,7 +173,12 @@ NUVUTILS_API int32_t NUVUTILS_CALL nuvUtilsFileLen(const char *fileName);
 /*
  * Reads the whole file into buffer (bufferSize bytes, owned by the caller).
  * 0 on success; -1 when the file cannot be read, is longer than bufferSize, or
- * buffer is null. A short read may leave part of the file in buffer. No message.
+ * buffer is null. The file's identity, size and change times are compared
+ * before and after reading: a file that another program changes meanwhile is
+ * read again, a few times at most, and one that keeps changing cannot be read
+ * (-1), so buffer never gets bytes that the file did not hold together. Only
+ * a successful call writes buffer, its first bytes as many as the file has.
+ * No message.
  */
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *fileName, void *buffer,
                                                         int32_t bufferSize);
@@ -289,9 +294,12 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2YbrBuff(unsigned char *image, 
  * NUVUTILS_VIDEO_NTSC), without anti-flicker filtering. reserved is ignored.
  * Statuses: 0; -5 for a bad name or format; -1 when a file cannot be read or
  * written or memory runs out; otherwise what nuvUtilsTga2YbrBuff returned.
- * The picture file is written only after the conversion has succeeded, as
- * nuvUtilsBuffToFile writes: a failed write leaves no partial picture file and
- * an existing one as it was.
+ * The Targa file is read as nuvUtilsFileToBuff reads: one that changes while
+ * it is read is read again, a few times at most, and one that keeps changing
+ * fails as a file that cannot be read ("Can't Read file\n", -1); it is never
+ * converted from bytes it did not hold together. The picture file is written
+ * only after the conversion has succeeded, as nuvUtilsBuffToFile writes: a
+ * failed write leaves no partial picture file and an existing one as it was.
  */
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tgaFileName, const char *ybrFileName,
                                                      int32_t videoFormat, int32_t reserved);

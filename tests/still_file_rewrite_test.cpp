@@ -1,9 +1,11 @@
 // A Targa file rewritten by another thread while the file entry point converts
-// it: every conversion either fails or gives the frame of a picture the file
-// held, never one with bytes that were not in the file. The thread sanitizer
-// stage runs this test too.
+// it, or the file services read it: every call either fails or gives the
+// frame of a picture the file held (or the bytes of a state it held), never
+// one with bytes that were not in the file. The thread sanitizer stage runs
+// these tests too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -12,6 +14,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "nuvUtils.h"
 #include "support/last_error.h"
@@ -131,6 +136,117 @@ TEST(StillFileEntry, ConcurrentRewritesGiveAFailureOrAPictureTheFileHeld) {
     }
     std::cout << "[          ] " << failed << " failed; converted as 9, 8, 7 lines: " << converted[0] << ", "
               << converted[1] << ", " << converted[2] << "\n";
+}
+
+// Rewrites the file in place over and over, as a program that saves over its
+// own file does: cut to half its length, then written whole with the next
+// picture. A read that overlaps a rewrite can get bytes of both states, or
+// the zeros of pages that the cut is clearing.
+class InPlaceRewriter {
+public:
+    InPlaceRewriter(std::string name, const std::vector<Bytes> &pictures)
+        : name_(std::move(name)), pictures_(pictures), thread_([this] { Run(); }) {}
+    ~InPlaceRewriter() {
+        stop_ = true;
+        thread_.join();
+    }
+    InPlaceRewriter(const InPlaceRewriter &) = delete;
+    InPlaceRewriter &operator=(const InPlaceRewriter &) = delete;
+
+private:
+    void Run() {
+        // One call cuts, one call writes: between them the file holds only
+        // whole pictures and their halves.
+        const int file = open(name_.c_str(), O_RDWR);
+        ASSERT_GE(file, 0);
+        std::size_t length = pictures_[0].size();
+        for (std::size_t next = 1; !stop_; ++next) {
+            ASSERT_EQ(ftruncate(file, off_t(length / 2)), 0);
+            const Bytes &picture = pictures_[next % pictures_.size()];
+            ASSERT_EQ(pwrite(file, picture.data(), picture.size(), 0), ssize_t(picture.size()));
+            length = picture.size();
+            // A moment's pause, as between a program's saves, in which the
+            // file holds the whole picture.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        close(file);
+    }
+
+    const std::string name_;
+    const std::vector<Bytes> &pictures_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(FileEntries, InPlaceRewritesGiveAFailureOrWhatTheFileHeld) {
+    TempDir dir;
+    const std::string tga = dir.File("saved.tga");
+    const std::string ybr = dir.File("out.ybr");
+    // Each picture is more than half as long as the one before, so a rewrite
+    // after a cut gives the picture's own length.
+    const std::vector<Bytes> pictures = {PictureOfHeight(9), PictureOfHeight(8), PictureOfHeight(7)};
+    std::vector<Bytes> frames;
+    for (const Bytes &picture : pictures) {
+        Bytes image = picture;
+        Bytes frame(NUVUTILS_STILL_PAL_SIZE);
+        ASSERT_EQ(nuvUtilsTga2YbrBuff(image.data(), int32_t(image.size()), frame.data(), int32_t(frame.size()), 0), 0);
+        frames.push_back(frame);
+    }
+    WriteWhole(tga, pictures[0]);
+
+    int reads = 0, conversions = 0, refused = 0;
+    {
+        InPlaceRewriter rewriter(tga, pictures);
+        // The file services: tens of thousands of reads. One that overlaps a
+        // rewrite may end with the new picture's first bytes over the cut
+        // file, so every byte that arrived must be a byte of some picture at
+        // its offset, and the buffer beyond what arrived as it was; zeros of
+        // pages being cut are neither.
+        constexpr uint8_t kUnwritten = 0xA5;
+        Bytes buffer(pictures[0].size());
+        const auto readsEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (int call = 0; call < 40000 && std::chrono::steady_clock::now() < readsEnd; ++call) {
+            std::fill(buffer.begin(), buffer.end(), kUnwritten);
+            if (nuvUtilsFileToBuff(tga.c_str(), buffer.data(), int32_t(buffer.size())) != 0) {
+                ++refused;
+                continue;
+            }
+            std::size_t end = buffer.size();
+            while (end > 0 && buffer[end - 1] == kUnwritten) {
+                --end;
+            }
+            bool held = true;
+            for (std::size_t offset = 0; offset < end && held; ++offset) {
+                held = std::any_of(pictures.begin(), pictures.end(), [&](const Bytes &picture) {
+                    return offset < picture.size() && picture[offset] == buffer[offset];
+                });
+            }
+            ASSERT_TRUE(held) << "read " << call << " gave bytes the file never held";
+            ++reads;
+        }
+        // The conversion from file to file, which the same reading serves: a
+        // picture is converted only once all of its rows arrived.
+        const auto conversionsEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (int call = 0; call < 4000 && std::chrono::steady_clock::now() < conversionsEnd; ++call) {
+            if (nuvUtilsTga2Ybr(tga.c_str(), ybr.c_str(), NUVUTILS_VIDEO_PAL, 0) != 0) {
+                // A half picture, or a file that kept changing: a file that cannot be read.
+                const std::string message = LastError();
+                EXPECT_TRUE(message == "Can't Read file\n" || message == "ConvertTGA() failed\nStill image error" ||
+                            message == "Error reading image file header")
+                    << message;
+                ++refused;
+                continue;
+            }
+            const Bytes frame = ReadWhole(ybr);
+            ASSERT_TRUE(frame == frames[0] || frame == frames[1] || frame == frames[2])
+                << "conversion " << call << " gave a frame of no picture the file held";
+            ++conversions;
+        }
+    }
+    std::cout << "[          ] " << reads << " reads and " << conversions << " conversions, " << refused
+              << " refused\n";
+    EXPECT_GT(reads, 0);
+    EXPECT_GT(conversions, 0);
 }
 
 }  // namespace

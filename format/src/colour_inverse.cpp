@@ -121,6 +121,11 @@ struct Inverse {
             }
             y0 = std::min(y0, blackLevelTop);
         }
+        if (cbDifference == 0.0 && crDifference == 0.0) {
+            // The neutral chroma is a grey, whatever the weights' rounding.
+            rgb[0] = rgb[1] = rgb[2] = y0;
+            return;
+        }
         ToRgb(y0, cbDifference, crDifference, rgb);
     }
 };
@@ -259,7 +264,7 @@ int64_t StillFrameColours(const uint8_t *frame, int32_t height, uint8_t *rgb) {
             const uint8_t luma = split.luma[at];
             // The top-left pixel of each 2 x 2 block carries the block's chroma.
             const bool carriesChroma = x % 2 == 0 && y % 2 == 0;
-            Rgb colour;
+            Rgb colour{};
             const bool exact = carriesChroma ? StillColourFor(luma, split.cb[sample], split.cr[sample], &colour)
                                              : StillColourWithLuma(luma, split.cb[sample], split.cr[sample], &colour);
             inexact += exact ? 0 : 1;

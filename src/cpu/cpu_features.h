@@ -1,7 +1,8 @@
 // Which vector instruction set the fast kernels may use. On x86 the CPU and
 // the operating system are asked once; every 64-bit ARM CPU has NEON, and a
-// WebAssembly module built for SIMD128 runs only where the engine has it; NUVUTILS_FORCE_SCALAR=1 in the environment
-// keeps every kernel on its scalar reference, which defines every output byte.
+// WebAssembly module built for SIMD128 runs only where the engine has it.
+// NUVUTILS_FORCE_SCALAR=1 in the environment keeps every kernel on its scalar
+// reference, which defines every output byte.
 #ifndef NUVUTILS_CPU_CPU_FEATURES_H
 #define NUVUTILS_CPU_CPU_FEATURES_H
 

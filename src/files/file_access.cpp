@@ -1,11 +1,13 @@
 #include "files/file_access.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -91,6 +93,31 @@ long long RegularFileSize(int descriptor) {
 long ReadSome(int descriptor, void *buffer, int32_t size) {
     return _read(descriptor, buffer, static_cast<unsigned>(size));
 }
+
+bool StampOf(int descriptor, FileStamp *stamp) {
+    struct _stat64 status;
+    if (_fstat64(descriptor, &status) != 0) {
+        return false;
+    }
+    stamp->device = static_cast<uint64_t>(status.st_dev);
+    stamp->inode = static_cast<uint64_t>(status.st_ino);
+    stamp->size = status.st_size;
+    stamp->changed = static_cast<int64_t>(status.st_ctime) * 1000000000;
+    stamp->modified = static_cast<int64_t>(status.st_mtime) * 1000000000;
+    return true;
+}
+
+// The times are kept in whole seconds.
+constexpr int64_t kStampResolution = 2000000000;
+
+int64_t NowNanoseconds() { return static_cast<int64_t>(std::time(nullptr)) * 1000000000; }
+
+long ReadAt(int descriptor, int64_t offset, void *buffer, int32_t size) {
+    if (_lseeki64(descriptor, offset, SEEK_SET) != offset) {
+        return -1;
+    }
+    return ReadSome(descriptor, buffer, size);
+}
 long WriteSome(int descriptor, const void *buffer, int32_t size) {
     return _write(descriptor, buffer, static_cast<unsigned>(size));
 }
@@ -170,6 +197,43 @@ long long RegularFileSize(int descriptor) {
 
 long ReadSome(int descriptor, void *buffer, int32_t size) {
     return static_cast<long>(read(descriptor, buffer, static_cast<std::size_t>(size)));
+}
+
+int64_t Nanoseconds(const struct timespec &time) {
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+bool StampOf(int descriptor, FileStamp *stamp) {
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) {
+        return false;
+    }
+    stamp->device = static_cast<uint64_t>(status.st_dev);
+    stamp->inode = static_cast<uint64_t>(status.st_ino);
+    stamp->size = static_cast<int64_t>(status.st_size);
+#if defined(__APPLE__)
+    stamp->changed = Nanoseconds(status.st_ctimespec);
+    stamp->modified = Nanoseconds(status.st_mtimespec);
+#else
+    stamp->changed = Nanoseconds(status.st_ctim);
+    stamp->modified = Nanoseconds(status.st_mtim);
+#endif
+    return true;
+}
+
+// File times come from a clock that moves in ticks (a few milliseconds), so
+// two changes within one tick leave the same times; this is well above a
+// tick.
+constexpr int64_t kStampResolution = 50000000;
+
+int64_t NowNanoseconds() {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now);
+}
+
+long ReadAt(int descriptor, int64_t offset, void *buffer, int32_t size) {
+    return static_cast<long>(pread(descriptor, buffer, static_cast<std::size_t>(size), static_cast<off_t>(offset)));
 }
 long WriteSome(int descriptor, const void *buffer, int32_t size) {
     return static_cast<long>(write(descriptor, buffer, static_cast<std::size_t>(size)));
@@ -367,9 +431,40 @@ FileReader::FileReader(const char *name)
         return;
     }
     const long long size = RegularFileSize(descriptor_);
-    if (size >= 0 && size <= INT32_MAX) {
+    if (size >= 0 && size <= INT32_MAX && StampOf(descriptor_, &opened_)) {
         length_ = static_cast<int32_t>(size);
     }
+}
+
+bool FileReader::UnchangedSinceOpened(const void *read, int32_t length) {
+    const auto same = [this](const FileStamp &now) {
+        return now.device == opened_.device && now.inode == opened_.inode && now.size == opened_.size &&
+               now.changed == opened_.changed && now.modified == opened_.modified;
+    };
+    FileStamp now;
+    if (descriptor_ < 0 || length_ < 0 || length != length_ || !StampOf(descriptor_, &now) || !same(now)) {
+        return false;
+    }
+    const int64_t time = NowNanoseconds();
+    if (time - opened_.changed >= kStampResolution && time - opened_.modified >= kStampResolution) {
+        return true;
+    }
+    // Changed so lately that a further change could have left the same times:
+    // the bytes themselves must still be those read.
+    const unsigned char *expected = static_cast<const unsigned char *>(read);
+    unsigned char chunk[16384];
+    for (int64_t offset = 0; offset < length;) {
+        const auto want = static_cast<int32_t>(std::min<int64_t>(sizeof chunk, length - offset));
+        const long got = ReadAt(descriptor_, offset, chunk, want);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0 || std::memcmp(chunk, expected + offset, static_cast<std::size_t>(got)) != 0) {
+            return false;
+        }
+        offset += got;
+    }
+    return StampOf(descriptor_, &now) && same(now);
 }
 
 FileReader::~FileReader() { Close(); }
@@ -401,6 +496,31 @@ int32_t FileReader::Read(void *buffer, int32_t size) {
         received += static_cast<int32_t>(got);
     }
     return received;
+}
+
+WholeFileRead ReadWholeFile(const char *name, WholeFilePlace place, void *context, int32_t *length) {
+    // A file rewritten without pause would keep a reader forever.
+    constexpr int kAttempts = 4;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        FileReader file(name);
+        const int32_t fileLength = file.length();
+        if (fileLength < 0) {
+            return WholeFileRead::kUnreadable;
+        }
+        void *storage = place(context, fileLength);
+        if (storage == nullptr) {
+            return WholeFileRead::kRefused;
+        }
+        const int32_t got = file.Read(storage, fileLength);
+        if (got < 0) {
+            return WholeFileRead::kUnreadable;
+        }
+        if (got == fileLength && file.UnchangedSinceOpened(storage, fileLength)) {
+            *length = fileLength;
+            return WholeFileRead::kRead;
+        }
+    }
+    return WholeFileRead::kUnreadable;
 }
 
 bool WriteWholeFile(const char *name, const void *buffer, uint32_t length) {

@@ -13,6 +13,17 @@ namespace nuv {
 // The length of what could not be measured or read: nuvUtilsFileLen's -1.
 constexpr int32_t kNoLength = -1;
 
+// What tells one state of an open file from another: which file it is, its
+// size, and when its content and its inode last changed (in nanoseconds
+// where the system keeps them).
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t changed = 0;
+    int64_t modified = 0;
+};
+
 // A regular file opened for reading. Its length is measured through the same
 // open that reads it, so a file rewritten meanwhile cannot give bytes of one
 // state counted by the length of another. Closed on every path out.
@@ -33,13 +44,39 @@ public:
     // failed or no regular file is open.
     int32_t Read(void *buffer, int32_t size);
 
+    // Whether the file is as it was when opened, the length bytes at read
+    // (what Read gave from its start) included: its identity, size and
+    // change times are the same, and, when those changed so lately that the
+    // system's clock could not yet tell a further change, its bytes read
+    // again are those at read.
+    bool UnchangedSinceOpened(const void *read, int32_t length);
+
     // Closes the file now; reading afterwards fails.
     void Close();
 
 private:
     int descriptor_;
     int32_t length_;
+    FileStamp opened_;
 };
+
+// Where the whole file of length bytes goes: storage for it, or null to
+// refuse it.
+using WholeFilePlace = void *(*)(void *context, int32_t length);
+
+enum class WholeFileRead {
+    kRead,        // the file's bytes, as one state of the file held them
+    kUnreadable,  // no regular file to read, a failed read, or a file that kept changing
+    kRefused,     // place gave no storage for the file's length
+};
+
+// Reads the regular file name whole into the storage place gives for its
+// length (*length set to it). A file that changes while it is read (another
+// program rewriting it in place) is read again, a few times at most; one that
+// keeps changing is unreadable, so no caller takes bytes that the file never
+// held together. A file replaced by another under its name is read as the
+// one that was opened.
+WholeFileRead ReadWholeFile(const char *name, WholeFilePlace place, void *context, int32_t *length);
 
 // Writes length bytes of buffer as the whole content of the file name. A
 // regular file, new or not, is written to a temporary file beside it that

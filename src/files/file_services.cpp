@@ -1,25 +1,52 @@
 // Whole-file reading and writing for hosts. Failures are reported by the
 // result only; the error text is left alone.
 #include <cstdint>
+#include <cstring>
 
 #include "files/file_access.h"
+#include "memory/allocation.h"
 #include "nuvUtils.h"
 
 extern "C" NUVUTILS_API int32_t NUVUTILS_CALL nuvUtilsFileLen(const char *fileName) {
     return nuv::FileReader(fileName).length();
 }
 
+namespace {
+
+// Where the file is read and checked before the host's buffer gets it: a
+// block of the library's heap, for a file that fits the host's buffer. A file
+// read more than once, having changed, leaves nothing of a read that was not
+// taken in the host's buffer.
+struct Scratch {
+    int32_t fits;
+    void *block = nullptr;
+    ~Scratch() { nuv::ReleaseBytes(block); }
+};
+
+void *IntoScratch(void *context, int32_t length) {
+    Scratch *scratch = static_cast<Scratch *>(context);
+    if (length > scratch->fits) {
+        return nullptr;
+    }
+    nuv::ReleaseBytes(scratch->block);
+    scratch->block = nuv::AllocateBytes(static_cast<std::size_t>(length));
+    return scratch->block;
+}
+
+}  // namespace
+
 extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *fileName, void *buffer,
                                                                    int32_t bufferSize) {
     if (buffer == nullptr) {
         return NUVUTILS_FAILED;
     }
-    nuv::FileReader file(fileName);
-    const int32_t length = file.length();
-    if (length < 0 || length > bufferSize) {
+    Scratch scratch{bufferSize};
+    int32_t length = 0;
+    if (nuv::ReadWholeFile(fileName, IntoScratch, &scratch, &length) != nuv::WholeFileRead::kRead) {
         return NUVUTILS_FAILED;
     }
-    return file.Read(buffer, length) == length ? NUVUTILS_OK : NUVUTILS_FAILED;
+    std::memcpy(buffer, scratch.block, static_cast<std::size_t>(length));
+    return NUVUTILS_OK;
 }
 
 extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, const void *buffer,

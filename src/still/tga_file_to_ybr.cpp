@@ -11,17 +11,28 @@ namespace {
 // A block of the library's heap, released on every return.
 class HeapBlock {
 public:
-    explicit HeapBlock(int32_t size)
-        : block_(static_cast<unsigned char *>(nuv::AllocateBytes(static_cast<std::size_t>(size)))) {}
+    HeapBlock() = default;
+    explicit HeapBlock(int32_t size) { Reset(size); }
     ~HeapBlock() { nuv::ReleaseBytes(block_); }
     HeapBlock(const HeapBlock &) = delete;
     HeapBlock &operator=(const HeapBlock &) = delete;
 
     unsigned char *get() const { return block_; }
 
+    // A block of size bytes in place of the one held; null when memory runs out.
+    unsigned char *Reset(int32_t size) {
+        nuv::ReleaseBytes(block_);
+        block_ = static_cast<unsigned char *>(nuv::AllocateBytes(static_cast<std::size_t>(size)));
+        return block_;
+    }
+
 private:
-    unsigned char *block_;
+    unsigned char *block_ = nullptr;
 };
+
+// The file's image, in a block of its length (an empty file gives an empty
+// image, a block of its own, which the header step refuses).
+void *IntoImageBlock(void *context, int32_t length) { return static_cast<HeapBlock *>(context)->Reset(length); }
 
 }  // namespace
 
@@ -41,24 +52,18 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tga
     } else {
         return nuv::Fail(nuv::Failure::kWrongVideoFormat);
     }
-    // One open measures and reads the file, and exactly the bytes that arrived
-    // are converted: a file that shrinks meanwhile gives a shorter image, which
-    // fails as any short image does, never a buffer partly left unread.
-    nuv::FileReader file(tgaFileName);
-    const int32_t fileLength = file.length();
-    if (fileLength < 0) {
+    // One open measures and reads the file, and only bytes that one state of
+    // the file held together are converted: a file that changes while it is
+    // read is read again, and one that keeps changing cannot be read.
+    HeapBlock image;
+    int32_t imageLength = 0;
+    switch (nuv::ReadWholeFile(tgaFileName, IntoImageBlock, &image, &imageLength)) {
+    case nuv::WholeFileRead::kRead:
+        break;
+    case nuv::WholeFileRead::kUnreadable:
         return nuv::Fail(nuv::Failure::kCantReadFile);
-    }
-    // An empty file gives an empty image (a block of its own), which the
-    // header step refuses.
-    HeapBlock image(fileLength);
-    if (image.get() == nullptr) {
+    case nuv::WholeFileRead::kRefused:
         return nuv::Fail(nuv::Failure::kMemoryError);
-    }
-    const int32_t imageLength = file.Read(image.get(), fileLength);
-    file.Close();
-    if (imageLength < 0) {
-        return nuv::Fail(nuv::Failure::kCantReadFile);
     }
     HeapBlock output(outputSize);
     if (output.get() == nullptr) {

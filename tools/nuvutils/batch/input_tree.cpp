@@ -105,6 +105,8 @@ bool SearchFolder(const std::filesystem::path &folder, const std::string &given,
             search->skipped.push_back({entry.string(), why});
         } else if (IsTaken(head, take)) {
             search->inputs.push_back({entry.string(), given});
+        } else if (IdentifyConverted(head) != ConvertedKind::None) {
+            search->skipped.push_back({entry.string(), "converted already, not a picture"});
         } else {
             search->skipped.push_back({entry.string(), "not a picture"});
         }

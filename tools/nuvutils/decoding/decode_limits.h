@@ -11,6 +11,19 @@ namespace tool {
 
 constexpr int64_t kMiB = int64_t{1} << 20;
 
+// Whether this build runs under AddressSanitizer or ThreadSanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 struct DecodeLimits {
     int64_t memoryBytes = 512 * kMiB;
     int64_t seconds = 0;  // 0: suited to each picture (SuitedDecodeSeconds)
@@ -22,9 +35,11 @@ struct DecodeLimits {
 // exhausts, and more as its declared pixels grow, so that a very large
 // picture or a decompression bomb that the memory limit lets through still
 // converts. Bounded, whatever a header declares.
-constexpr int64_t kSuitedBaseSeconds = 8;
-constexpr int64_t kSuitedPixelsPerSecond = int64_t{16} << 20;
-constexpr int64_t kSuitedMostSeconds = 600;
+// A build under a sanitizer runs the tool's own code up to ten times slower,
+// so its suited times are ten times longer.
+constexpr int64_t kSuitedBaseSeconds = 8 * (kSanitizerBuild ? 10 : 1);
+constexpr int64_t kSuitedPixelsPerSecond = (int64_t{16} << 20) / (kSanitizerBuild ? 10 : 1);
+constexpr int64_t kSuitedMostSeconds = 600 * (kSanitizerBuild ? 10 : 1);
 int64_t SuitedDecodeSeconds(int64_t declaredPixels);
 
 void SetDecodeLimits(const DecodeLimits &limits);

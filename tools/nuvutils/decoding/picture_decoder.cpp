@@ -270,7 +270,7 @@ int64_t PipelineBytes(const PictureFacts &header, int threads) {
     // The vertical shrink's own lines, measured on PNGs 16000 and 40000 wide.
     constexpr int64_t kLinesPerShrink = 24;
     constexpr int64_t kBytesPerPixel = 4;
-    constexpr int64_t kFrameLines = 576;
+    constexpr int64_t kFrameLines = kPalFrameHeight;
     // The loader's rows, as stored; a JPEG is reduced on load by up to 8
     // while it stays twice the frame's width.
     int64_t width = header.orientation >= 5 ? header.height : header.width;

@@ -28,11 +28,6 @@ int RunInfo(const InfoRequest &request) {
         return kExitFailed;
     }
     SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
-    std::vector<std::string> files;
-    for (const FoundInput &found : search.inputs) {
-        files.push_back(found.path);
-    }
-    SetWorkerReadableFiles(files);
     DecodeWorker worker;
     worker.Prestart();
     int status = kExitSuccess;

@@ -73,9 +73,6 @@ int64_t ResidentBytes(pid_t pid) {
     return std::sscanf(text.c_str(), "%lld %lld", &size, &resident) == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// The files that the workers of this run may read by their names.
-std::vector<std::string> g_readable;
-
 // The worker's part of the limits' message, for the tool's watch and the kernel's cap alike.
 std::string MemoryLimitText(int64_t bytes) {
     return "the decoder took more than " + std::to_string(bytes / kMiB) +
@@ -134,15 +131,6 @@ std::string TimeLimitText(int64_t seconds, bool suited) {
 
 }  // namespace
 
-void SetWorkerReadableFiles(const std::vector<std::string> &paths) {
-    g_readable.clear();
-    for (const std::string &path : paths) {
-        if (!IsStandardStream(path)) {
-            g_readable.push_back(path);
-        }
-    }
-}
-
 bool DeclarePictureSize(int socket, int64_t width, int64_t height) {
     int64_t pixels = 0;
     if (width <= 0 || height <= 0 || !nuvformat::CheckedMultiply(width, height, INT64_MAX, &pixels)) {
@@ -155,25 +143,16 @@ bool DeclarePictureSize(int socket, int64_t width, int64_t height) {
 
 int RunDecodeWorker() {
     // Started anew by the tool, which tells its process id and then the
-    // worker's folder and the files it may read, before any request.
+    // worker's folder, before any request.
     const char *parent = std::getenv(kWorkerParentVariable);
     WorkerMessage type;
     MessageBody setup;
     std::string folder;
-    std::vector<std::string> readable;
-    int64_t count = 0;
     if (parent == nullptr || !ReceiveMessage(kDecodeWorkerSocket, &type, &setup) || type != WorkerMessage::Sandbox ||
-        !setup.TakeText(&folder) || !setup.TakeInt(&count)) {
+        !setup.TakeText(&folder)) {
         return 1;
     }
-    for (int64_t i = 0; i < count; ++i) {
-        std::string path;
-        if (!setup.TakeText(&path)) {
-            return 1;
-        }
-        readable.push_back(std::move(path));
-    }
-    EnterWorkerSandbox(static_cast<pid_t>(std::strtol(parent, nullptr, 10)), kDecodeWorkerSocket, folder, readable);
+    EnterWorkerSandbox(static_cast<pid_t>(std::strtol(parent, nullptr, 10)), kDecodeWorkerSocket, folder);
     TakeAsPrivateFolder(folder);
     return ServeRequests();
 }
@@ -255,10 +234,6 @@ bool DecodeWorker::Start(std::string *error) {
     TrackWorker(pid_, true);
     MessageBody setup;
     setup.PutText(folder_);
-    setup.PutInt(static_cast<int64_t>(g_readable.size()));
-    for (const std::string &path : g_readable) {
-        setup.PutText(path);
-    }
     if (!SendMessage(socket_, WorkerMessage::Sandbox, setup)) {
         *error = EndText();
         return false;
@@ -282,7 +257,7 @@ void DecodeWorker::BecomeWorker(int socket, pid_t tool) {
     // Among the descriptors closed are the tool's ends of the other workers'
     // sockets: a worker holding one would keep that worker from seeing the
     // tool close it.
-    EnterWorkerSandbox(tool, kDecodeWorkerSocket, folder_, g_readable);
+    EnterWorkerSandbox(tool, kDecodeWorkerSocket, folder_);
     TakeAsPrivateFolder(folder_);
     // No exit handler of the tool's may run here.
     _exit(ServeRequests());

@@ -24,11 +24,6 @@ constexpr const char *kDecodeWorkerArgument = "--decoding-worker";
 // The descriptor on which a worker finds its socket.
 constexpr int kDecodeWorkerSocket = 3;
 
-// The files of this run that its workers may read by their names (the
-// inputs that are regular files): set before the first worker starts, as the
-// kernel lets a worker read no other file outside the system's folders.
-void SetWorkerReadableFiles(const std::vector<std::string> &paths);
-
 // The worker's side: the pixels a picture declares, as soon as they are
 // known, so that the time it may take grows with them (no --decode-time).
 bool DeclarePictureSize(int socket, int64_t width, int64_t height);

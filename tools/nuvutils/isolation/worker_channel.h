@@ -19,7 +19,7 @@ enum class WorkerMessage : uint32_t {
     Go = 4,
     Result = 5,    // worker to tool: done, or why not
     Info = 6,      // tool to worker: describe a file as info does
-    Sandbox = 7,   // tool to a worker started anew: its scratch folder and the files it may read
+    Sandbox = 7,   // tool to a worker started anew: its scratch folder
     Declared = 8,  // worker to tool: the pixels a picture declares, which its time limit grows with
 };
 

@@ -17,26 +17,12 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "decoding/decode_limits.h"
 #include "io/file_io.h"
 
 namespace tool {
 
 namespace {
-
-// Under a sanitizer the runtime reserves terabytes of address space, reads
-// /proc, starts a symbolizer and traces its own threads (LeakSanitizer):
-// the kernel's memory cap and the system-call filter stay off there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kUnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
 
 // Landlock's rights by the version of its interface that brought them; the
 // system's header may predate some of them.
@@ -73,26 +59,23 @@ constexpr const char *kSystemReadable[] = {
     "/usr", "/lib", "/lib64", "/etc/fonts", "/etc/ImageMagick-6", "/etc/ImageMagick-7", "/etc/ld.so.cache",
     "/etc/localtime", "/var/cache/fontconfig", "/sys/devices/system/cpu", "/dev/urandom", "/dev/random"};
 
-bool AddRule(int ruleset, const char *path, uint64_t rights, bool regularOnly = false) {
+bool AddRule(int ruleset, const char *path, uint64_t rights) {
     int fd = open(path, O_PATH | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT;  // a folder this system lacks needs no rule
     }
     struct stat status;
     bool file = fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode);
-    bool ok = true;
-    if (!regularOnly || (file && S_ISREG(status.st_mode))) {
-        landlock_path_beneath_attr rule{};
-        rule.allowed_access = file ? rights & kFileRights : rights;
-        rule.parent_fd = fd;
-        ok = syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0;
-    }
+    landlock_path_beneath_attr rule{};
+    rule.allowed_access = file ? rights & kFileRights : rights;
+    rule.parent_fd = fd;
+    bool ok = syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0;
     close(fd);
     return ok;
 }
 
-// Only the system's folders to read, the run's inputs and the scratch folder.
-bool RestrictFileSystem(const std::string &scratchFolder, const std::vector<std::string> &readable) {
+// Only the system's folders to read and the scratch folder.
+bool RestrictFileSystem(const std::string &scratchFolder) {
     const int version = LandlockVersion();
     if (version < 1) {
         return false;
@@ -113,9 +96,6 @@ bool RestrictFileSystem(const std::string &scratchFolder, const std::vector<std:
               AddRule(ruleset, "/dev/null", LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE);
     for (const char *folder : kSystemReadable) {
         ok = ok && AddRule(ruleset, folder, kRead);
-    }
-    for (const std::string &input : readable) {
-        ok = ok && AddRule(ruleset, input.c_str(), LANDLOCK_ACCESS_FS_READ_FILE, true);
     }
     ok = ok && syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
     close(ruleset);
@@ -167,8 +147,7 @@ int64_t DataBytes() {
 
 }  // namespace
 
-void EnterWorkerSandbox(pid_t parent, int keepUpTo, const std::string &scratchFolder,
-                        const std::vector<std::string> &readable) {
+void EnterWorkerSandbox(pid_t parent, int keepUpTo, const std::string &scratchFolder) {
     // The tool may have ended before the worker could ask to end with it.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
         _exit(1);
@@ -177,14 +156,17 @@ void EnterWorkerSandbox(pid_t parent, int keepUpTo, const std::string &scratchFo
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         _exit(1);
     }
-    RestrictFileSystem(scratchFolder, readable);
-    if (!kUnderSanitizer) {
+    RestrictFileSystem(scratchFolder);
+    // Under a sanitizer the runtime starts a symbolizer program and traces
+    // its own threads (LeakSanitizer), and reserves terabytes of address
+    // space: the system-call filter and the kernel's memory cap stay off.
+    if (!kSanitizerBuild) {
         FilterSystemCalls();
     }
 }
 
 void CapWorkerResources(int64_t memoryBytes, int64_t cpuSeconds) {
-    if (!kUnderSanitizer) {
+    if (!kSanitizerBuild) {
         // Set once: the limits are the same for every request of a run, and
         // a hard limit, once lowered, cannot be raised again.
         static const bool capped = [memoryBytes] {
@@ -218,13 +200,13 @@ std::string SandboxReport() {
     report += line("no new privileges", true, "PR_SET_NO_NEW_PRIVS");
     report += line("files limited (Landlock)", landlock >= 1,
                    landlock >= 1 ? "interface version " + std::to_string(landlock)
-                                 : "the kernel has no Landlock; any file the tool may read is readable");
-    report += line("system calls filtered (seccomp)", SeccompAvailable() && !kUnderSanitizer,
-                   kUnderSanitizer ? "off in a sanitizer build"
+                                 : "the kernel has no Landlock; a worker may read any file the user may");
+    report += line("system calls filtered (seccomp)", SeccompAvailable() && !kSanitizerBuild,
+                   kSanitizerBuild ? "off in a sanitizer build"
                    : SeccompAvailable() ? "no execve, sockets or ptrace"
                                         : "the kernel has no seccomp");
-    report += line("memory capped (RLIMIT_DATA)", !kUnderSanitizer,
-                   kUnderSanitizer ? "off in a sanitizer build; the tool's watch of resident memory only"
+    report += line("memory capped (RLIMIT_DATA)", !kSanitizerBuild,
+                   kSanitizerBuild ? "off in a sanitizer build; the tool's watch of resident memory only"
                                    : "--decode-memory plus " + std::to_string(kHardMemorySlackBytes >> 20) +
                                          " MiB, behind the tool's watch");
     report += line("processor time capped (RLIMIT_CPU)", true, "behind the tool's clock");

@@ -1,9 +1,9 @@
 // What the kernel holds a decoding worker to, set up before it reads a byte
 // of a picture: it dies with the tool, keeps no descriptor but its channel
 // (and standard error), gains no privilege, reads only the system folders its
-// decoders need and the run's inputs, writes only its own scratch folder
-// (Landlock), cannot execute a program, open a socket or trace a process
-// (seccomp), and its memory and processor time are capped by the kernel
+// decoders need (each picture comes as an open descriptor), writes only its
+// own scratch folder (Landlock), cannot execute a program, open a socket or
+// trace a process (seccomp), and its memory and processor time are capped by the kernel
 // (RLIMIT_DATA, RLIMIT_CPU) behind the tool's own watch. A protection the
 // kernel lacks is left out, and the report says so.
 #ifndef NUVUTILS_TOOL_WORKER_SANDBOX_H
@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace tool {
 
@@ -24,10 +23,9 @@ constexpr const char *kWorkerParentVariable = "NUVUTILS_WORKER_PARENT";
 // Inside the worker, first thing: ends the process unless parent is still its
 // parent (it must die with it), closes every descriptor above keepUpTo,
 // forbids new privileges and confines it as far as the kernel allows. The
-// worker may write only in scratchFolder and read only the system's folders
-// and readable (the run's inputs, which it opens by their names).
-void EnterWorkerSandbox(pid_t parent, int keepUpTo, const std::string &scratchFolder,
-                        const std::vector<std::string> &readable);
+// worker may write only in scratchFolder and read only the system's folders:
+// its pictures come as descriptors the tool opened.
+void EnterWorkerSandbox(pid_t parent, int keepUpTo, const std::string &scratchFolder);
 
 // Inside the worker, for each request: the kernel's own caps behind the
 // tool's watch, memoryBytes above what the worker held at its start plus

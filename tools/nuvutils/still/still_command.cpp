@@ -89,11 +89,6 @@ int RunStill(const StillRequest &request) {
     const std::vector<PlannedJob> &jobs = plan.jobs;
 
     std::vector<JobOutcome> outcomes(jobs.size());
-    std::vector<std::string> inputs;
-    for (const PlannedJob &job : jobs) {
-        inputs.push_back(job.input);
-    }
-    SetWorkerReadableFiles(inputs);
     MemoryBudget budget(MemoryBudget::BatchTotal());
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (jobs.size() == 1) {

@@ -521,6 +521,34 @@ class PreviewTest(ToolTest):
             for got, want in zip(pixel_at(shown, x, y), colour):
                 self.assertLessEqual(abs(got - want), 8, (x, y, pixel_at(shown, x, y)))
 
+    def test_raw_pixels_converted_again_give_the_same_frame(self):
+        # For every frame the tool makes, the stored pixels shown and
+        # converted again are that frame, byte for byte: the samples, a photo
+        # and noise, of both formats, with and without the anti-flicker filter.
+        import random
+        noise = write_png(self.path("noise.png"), 360, 300, 3, random.Random(29).randbytes(360 * 300 * 3))
+        cases = [(sample("testcard_pal.tga"), "pal", []), (sample("testcard_ntsc.tga"), "ntsc", []),
+                 (sample("photo.png"), "pal", []), (sample("photo.png"), "ntsc", ["--anti-flicker"]),
+                 (sample("testcard_pal.tga"), "pal", ["--anti-flicker"]), (noise, "pal", []),
+                 (noise, "ntsc", ["--anti-flicker"])]
+        for source, video_format, options in cases:
+            with self.subTest(source=os.path.basename(source), format=video_format, options=options):
+                frame, shown, again = self.path("f.ybr"), self.path("f.png"), self.path("g.ybr")
+                self.check(run("still", source, "-o", frame, "--format", video_format, *options), 0)
+                result = run("--verbose", "preview", frame, "--raw-pixels", "-o", shown)
+                self.check(result, 0)
+                self.assertNotIn("no colour converts", result.stderr)
+                self.check(run("still", shown, "-o", again, "--format", video_format), 0)
+                self.assertEqual(read(again), read(frame))
+
+    def test_values_no_colour_converts_to_are_counted_with_verbose(self):
+        # A frame the library did not make: luma 0 throughout has no colour.
+        frame = self.write("dark.ybr", bytes(518400))
+        result = run("--verbose", "preview", frame, "--raw-pixels", "-o", self.path("dark.png"))
+        self.check(result, 0)
+        self.assertIn("345600 pixels hold values that no colour converts to", result.stderr)
+        self.assertNotIn("no colour", run("preview", frame, "--raw-pixels", "-o", self.path("dark.png")).stderr)
+
     def test_raw_pixels_are_the_stored_columns_as_before(self):
         # The fixture is the tool's preview of the card at its stored pixels,
         # with the colours mapped back to what converts to the stored values.
@@ -2047,14 +2075,13 @@ class DecodingTest(TmpdirTest):
         self.check(self.run_with(["still", "--decode-time", "12", picture, "-o", out], faults="slow:slow.png"), 0)
         self.assert_tmpdir_untouched()
 
+    @unittest.skipIf(UNDER_SANITIZER, "a sanitizer build's default time limits are ten times longer")
     def test_the_default_time_suits_the_picture(self):
         spinner = self.write("spin.svg", SPINNING_SVG)
         started = time.monotonic()
         self.check(self.run_with(["still", spinner, "-o", self.path("spin.ybr")]), 1,
                    "spin.svg: the decoder took longer than 8 s, the limit for a picture of its size (--decode-time)")
         self.assertLess(time.monotonic() - started, 10)
-        if UNDER_SANITIZER:
-            return  # the bomb's 1.6 G pixels take minutes there
         # 1.6 G pixels in 4.7 MB take longer than the 8 s of a small picture.
         bomb = self.write("bomb.png", black_png(40000, 40000))
         self.check(self.run_with(["still", bomb, "-o", self.path("bomb.ybr")]), 0)
@@ -2496,8 +2523,12 @@ class FolderInputsTest(ToolTest):
         for source, made in [("a/deeper/c.jpg", "a/deeper/c.ybr"), ("a/d.tga", "a/d.ybr")]:
             self.check(run("still", os.path.join(top, source), "-o", single), 0)
             self.assertEqual(read(os.path.join(out, made)), read(single), made)
-        verbose = run("--verbose", "still", top, "-O", self.path("again"))
-        self.check(verbose, 1, "a/notes.txt: not a picture", "link: a link to a folder, not followed")
+        # Frames written inside the tree are passed over by the next run.
+        inside = os.path.join(top, "made")
+        self.check(run("still", top, "-O", inside), 1, "4 pictures found")
+        verbose = run("--verbose", "still", top, "-O", inside)
+        self.check(verbose, 1, "4 pictures found", "a/notes.txt: not a picture", "link: a link to a folder, not followed",
+                   "made/b.ybr: converted already, not a picture")
         self.assertNotIn("hidden", verbose.stdout + verbose.stderr)
 
     def test_osd_and_info_take_folders(self):
