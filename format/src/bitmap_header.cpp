@@ -71,10 +71,10 @@ BitmapVerdict JudgeOsdBitmap(const uint8_t *bitmap, int64_t length, OsdBitmapLay
     if (info.headerSize != static_cast<uint32_t>(kBitmapInfoHeaderSize)) {
         return BitmapVerdict::kHeaderSize;
     }
-    if (info.width % 16 != 0) {
+    if (info.width % kOsdWidthMultiple != 0) {
         return BitmapVerdict::kWidth;
     }
-    if (info.height % 2 != 0) {
+    if (info.height % kOsdHeightMultiple != 0) {
         return BitmapVerdict::kHeight;
     }
     // What passes them but cannot be converted: compressed pixels (run

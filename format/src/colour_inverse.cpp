@@ -264,7 +264,7 @@ int64_t StillFrameColours(const uint8_t *frame, int32_t height, uint8_t *rgb) {
             const uint8_t luma = split.luma[at];
             // The top-left pixel of each 2 x 2 block carries the block's chroma.
             const bool carriesChroma = x % 2 == 0 && y % 2 == 0;
-            Rgb colour;
+            Rgb colour{};
             const bool exact = carriesChroma ? StillColourFor(luma, split.cb[sample], split.cr[sample], &colour)
                                              : StillColourWithLuma(luma, split.cb[sample], split.cr[sample], &colour);
             inexact += exact ? 0 : 1;

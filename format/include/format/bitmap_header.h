@@ -26,6 +26,9 @@ constexpr int32_t kBitmapHeaderSizeAt = kBitmapFileHeaderSize, kBitmapWidthAt = 
                   kBitmapColorsUsedAt = kBitmapFileHeaderSize + 32;
 constexpr int32_t kColorEntrySize = 4;
 constexpr int32_t kOsdColorCount = 16;
+// An overlay's width is a multiple of this and its height of the next.
+constexpr int32_t kOsdWidthMultiple = 16;
+constexpr int32_t kOsdHeightMultiple = 2;
 
 // The header fields that the conversions read.
 struct BitmapHeader {

@@ -151,10 +151,10 @@ bool FitsOverlay(int64_t width, int64_t height, int32_t frameHeight) {
 
 std::vector<std::string> OsdGeometryObstacles(int64_t width, int64_t height) {
     std::vector<std::string> obstacles;
-    if (width % 16 != 0) {
+    if (width % nuvformat::kOsdWidthMultiple != 0) {
         obstacles.push_back("a width of " + std::to_string(width) + ", not a multiple of 16 (try --pad)");
     }
-    if (height % 2 != 0) {
+    if (height % nuvformat::kOsdHeightMultiple != 0) {
         obstacles.push_back("an odd height of " + std::to_string(height) + " (try --pad)");
     }
     return obstacles;

@@ -6,7 +6,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -75,22 +74,30 @@ void RemovePrivateFolder() {
 // /proc/PID/stat); 0 when it is gone.
 unsigned long long StartTime(long pid) {
     const std::string text = ReadSystemText("/proc/" + std::to_string(pid) + "/stat");
-    // The command's name, in parentheses, may hold spaces: count after it.
-    const size_t name = text.rfind(')');
-    unsigned long long start = 0;
-    return name != std::string::npos &&
-                   std::sscanf(text.c_str() + name + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d "
-                                                        "%*d %*d %*d %*d %*d %llu",
-                               &start) == 1
-               ? start
-               : 0;
+    // The command's name, in parentheses, may hold spaces: count after it,
+    // from the process's state, the third field.
+    size_t at = text.rfind(')');
+    for (int field = 3; field <= 22 && at != std::string::npos; ++field) {
+        at = text.find(' ', at + 1);
+    }
+    return at == std::string::npos ? 0 : std::strtoull(text.c_str() + at + 1, nullptr, 10);
 }
 
 // The name's owner: nuvutils-PID.START-XXXXXX; false for any other name.
 bool ParseOwner(const char *name, long *pid, unsigned long long *start) {
-    int used = 0;
-    return std::sscanf(name, "nuvutils-%ld.%llu-%n", pid, start, &used) == 2 && used > 0 &&
-           std::strlen(name + used) == 6 && *pid > 0;
+    constexpr char kPrefix[] = "nuvutils-";
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) {
+        return false;
+    }
+    const char *digits = name + sizeof kPrefix - 1;
+    char *dot = nullptr;
+    *pid = std::strtol(digits, &dot, 10);
+    if (dot == digits || *dot != '.' || *pid <= 0) {
+        return false;
+    }
+    char *dash = nullptr;
+    *start = std::strtoull(dot + 1, &dash, 10);
+    return dash != dot + 1 && *dash == '-' && std::strlen(dash + 1) == 6;
 }
 
 // The folders of this user's runs of the tool that ended without removing

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -68,9 +67,12 @@ void TrackWorker(pid_t pid, bool running) {
 // The worker's resident memory, from /proc; 0 when it cannot be read.
 int64_t ResidentBytes(pid_t pid) {
     const std::string text = ReadSystemText("/proc/" + std::to_string(pid) + "/statm");
-    long long size = 0;
-    long long resident = 0;
-    return std::sscanf(text.c_str(), "%lld %lld", &size, &resident) == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
+    // The program's size in pages, then its resident pages.
+    char *end = nullptr;
+    std::strtoll(text.c_str(), &end, 10);
+    char *after = nullptr;
+    const long long resident = std::strtoll(end, &after, 10);
+    return after != end ? resident * sysconf(_SC_PAGESIZE) : 0;
 }
 
 // The worker's part of the limits' message, for the tool's watch and the kernel's cap alike.

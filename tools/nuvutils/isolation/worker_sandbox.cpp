@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -139,10 +140,7 @@ bool FilterSystemCalls() {
 int64_t DataBytes() {
     const std::string text = ReadSystemText("/proc/self/status");
     const size_t line = text.find("VmData:");
-    long long kilobytes = 0;
-    return line != std::string::npos && std::sscanf(text.c_str() + line + 7, "%lld", &kilobytes) == 1
-               ? kilobytes * 1024
-               : 0;
+    return line != std::string::npos ? std::strtoll(text.c_str() + line + 7, nullptr, 10) * 1024 : 0;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/usage_errors.h"
+#include "format/osd_buffer.h"
 #include "geometry/geometry_options.h"
 #include "io/file_io.h"
 #include "osd/osd_command.h"
@@ -21,7 +22,7 @@ struct OsdCommandLine {
     std::vector<std::string> levels;  // each --levels given
 };
 
-constexpr size_t kPaletteColors = 16;
+constexpr size_t kPaletteColors = nuvformat::kOsdPaletteEntries;
 
 // The 16 comma-separated levels of --levels; false with *error set.
 bool ParseLevels(const std::vector<std::string> &given, std::vector<int32_t> *levels, std::string *error) {

@@ -13,6 +13,7 @@
 #include "decoding/decode_limits.h"
 #include "decoding/palette_png.h"
 #include "decoding/png_chunks.h"
+#include "format/bitmap_header.h"
 #include "formats/bmp_image.h"
 #include "formats/converted_files.h"
 #include "formats/file_kind.h"
@@ -24,7 +25,7 @@ namespace tool {
 
 namespace {
 
-constexpr size_t kOsdColors = 16;
+constexpr size_t kOsdColors = nuvformat::kOsdColorCount;
 
 uint32_t PackColor(const uint8_t *pixel) {
     return static_cast<uint32_t>(pixel[0]) | (static_cast<uint32_t>(pixel[1]) << 8) |
@@ -137,8 +138,8 @@ bool Quantize(const RgbaImage &source, IndexedImage *image, std::string *error) 
 }
 
 // The overlay's geometry: a width that is a multiple of 16 and an even height.
-constexpr int32_t kOsdWidthStep = 16;
-constexpr int32_t kOsdHeightStep = 2;
+constexpr int32_t kOsdWidthStep = nuvformat::kOsdWidthMultiple;
+constexpr int32_t kOsdHeightStep = nuvformat::kOsdHeightMultiple;
 
 int32_t RoundUp(int32_t side, int32_t step) { return side + (step - side % step) % step; }
 

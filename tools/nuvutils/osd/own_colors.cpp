@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "decoding/decode_limits.h"
+#include "format/bitmap_header.h"
 #include "decoding/palette_png.h"
 #include "formats/bmp_image.h"
 
@@ -16,7 +17,7 @@ using vips::VImage;
 
 namespace {
 
-constexpr size_t kOsdColors = 16;
+constexpr size_t kOsdColors = nuvformat::kOsdColorCount;
 
 uint32_t Packed(const Rgba &c) {
     return static_cast<uint32_t>(c.r) | (static_cast<uint32_t>(c.g) << 8) | (static_cast<uint32_t>(c.b) << 16) |

@@ -2342,6 +2342,7 @@ class InputsTest(ToolTest):
                        self.path("h.ybr")), 1, "the picture declares 40000 x 40000 pixels")
 
 
+@unittest.skipIf("ASAN_OPTIONS" in os.environ, "a sanitizer's runtime holds memory of its own")
 class MemoryTest(ToolTest):
     """No process of the tool holds a picture whole beyond its decoding's
     limit, and streams are held by the workers within the batch's budget, not
