@@ -71,15 +71,16 @@ bool IsHidden(const std::filesystem::path &path) {
     return !name.empty() && name[0] == '.';
 }
 
+// False with *reason set to the system's words when folder cannot be read.
 bool SearchFolder(const std::filesystem::path &folder, const std::string &given, TreeFiles take, InputSearch *search,
-                  std::string *error) {
+                  std::string *reason) {
     std::error_code failure;
     std::vector<std::filesystem::path> entries;
     for (std::filesystem::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
         entries.push_back(it->path());
     }
     if (failure) {
-        *error = "cannot read the folder " + ShownName(folder.string()) + ": " + failure.message();
+        *reason = failure.message();
         return false;
     }
     std::sort(entries.begin(), entries.end());
@@ -88,9 +89,12 @@ bool SearchFolder(const std::filesystem::path &folder, const std::string &given,
             continue;
         }
         const std::filesystem::file_status link = std::filesystem::symlink_status(entry, failure);
+        // A folder inside that cannot be read is skipped like a file that is
+        // no picture; only a folder given must be readable.
         if (std::filesystem::is_directory(link)) {
-            if (!SearchFolder(entry, given, take, search, error)) {
-                return false;
+            std::string reason;
+            if (!SearchFolder(entry, given, take, search, &reason)) {
+                search->skipped.push_back({entry.string(), "a folder that cannot be read: " + reason});
             }
             continue;
         }
@@ -125,7 +129,9 @@ bool FindInputs(const std::vector<std::string> &given, TreeFiles take, InputSear
             continue;
         }
         ++search->folders;
-        if (!SearchFolder(input, input, take, search, error)) {
+        std::string reason;
+        if (!SearchFolder(input, input, take, search, &reason)) {
+            *error = "cannot read the folder " + ShownName(input) + ": " + reason;
             return false;
         }
     }

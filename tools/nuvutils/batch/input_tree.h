@@ -2,8 +2,8 @@
 // itself, a folder for the pictures in it and below. Within a folder, hidden
 // files and folders (names that start with a dot) are passed over, a
 // symbolic link to a folder is not followed (so no tree loops), and a file
-// whose content is of no kind the tool reads is skipped, counted and, with
-// --verbose, named. Each folder's entries are taken in byte order of their
+// whose content is of no kind the tool reads, or a folder inside that cannot
+// be read, is skipped, counted and, with --verbose, named. Each folder's entries are taken in byte order of their
 // names, so a run over the same tree always has the same order.
 #ifndef NUVUTILS_TOOL_INPUT_TREE_H
 #define NUVUTILS_TOOL_INPUT_TREE_H

@@ -279,7 +279,7 @@ std::string WithColors(const OwnColors &own) {
     if (!own.few) {
         return " with more than 16 colours";
     }
-    return own.count == 0 ? " of few colours" : " with " + std::to_string(own.count) + " colours";
+    return " with " + std::to_string(own.count) + " colours";
 }
 
 // The whole picture as RGBA; one larger than an overlay can be is fitted
@@ -390,7 +390,7 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
     OwnColors own;
     if (fitting.fitted) {
         std::string raw;
-        if (!FindOwnColors(file, decoded, header, fitting.place, &own, &raw)) {
+        if (!FindOwnColors(file, decoded, &own, &raw)) {
             *error = DecodeFailureText(file.bytes, raw);
             return false;
         }

@@ -1,16 +1,19 @@
 #include "osd/own_colors.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "decoding/decode_limits.h"
 #include "format/bitmap_header.h"
 #include "decoding/palette_png.h"
 #include "formats/bmp_image.h"
-#include "geometry/shown_picture.h"
 
 namespace tool {
+
+using vips::VImage;
 
 namespace {
 
@@ -25,13 +28,19 @@ Rgba PixelAt(const std::vector<uint8_t> &pixels, size_t i) {
     return Rgba{pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2], pixels[4 * i + 3]};
 }
 
-// The distinct colours of pixels in the order they first appear; false once
-// there are more than 16.
-bool FirstColors(const std::vector<uint8_t> &pixels, std::vector<Rgba> *colors) {
-    std::unordered_map<uint32_t, bool> seen;
-    for (size_t i = 0; i + 1 <= pixels.size() / 4; ++i) {
-        const Rgba c = PixelAt(pixels, i);
-        if (seen.emplace(Packed(c), true).second) {
+// Rows decoded at a time when a picture's colours are counted.
+constexpr int kBandRows = 64;
+
+// The distinct colours of length bytes of RGBA pixels added to *colors in the
+// order they first appear; false once there are more than 16.
+bool FirstColors(const uint8_t *pixels, size_t length, std::vector<Rgba> *colors) {
+    for (size_t i = 0; i + 4 <= length; i += 4) {
+        // Neighbours mostly share a colour; only a change is looked up.
+        if (i >= 4 && std::equal(pixels + i, pixels + i + 4, pixels + i - 4)) {
+            continue;
+        }
+        const Rgba c{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+        if (std::find(colors->begin(), colors->end(), c) == colors->end()) {
             if (colors->size() == kOsdColors) {
                 return false;
             }
@@ -57,8 +66,7 @@ bool UsedPaletteEntries(const IndexedImage &image, std::vector<Rgba> *colors) {
 
 }  // namespace
 
-bool FindOwnColors(const PictureFile &file, const PictureFile &decoded, const PictureFacts &header,
-                   const Placement &place, OwnColors *own, std::string *error) {
+bool FindOwnColors(const PictureFile &file, const PictureFile &decoded, OwnColors *own, std::string *error) {
     const FileKind kind = DetectFileKind(file.bytes);
     BmpFacts bitmap;
     if (kind == FileKind::Bitmap && ReadBmpFacts(file.bytes, &bitmap) && !bitmap.palette.empty() &&
@@ -72,11 +80,9 @@ bool FindOwnColors(const PictureFile &file, const PictureFile &decoded, const Pi
     }
     PngFacts png;
     std::string ignored;
-    if (kind == FileKind::Png && ReadPngFacts(file.bytes, &png, &ignored) && png.palette) {
-        // The indices, held whole.
-        if (!(*error = WholePictureRefusal(png.width, png.height, 1)).empty()) {
-            return false;
-        }
+    // The indices of a palette PNG, held whole where the limits allow.
+    if (kind == FileKind::Png && ReadPngFacts(file.bytes, &png, &ignored) && png.palette &&
+        WholePictureRefusal(png.width, png.height, 1).empty()) {
         IndexedImage indexed;
         if (!DecodePalettePng(file.bytes, &indexed, error)) {
             return false;
@@ -85,30 +91,27 @@ bool FindOwnColors(const PictureFile &file, const PictureFile &decoded, const Pi
         own->count = own->few ? own->colors.size() : 0;
         return true;
     }
-    // Nearest resizing makes no new colours, so a picture whose nearest
-    // fitting has more than 16 has more itself, and is not decoded whole.
-    std::vector<Rgba> colors;
+    // Every pixel is looked at, a band of rows at a time, so that no more
+    // than a band is held; a picture of many colours shows more than 16 in
+    // its first band already.
     try {
-        if (!FirstColors(ShownPixels(decoded, header, place, Scale::Nearest, nullptr), &colors)) {
-            return true;
+        VImage image = ToSrgb8(OpenPicture(decoded));
+        if (!image.has_alpha()) {
+            image = image.bandjoin_const({255});
+        }
+        own->colors.clear();
+        own->few = true;
+        for (int top = 0; top < image.height() && own->few; top += kBandRows) {
+            const int rows = std::min(kBandRows, image.height() - top);
+            size_t length = 0;
+            std::unique_ptr<uint8_t, decltype(&g_free)> band(
+                static_cast<uint8_t *>(image.crop(0, top, image.width(), rows).write_to_memory(&length)), &g_free);
+            own->few = FirstColors(band.get(), length, &own->colors);
         }
     } catch (const vips::VError &e) {
         *error = DecoderReason(e);
         return false;
     }
-    // A picture too large to hold whole keeps the colours its nearest fitting
-    // shows, each one of its own; their count is then not the picture's.
-    if (!WholePictureRefusal(header.width, header.height, 4).empty()) {
-        own->colors = colors;
-        own->few = true;
-        return true;
-    }
-    RgbaImage whole;
-    if (!DecodeRgba(decoded, &whole, error)) {
-        return false;
-    }
-    own->colors.clear();
-    own->few = FirstColors(whole.pixels, &own->colors);
     own->count = own->few ? own->colors.size() : 0;
     return true;
 }

@@ -11,7 +11,6 @@
 
 #include "decoding/picture_decoder.h"
 #include "formats/file_kind.h"
-#include "geometry/still_geometry.h"
 #include "pixels/pixels.h"
 
 namespace tool {
@@ -19,14 +18,13 @@ namespace tool {
 struct OwnColors {
     std::vector<Rgba> colors;  // at most 16, the picture's order
     bool few = false;          // the picture uses at most 16 colours
-    size_t count = 0;          // its colours, when counted over the whole picture (else 0)
+    size_t count = 0;          // its colours when few, else 0
 };
 
-// The own colours of file (decoded is its plain form for the decoder) whose
-// header is given, placed in the frame as place says. False with *error set
-// when it cannot be decoded; true with few false when it has more than 16.
-bool FindOwnColors(const PictureFile &file, const PictureFile &decoded, const PictureFacts &header,
-                   const Placement &place, OwnColors *own, std::string *error);
+// The own colours of file (decoded is its plain form for the decoder). False
+// with *error set when it cannot be decoded; true with few false when it has
+// more than 16.
+bool FindOwnColors(const PictureFile &file, const PictureFile &decoded, OwnColors *own, std::string *error);
 
 // Each pixel of fitted as the index of the nearest of colors.
 void MapToOwnColors(const RgbaImage &fitted, const std::vector<Rgba> &colors, IndexedImage *image);

@@ -1269,7 +1269,18 @@ class MessagesTest(ToolTest):
                                             **as_other)
                     self.check(result, 1, text)
             self.assertEqual(os.listdir(locked), [])
+            # A folder inside a tree that cannot be read is skipped, the rest described.
+            tree = self.path("tree")
+            os.makedirs(os.path.join(tree, "shut"))
+            shutil.copy(sample("menu.bmp"), tree)
+            os.chmod(os.path.join(tree, "shut"), 0o700 if as_other else 0)
+            result = subprocess.run([ARGS.tool, "--verbose", "info", tree], capture_output=True, text=True,
+                                    timeout=120, **as_other)
+            self.check(result, 0, "Windows bitmap", "1 file found; 1 skipped",
+                       "shut: a folder that cannot be read: Permission denied")
         finally:
+            if os.path.isdir(self.path("tree/shut")):
+                os.chmod(self.path("tree/shut"), 0o755)
             os.chmod(locked, 0o755)
 
     @unittest.skipUnless(can_mount_read_only(), "no private mount of a read-only file system here")
