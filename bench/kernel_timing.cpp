@@ -99,7 +99,8 @@ std::vector<Job> AllJobs() {
         const int kind = bytesPerPixel - 2;
         const std::string size = std::to_string(bytesPerPixel) + "-byte";
         jobs.push_back(StillJob(
-            "chroma line, 720 " + size + " pixels", [kind](const nuv::RowKernels &k) { return Address(k.chromaRow[kind]); },
+            "chroma line, 720 " + size + " pixels",
+            [kind](const nuv::RowKernels &k) { return Address(k.chromaRow[kind]); },
             [kind](const nuv::RowKernels &k, Bytes &out) {
                 k.chromaRow[kind](pixels.data(), nuv::kFrameWidth, out.data(), out.data() + 720, out.data() + 1080);
             }));
@@ -110,8 +111,7 @@ std::vector<Job> AllJobs() {
             }));
     }
     jobs.push_back(StillJob(
-        "every pixel's chroma, 360 3-byte pixels",
-        [](const nuv::RowKernels &k) { return Address(k.fullChromaRow[1]); },
+        "every pixel's chroma, 360 3-byte pixels", [](const nuv::RowKernels &k) { return Address(k.fullChromaRow[1]); },
         [](const nuv::RowKernels &k, Bytes &out) {
             k.fullChromaRow[1](pixels.data(), nuv::kChromaWidth, out.data(), out.data() + 360, out.data() + 720);
         }));
@@ -143,9 +143,8 @@ std::vector<Job> AllJobs() {
     const void *below = nullptr;
     for (nuv::SimdLevel level : LevelsHere(nuv::SimdLevel::Scalar)) {
         const nuv::OsdRowKernels &set = nuv::OsdRowKernelsFor(level);
-        split.levels.push_back({level, Address(set.fourBitRow) != below, [&set](Bytes &out) {
-                                    set.fourBitRow(osdTables, bitmapRow.data(), out.data(), 360);
-                                }});
+        split.levels.push_back({level, Address(set.fourBitRow) != below,
+                                [&set](Bytes &out) { set.fourBitRow(osdTables, bitmapRow.data(), out.data(), 360); }});
         below = Address(set.fourBitRow);
     }
     jobs.push_back(split);
@@ -214,9 +213,10 @@ bool TimeKernels(int rounds, int calls) {
             }
         }
     }
-    std::printf("\nkernels, medians of %d round%s (nanoseconds per call, inputs in the caches; "
-                "a level in parentheses takes the kernel of the level below it)\n",
-                rounds, rounds == 1 ? "" : "s");
+    std::printf(
+        "\nkernels, medians of %d round%s (nanoseconds per call, inputs in the caches; "
+        "a level in parentheses takes the kernel of the level below it)\n",
+        rounds, rounds == 1 ? "" : "s");
     for (size_t j = 0; j < jobs.size(); ++j) {
         std::printf("  %-42s", jobs[j].name.c_str());
         double avx2 = 0;

@@ -40,10 +40,11 @@ __attribute__((target("avx2"))) uint64_t FoldAvx2(const uint8_t *in, std::size_t
             folded[k] = _mm256_xor_si256(folded[k], bytes);
         }
     }
-    const __m256i all = _mm256_xor_si256(_mm256_xor_si256(folded[0], folded[1]), _mm256_xor_si256(folded[2], folded[3]));
+    const __m256i all =
+        _mm256_xor_si256(_mm256_xor_si256(folded[0], folded[1]), _mm256_xor_si256(folded[2], folded[3]));
     const __m128i half = _mm_xor_si128(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
-    const uint64_t value = static_cast<uint64_t>(_mm_cvtsi128_si64(half)) ^
-                           static_cast<uint64_t>(_mm_extract_epi64(half, 1));
+    const uint64_t value =
+        static_cast<uint64_t>(_mm_cvtsi128_si64(half)) ^ static_cast<uint64_t>(_mm_extract_epi64(half, 1));
     return value ^ FoldWords(in + at, size - at);
 }
 
@@ -56,7 +57,8 @@ __attribute__((target("avx512f"))) uint64_t FoldAvx512(const uint8_t *in, std::s
             folded[k] = _mm512_xor_si512(folded[k], _mm512_loadu_si512(in + at + 64 * k));
         }
     }
-    const __m512i all = _mm512_xor_si512(_mm512_xor_si512(folded[0], folded[1]), _mm512_xor_si512(folded[2], folded[3]));
+    const __m512i all =
+        _mm512_xor_si512(_mm512_xor_si512(folded[0], folded[1]), _mm512_xor_si512(folded[2], folded[3]));
     uint64_t lanes[8];
     _mm512_storeu_si512(lanes, all);
     uint64_t value = FoldWords(in + at, size - at);
@@ -99,11 +101,11 @@ void ReadOnceWriteOnce(const uint8_t *in, std::size_t size, uint8_t *out, std::s
 
 const char *FloorLoadWidth() {
     switch (kWidest) {
-        case Width::Bits512:
-            return "512-bit";
-        case Width::Bits256:
-            return "256-bit";
-        default:
-            return "64-bit";
+    case Width::Bits512:
+        return "512-bit";
+    case Width::Bits256:
+        return "256-bit";
+    default:
+        return "64-bit";
     }
 }

@@ -83,8 +83,7 @@ void AddLevelContenders(Scenario &scenario, const std::function<bool()> &run) {
         return;
     }
     for (nuv::SimdLevel level : VectorLevels()) {
-        scenario.contenders.push_back({std::string("ours at ") + nuv::SimdLevelName(level), Role::Level,
-                                       [level, run] {
+        scenario.contenders.push_back({std::string("ours at ") + nuv::SimdLevelName(level), Role::Level, [level, run] {
                                            nuv::ForceSimdLevel(level);
                                            bool ran = run();
                                            nuv::ClearForcedSimdLevel();
@@ -208,9 +207,8 @@ AVPixelFormat SwsFormat(int depth) {
 }
 
 Contender SwscaleContender(const Bytes &image, int width, int height, int depth, bool topDown, int frameHeight) {
-    SwsContext *context =
-        sws_getContext(width, height, SwsFormat(depth), 720, frameHeight, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
-                       nullptr, nullptr);
+    SwsContext *context = sws_getContext(width, height, SwsFormat(depth), 720, frameHeight, AV_PIX_FMT_YUV420P,
+                                         SWS_POINT, nullptr, nullptr, nullptr);
     Planes out = MakePlanes(720, frameHeight);
     Rows rows = PictureRows(image, width, height, depth / 8, topDown);
     return Contender{"swscale SWS_POINT", Role::Peer, [context, out, rows, height] {
@@ -221,8 +219,7 @@ Contender SwscaleContender(const Bytes &image, int width, int height, int depth,
                          const int sourceStride[1] = {rows.stride};
                          uint8_t *destination[3] = {out.y->data(), out.u->data(), out.v->data()};
                          const int destinationStride[3] = {720, 360, 360};
-                         return sws_scale(context, source, sourceStride, 0, height, destination,
-                                          destinationStride) > 0;
+                         return sws_scale(context, source, sourceStride, 0, height, destination, destinationStride) > 0;
                      }};
 }
 #endif
@@ -251,10 +248,10 @@ void AddKeptRowRoutes(Scenario &scenario, Rows rows, Planes out, LibyuvConvert c
                                    width / 2, width, 2);
                  libyuv::ScalePlane(pair.y->data(), width, width, 2, out.y->data() + size_t(y) * 720, 720, 720, 2,
                                     libyuv::kFilterNone);
-                 libyuv::ScalePlane(pair.u->data(), width / 2, width / 2, 1, out.u->data() + size_t(y / 2) * 360,
-                                    360, 360, 1, libyuv::kFilterNone);
-                 libyuv::ScalePlane(pair.v->data(), width / 2, width / 2, 1, out.v->data() + size_t(y / 2) * 360,
-                                    360, 360, 1, libyuv::kFilterNone);
+                 libyuv::ScalePlane(pair.u->data(), width / 2, width / 2, 1, out.u->data() + size_t(y / 2) * 360, 360,
+                                    360, 1, libyuv::kFilterNone);
+                 libyuv::ScalePlane(pair.v->data(), width / 2, width / 2, 1, out.v->data() + size_t(y / 2) * 360, 360,
+                                    360, 1, libyuv::kFilterNone);
              }
              return status == 0;
          }});
@@ -273,9 +270,9 @@ void AddKeptRowRoutes(Scenario &scenario, Rows rows, Planes out, LibyuvConvert c
                  for (int k = 0; k < 2; ++k) {
                      const uint8_t *row = rows.top + int64_t(KeptRow(y + k, height, out.height)) * rows.stride;
                      status |= libyuv::RGB24ToARGB(row, width * 3, sourceArgb.data(), width * 4, width, 1);
-                     status |= libyuv::ARGBScale(sourceArgb.data(), width * 4, width, 1,
-                                                 narrowed.data() + size_t(k) * 720 * 4, 720 * 4, 720, 1,
-                                                 libyuv::kFilterNone);
+                     status |=
+                         libyuv::ARGBScale(sourceArgb.data(), width * 4, width, 1,
+                                           narrowed.data() + size_t(k) * 720 * 4, 720 * 4, 720, 1, libyuv::kFilterNone);
                  }
                  status |= libyuv::ARGBToI420(narrowed.data(), 720 * 4, out.y->data() + size_t(y) * 720, 720,
                                               out.u->data() + size_t(y / 2) * 360, 360,
@@ -289,19 +286,19 @@ void AddKeptRowRoutes(Scenario &scenario, Rows rows, Planes out, LibyuvConvert c
 void AddSourceSizeRoutes(Scenario &scenario, Rows rows, Planes out, LibyuvConvert convert, int depth, int width,
                          int height) {
     Planes small = MakePlanes(width, height);
-    scenario.contenders.push_back(
-        {"libyuv " + std::string(LibyuvName(depth) + 7) + "+ScalePlane", Role::Peer,
-         [rows, out, small, convert, width, height] {
-             int status = convert(rows.top, rows.stride, small.y->data(), width, small.u->data(), width / 2,
-                                  small.v->data(), width / 2, width, height);
-             libyuv::ScalePlane(small.y->data(), width, width, height, out.y->data(), 720, 720, out.height,
-                                libyuv::kFilterNone);
-             libyuv::ScalePlane(small.u->data(), width / 2, width / 2, height / 2, out.u->data(), 360, 360,
-                                out.height / 2, libyuv::kFilterNone);
-             libyuv::ScalePlane(small.v->data(), width / 2, width / 2, height / 2, out.v->data(), 360, 360,
-                                out.height / 2, libyuv::kFilterNone);
-             return status == 0;
-         }});
+    scenario.contenders.push_back({"libyuv " + std::string(LibyuvName(depth) + 7) + "+ScalePlane", Role::Peer,
+                                   [rows, out, small, convert, width, height] {
+                                       int status =
+                                           convert(rows.top, rows.stride, small.y->data(), width, small.u->data(),
+                                                   width / 2, small.v->data(), width / 2, width, height);
+                                       libyuv::ScalePlane(small.y->data(), width, width, height, out.y->data(), 720,
+                                                          720, out.height, libyuv::kFilterNone);
+                                       libyuv::ScalePlane(small.u->data(), width / 2, width / 2, height / 2,
+                                                          out.u->data(), 360, 360, out.height / 2, libyuv::kFilterNone);
+                                       libyuv::ScalePlane(small.v->data(), width / 2, width / 2, height / 2,
+                                                          out.v->data(), 360, 360, out.height / 2, libyuv::kFilterNone);
+                                       return status == 0;
+                                   }});
     if (depth != 24 || 2 * width != 720 || 2 * height != out.height) {
         return;
     }
@@ -312,8 +309,8 @@ void AddSourceSizeRoutes(Scenario &scenario, Rows rows, Planes out, LibyuvConver
     scenario.contenders.push_back(
         {"libyuv RGB24ToARGB+ARGBToI444+ScalePlane", Role::Peer, [&argb, &luma, rows, out, width, height] {
              int status = libyuv::RGB24ToARGB(rows.top, rows.stride, argb.data(), width * 4, width, height);
-             status |= libyuv::ARGBToI444(argb.data(), width * 4, luma.data(), width, out.u->data(), 360,
-                                          out.v->data(), 360, width, height);
+             status |= libyuv::ARGBToI444(argb.data(), width * 4, luma.data(), width, out.u->data(), 360, out.v->data(),
+                                          360, width, height);
              libyuv::ScalePlane(luma.data(), width, width, height, out.y->data(), 720, 720, out.height,
                                 libyuv::kFilterNone);
              return status == 0;
@@ -330,9 +327,8 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
     scenario.contenders.push_back({"nuvUtilsTga2YbrBuff", Role::Ours, ours});
     AddLevelContenders(scenario, ours);
     Bytes &floorOut = Keep(frameSize);
-    scenario.contenders.push_back({"floor (read once, write once)", Role::Floor, [&image, &floorOut] {
-                                       return Floor(image, floorOut);
-                                   }});
+    scenario.contenders.push_back(
+        {"floor (read once, write once)", Role::Floor, [&image, &floorOut] { return Floor(image, floorOut); }});
 #if defined(NUVUTILS_BENCH_LIBYUV)
     const int bytesPerPixel = depth / 8;
     Rows rows = PictureRows(image, width, height, bytesPerPixel, topDown);
@@ -340,18 +336,17 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
     LibyuvConvert convert = LibyuvFor(depth);
     if (width == 720 && height == frameHeight) {
         scenario.contenders.push_back({LibyuvName(depth), Role::Peer, [rows, out, convert] {
-                                           return convert(rows.top, rows.stride, out.y->data(), 720, out.u->data(),
-                                                          360, out.v->data(), 360, 720, out.height) == 0;
+                                           return convert(rows.top, rows.stride, out.y->data(), 720, out.u->data(), 360,
+                                                          out.v->data(), 360, 720, out.height) == 0;
                                        }});
         // The full-range variant, whose rows are libyuv's cheapest.
         if (depth != 16) {
             LibyuvConvert fullRange = depth == 24 ? libyuv::RGB24ToJ420 : libyuv::ARGBToJ420;
-            scenario.contenders.push_back({depth == 24 ? "libyuv RGB24ToJ420" : "libyuv ARGBToJ420", Role::Peer,
-                                           [rows, out, fullRange] {
-                                               return fullRange(rows.top, rows.stride, out.y->data(), 720,
-                                                                out.u->data(), 360, out.v->data(), 360, 720,
-                                                                out.height) == 0;
-                                           }});
+            scenario.contenders.push_back(
+                {depth == 24 ? "libyuv RGB24ToJ420" : "libyuv ARGBToJ420", Role::Peer, [rows, out, fullRange] {
+                     return fullRange(rows.top, rows.stride, out.y->data(), 720, out.u->data(), 360, out.v->data(), 360,
+                                      720, out.height) == 0;
+                 }});
         }
     } else {
         // Whole frame: to ARGB, scale without filtering, convert.
@@ -359,12 +354,11 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
         Bytes &scaled = Keep(size_t(720) * frameHeight * 4);
         scenario.contenders.push_back(
             {"libyuv ToARGB+ARGBScale+ARGBToI420", Role::Peer, [&argb, &scaled, rows, out, width, height, depth] {
-                 int status = depth == 24   ? libyuv::RGB24ToARGB(rows.top, rows.stride, argb.data(), width * 4,
-                                                                  width, height)
-                              : depth == 16 ? libyuv::ARGB1555ToARGB(rows.top, rows.stride, argb.data(), width * 4,
-                                                                     width, height)
-                                            : libyuv::ARGBCopy(rows.top, rows.stride, argb.data(), width * 4, width,
-                                                               height);
+                 int status = depth == 24
+                                  ? libyuv::RGB24ToARGB(rows.top, rows.stride, argb.data(), width * 4, width, height)
+                              : depth == 16
+                                  ? libyuv::ARGB1555ToARGB(rows.top, rows.stride, argb.data(), width * 4, width, height)
+                                  : libyuv::ARGBCopy(rows.top, rows.stride, argb.data(), width * 4, width, height);
                  status |= libyuv::ARGBScale(argb.data(), width * 4, width, height, scaled.data(), 720 * 4, 720,
                                              out.height, libyuv::kFilterNone);
                  status |= libyuv::ARGBToI420(scaled.data(), 720 * 4, out.y->data(), 720, out.u->data(), 360,
@@ -439,7 +433,7 @@ struct Options {
     bool quick = false;
     bool check = true;
     int rounds = 150;
-    int iterations = 0;  // 0: calibrated
+    int iterations = 0;   // 0: calibrated
     int memoryCalls = 0;  // --memory: conversions per scenario, no timing
     std::string only;
     std::string contender;
@@ -511,13 +505,14 @@ bool MeasureMemory(const Scenario &scenario, int calls) {
     }
     const MemoryUse after = ReadMemoryUse();
     const long liveAfter = nuv::LiveAllocationCount();
-    const bool bounded = ran && after.peak <= before.peak && after.resident <= before.resident &&
-                         liveAfter == liveBefore;
+    const bool bounded =
+        ran && after.peak <= before.peak && after.resident <= before.resident && liveAfter == liveBefore;
     const char *verdict = !ran ? "FAILED to run" : before.peak < 0 ? "not measured here" : bounded ? "bounded" : "GREW";
-    std::printf("memory %-30s %d calls: peak %ld -> %ld kB, resident %ld -> %ld kB, "
-                "live allocations %ld -> %ld: %s\n",
-                scenario.name.c_str(), calls, before.peak, after.peak, before.resident, after.resident, liveBefore,
-                liveAfter, verdict);
+    std::printf(
+        "memory %-30s %d calls: peak %ld -> %ld kB, resident %ld -> %ld kB, "
+        "live allocations %ld -> %ld: %s\n",
+        scenario.name.c_str(), calls, before.peak, after.peak, before.resident, after.resident, liveBefore, liveAfter,
+        verdict);
     return ran && (bounded || before.peak < 0);
 }
 

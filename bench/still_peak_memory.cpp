@@ -29,10 +29,24 @@ long PeakKilobytes() {
 }
 
 std::vector<unsigned char> Image(int width, int height) {
-    std::vector<unsigned char> image = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                        static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
-                                        static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8),
-                                        24, 0x20};
+    std::vector<unsigned char> image = {0,
+                                        0,
+                                        2,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        static_cast<unsigned char>(width),
+                                        static_cast<unsigned char>(width >> 8),
+                                        static_cast<unsigned char>(height),
+                                        static_cast<unsigned char>(height >> 8),
+                                        24,
+                                        0x20};
     image.reserve(image.size() + static_cast<std::size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {

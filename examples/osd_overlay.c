@@ -12,9 +12,9 @@
 
 #include "print_last_error.h"
 
-#define WIDTH 32  /* a multiple of 16 */
-#define HEIGHT 8  /* even */
-#define ROW_BYTES (WIDTH / 2)                /* 4 bits per pixel; a multiple of 4 */
+#define WIDTH 32              /* a multiple of 16 */
+#define HEIGHT 8              /* even */
+#define ROW_BYTES (WIDTH / 2) /* 4 bits per pixel; a multiple of 4 */
 #define COLOR_TABLE_OFFSET (14 + 40)
 #define PIXEL_OFFSET (COLOR_TABLE_OFFSET + 16 * 4)
 #define BITMAP_SIZE (PIXEL_OFFSET + HEIGHT * ROW_BYTES)
@@ -41,12 +41,12 @@ static void DrawBitmap(unsigned char *bitmap) {
     bitmap[1] = 'M';
     PutU32(bitmap + 2, BITMAP_SIZE);
     PutU32(bitmap + 10, PIXEL_OFFSET);
-    PutU32(bitmap + 14, 40);      /* info header size */
+    PutU32(bitmap + 14, 40); /* info header size */
     PutU32(bitmap + 18, WIDTH);
-    PutU32(bitmap + 22, HEIGHT);  /* positive: bottom row first */
-    PutU16(bitmap + 26, 1);       /* planes */
-    PutU16(bitmap + 28, 4);       /* bits per pixel */
-    PutU32(bitmap + 46, 16);      /* colours used */
+    PutU32(bitmap + 22, HEIGHT); /* positive: bottom row first */
+    PutU16(bitmap + 26, 1);      /* planes */
+    PutU16(bitmap + 28, 4);      /* bits per pixel */
+    PutU32(bitmap + 46, 16);     /* colours used */
     memcpy(bitmap + COLOR_TABLE_OFFSET, colors, sizeof colors);
     for (y = 0; y < HEIGHT; ++y) {
         unsigned char *row = bitmap + PIXEL_OFFSET + (HEIGHT - 1 - y) * ROW_BYTES;
@@ -88,8 +88,8 @@ int main(int argc, char **argv) {
         fprintf(stderr, "cannot write %s\n", path);
         return 1;
     }
-    printf("%d x %d bitmap: OSD buffer of %d bytes (header %d x %d) in %s, %d bytes\n", WIDTH, HEIGHT,
-           (int)osdLength, osd[14] | osd[15] << 8, osd[12] | osd[13] << 8, path, (int)nuvUtilsFileLen(path));
+    printf("%d x %d bitmap: OSD buffer of %d bytes (header %d x %d) in %s, %d bytes\n", WIDTH, HEIGHT, (int)osdLength,
+           osd[14] | osd[15] << 8, osd[12] | osd[13] << 8, path, (int)nuvUtilsFileLen(path));
 
     /* A blend level outside 0 to 4 is refused with a message. */
     levels.levels[15] = 5;

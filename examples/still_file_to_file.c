@@ -57,14 +57,14 @@ static int WriteExampleImage(const char *path) {
     static unsigned char image[18 + WIDTH * HEIGHT * 3];
     int x, y;
     memset(image, 0, 18);
-    image[2] = 2;            /* uncompressed true colour */
+    image[2] = 2; /* uncompressed true colour */
     image[12] = WIDTH;
     image[14] = HEIGHT;
     image[16] = 24;
-    image[17] = 0x20;        /* top row first */
+    image[17] = 0x20; /* top row first */
     for (y = 0; y < HEIGHT; ++y) {
         for (x = 0; x < WIDTH; ++x) {
-            unsigned char *pixel = image + 18 + (y * WIDTH + x) * 3;  /* blue, green, red */
+            unsigned char *pixel = image + 18 + (y * WIDTH + x) * 3; /* blue, green, red */
             pixel[0] = (unsigned char)(y * 4);
             pixel[1] = (unsigned char)(x * 2);
             pixel[2] = (unsigned char)(255 - x * 2);

@@ -17,12 +17,18 @@ constexpr const char *kSentinelText = "text before the call";
 // The message each OSD code stores, as hosts know them.
 const char *OsdMessage(UtilStatus status) {
     switch (status) {
-        case -10: return "Invalid value in tranparency struct";
-        case -11: return "Maximum colors  - 16(4bpp)";
-        case -12: return "Invalid Bitmap Format";
-        case -13: return "Width must be a multiple of 16";
-        case -14: return "Height must be a multiple of 2";
-        default: return "Osd buffer is too small to contain the converted osd image";
+    case -10:
+        return "Invalid value in tranparency struct";
+    case -11:
+        return "Maximum colors  - 16(4bpp)";
+    case -12:
+        return "Invalid Bitmap Format";
+    case -13:
+        return "Width must be a multiple of 16";
+    case -14:
+        return "Height must be a multiple of 2";
+    default:
+        return "Osd buffer is too small to contain the converted osd image";
     }
 }
 
@@ -45,13 +51,20 @@ int64_t FieldBytes(const uint8_t *bmp, std::size_t size) {
 int32_t ChooseBufferSize(uint8_t selector, int64_t field) {
     int64_t needed = 84 + 2 * field;
     switch (selector % 7) {
-        case 0: return static_cast<int32_t>(needed);
-        case 1: return static_cast<int32_t>(needed - 1);
-        case 2: return 20;
-        case 3: return 84;
-        case 4: return static_cast<int32_t>(84 + field);
-        case 5: return static_cast<int32_t>(needed + 61);
-        default: return selector % 2 == 0 ? 0 : 19;
+    case 0:
+        return static_cast<int32_t>(needed);
+    case 1:
+        return static_cast<int32_t>(needed - 1);
+    case 2:
+        return 20;
+    case 3:
+        return 84;
+    case 4:
+        return static_cast<int32_t>(84 + field);
+    case 5:
+        return static_cast<int32_t>(needed + 61);
+    default:
+        return selector % 2 == 0 ? 0 : 19;
     }
 }
 
@@ -61,12 +74,11 @@ struct Outcome {
     std::vector<uint8_t> buffer;
 };
 
-Outcome Convert(const std::vector<uint8_t> &bmp, int32_t bufferSize, const TransparencyTable *table,
-                uint8_t fill) {
+Outcome Convert(const std::vector<uint8_t> &bmp, int32_t bufferSize, const TransparencyTable *table, uint8_t fill) {
     Outcome outcome{0, -7, std::vector<uint8_t>(static_cast<std::size_t>(bufferSize), fill)};
-    outcome.status = nuvUtilsBmp2OsdBuff(bmp.empty() ? nullptr : bmp.data(), static_cast<int32_t>(bmp.size()),
-                                         bufferSize == 0 ? nullptr : outcome.buffer.data(), bufferSize,
-                                         &outcome.length, table);
+    outcome.status =
+        nuvUtilsBmp2OsdBuff(bmp.empty() ? nullptr : bmp.data(), static_cast<int32_t>(bmp.size()),
+                            bufferSize == 0 ? nullptr : outcome.buffer.data(), bufferSize, &outcome.length, table);
     return outcome;
 }
 
@@ -97,26 +109,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     text[sizeof text - 1] = '\0';
 
     switch (first.status) {
-        case 0: {
-            Require(first.length == 84 + 2 * field, "success stores the length written");
-            Require(std::strcmp(text, kSentinelText) == 0, "success leaves the error text");
-            Require(std::memcmp(first.buffer.data(), "            ", 12) == 0, "header starts with spaces");
-            // A second run over a different fill: every byte written is the same.
-            Outcome second = Convert(bmp, bufferSize, transparency, 0x5A);
-            Require(second.status == 0, "conversion is repeatable");
-            Require(std::memcmp(first.buffer.data(), second.buffer.data(), first.length) == 0,
-                    "every byte of the result is written");
-            break;
-        }
-        case -1:
-            Require(std::strcmp(text, kSentinelText) == 0, "-1 stores no message");
-            break;
-        case -10: case -11: case -12: case -13: case -14: case -15:
-            Require(std::strcmp(text, OsdMessage(first.status)) == 0, "failure names itself");
-            Require(first.length == -7, "failure stores no length");
-            break;
-        default:
-            Require(false, "status is one of the documented codes");
+    case 0: {
+        Require(first.length == 84 + 2 * field, "success stores the length written");
+        Require(std::strcmp(text, kSentinelText) == 0, "success leaves the error text");
+        Require(std::memcmp(first.buffer.data(), "            ", 12) == 0, "header starts with spaces");
+        // A second run over a different fill: every byte written is the same.
+        Outcome second = Convert(bmp, bufferSize, transparency, 0x5A);
+        Require(second.status == 0, "conversion is repeatable");
+        Require(std::memcmp(first.buffer.data(), second.buffer.data(), first.length) == 0,
+                "every byte of the result is written");
+        break;
+    }
+    case -1:
+        Require(std::strcmp(text, kSentinelText) == 0, "-1 stores no message");
+        break;
+    case -10:
+    case -11:
+    case -12:
+    case -13:
+    case -14:
+    case -15:
+        Require(std::strcmp(text, OsdMessage(first.status)) == 0, "failure names itself");
+        Require(first.length == -7, "failure stores no length");
+        break;
+    default:
+        Require(false, "status is one of the documented codes");
     }
     if (first.status != 0 && first.status != -15) {
         Require(BytesWithin(first.buffer.data(), first.buffer.size(), 0xA5, 0xA5),

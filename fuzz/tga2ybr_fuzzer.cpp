@@ -34,9 +34,14 @@ bool FrameBytesInRange(const uint8_t *frame, int32_t size) {
 
 int32_t ChooseOutputSize(uint8_t selector) {
     switch (selector % 5) {
-        case 0: case 1: return NUVUTILS_STILL_PAL_SIZE;
-        case 2: case 3: return NUVUTILS_STILL_NTSC_SIZE;
-        default: return NUVUTILS_STILL_PAL_SIZE - 1;
+    case 0:
+    case 1:
+        return NUVUTILS_STILL_PAL_SIZE;
+    case 2:
+    case 3:
+        return NUVUTILS_STILL_NTSC_SIZE;
+    default:
+        return NUVUTILS_STILL_PAL_SIZE - 1;
     }
 }
 
@@ -61,9 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     g_boxes = 0;
     g_lastProgress = -1;
     g_progressInRange = true;
-    UtilStatus status = nuvUtilsTga2YbrBuff(image.empty() ? nullptr : image.data(),
-                                            static_cast<int32_t>(image.size()), output.data(), outputSize,
-                                            antiFlicker);
+    UtilStatus status = nuvUtilsTga2YbrBuff(image.empty() ? nullptr : image.data(), static_cast<int32_t>(image.size()),
+                                            output.data(), outputSize, antiFlicker);
     char text[200];
     nuvUtilsPrintErr(text, sizeof text - 1);
     text[sizeof text - 1] = '\0';
@@ -78,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     }
     Require(status == -1 || status == -2 || status == -5, "status is one of the documented codes");
     Require(g_lastProgress != 100, "a failure never reports 100 percent");
-    Require(BytesWithin(output.data(), output.size(), kUnwritten, kUnwritten), "a failed call leaves the output untouched");
+    Require(BytesWithin(output.data(), output.size(), kUnwritten, kUnwritten),
+            "a failed call leaves the output untouched");
     if (g_boxes > 0) {
         Require(status == -1 && textUnchanged && image == original, "the filter's refusal changes nothing");
     } else {

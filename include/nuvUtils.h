@@ -101,7 +101,7 @@ extern "C" {
 typedef int16_t UtilStatus;
 
 /* Host function told how far a still conversion has got, in percent (0-100). */
-typedef void (NUVUTILS_CALL *ProgressCallback)(int32_t percent);
+typedef void(NUVUTILS_CALL *ProgressCallback)(int32_t percent);
 
 /* Blend level per OSD palette index: 0 opaque, 1, 2, 3, 4 fully transparent. */
 typedef struct TransparencyTable {
@@ -114,10 +114,10 @@ typedef struct TransparencyTable {
 #define NUVUTILS_VERSION_PATCH 0
 
 /* Status codes. */
-#define NUVUTILS_OK                        0
-#define NUVUTILS_FAILED                  (-1) /* see the export for its meaning */
-#define NUVUTILS_UNSUPPORTED_PIXEL_SIZE  (-2) /* still: not 2, 3 or 4 bytes per pixel */
-#define NUVUTILS_BAD_ARGUMENT            (-5) /* still: bad name, format, size or pointer */
+#define NUVUTILS_OK                     0
+#define NUVUTILS_FAILED                 (-1)  /* see the export for its meaning */
+#define NUVUTILS_UNSUPPORTED_PIXEL_SIZE (-2)  /* still: not 2, 3 or 4 bytes per pixel */
+#define NUVUTILS_BAD_ARGUMENT           (-5)  /* still: bad name, format, size or pointer */
 #define NUVUTILS_OSD_BAD_TRANSPARENCY   (-10) /* a blend level outside 0..4 */
 #define NUVUTILS_OSD_TOO_MANY_COLORS    (-11) /* more than 4 bits per pixel */
 #define NUVUTILS_OSD_BAD_FORMAT         (-12) /* not a bitmap the OSD conversion takes */
@@ -126,8 +126,8 @@ typedef struct TransparencyTable {
 #define NUVUTILS_OSD_BUFFER_TOO_SMALL   (-15) /* OSD buffer shorter than the result */
 
 /* Sizes of a still frame: 720 x 576 (PAL) and 720 x 480 (NTSC), 4:2:0. */
-#define NUVUTILS_STILL_PAL_SIZE   622080
-#define NUVUTILS_STILL_NTSC_SIZE  518400
+#define NUVUTILS_STILL_PAL_SIZE  622080
+#define NUVUTILS_STILL_NTSC_SIZE 518400
 
 /*
  * Size in bytes of the OSD buffer that nuvUtilsBmp2OsdBuff writes for a bitmap
@@ -139,8 +139,8 @@ typedef struct TransparencyTable {
 #define NUVUTILS_OSD_BUFFER_SIZE(width, height) (84 + (width) * (height) / 4)
 
 /* Video formats of nuvUtilsTga2Ybr. */
-#define NUVUTILS_VIDEO_PAL   1
-#define NUVUTILS_VIDEO_NTSC  2
+#define NUVUTILS_VIDEO_PAL  1
+#define NUVUTILS_VIDEO_NTSC 2
 
 /*
  * Copies the last failure's text into destination like a bounded string copy:
@@ -180,8 +180,7 @@ NUVUTILS_API int32_t NUVUTILS_CALL nuvUtilsFileLen(const char *fileName);
  * a successful call writes buffer, its first bytes as many as the file has.
  * No message.
  */
-NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *fileName, void *buffer,
-                                                        int32_t bufferSize);
+NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *fileName, void *buffer, int32_t bufferSize);
 
 /*
  * Writes length bytes of buffer as the whole content of fileName. A regular
@@ -198,8 +197,7 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *fileName, v
  * one reads included: it is refused, not waited for), or buffer is null with
  * a non-zero length. No message.
  */
-NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, const void *buffer,
-                                                        uint32_t length);
+NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, const void *buffer, uint32_t length);
 
 /*
  * Converts a 1- or 4-bit bitmap file image (bmpData, bmpLength bytes, with a
@@ -235,10 +233,9 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, c
  * and 4 bits alike. Palette entries past the bitmap's table are black, shown
  * as every black entry is, as (30, 30, 30), each with its own level.
  */
-NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBmp2OsdBuff(const uint8_t *bmpData, int32_t bmpLength,
-                                                         uint8_t *osdBuffer, int32_t osdBufferSize,
-                                                         int32_t *osdLength,
-                                                         const TransparencyTable *transparency);
+NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBmp2OsdBuff(const uint8_t *bmpData, int32_t bmpLength, uint8_t *osdBuffer,
+                                                          int32_t osdBufferSize, int32_t *osdLength,
+                                                          const TransparencyTable *transparency);
 
 /*
  * Converts an uncompressed true-colour Targa image (image, imageLength bytes)
@@ -285,8 +282,8 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBmp2OsdBuff(const uint8_t *bmpData
  * alpha bytes stay. A 16-bit image is refused (see "What a failure leaves").
  */
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2YbrBuff(unsigned char *image, int32_t imageLength,
-                                                         unsigned char *output, int32_t outputSize,
-                                                         int32_t antiFlicker);
+                                                          unsigned char *output, int32_t outputSize,
+                                                          int32_t antiFlicker);
 
 /*
  * Converts the Targa file tgaFileName into the still-picture file ybrFileName
@@ -302,7 +299,7 @@ NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2YbrBuff(unsigned char *image, 
  * failed write leaves no partial picture file and an existing one as it was.
  */
 NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tgaFileName, const char *ybrFileName,
-                                                     int32_t videoFormat, int32_t reserved);
+                                                      int32_t videoFormat, int32_t reserved);
 
 #ifdef __cplusplus
 }

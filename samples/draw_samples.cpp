@@ -189,19 +189,19 @@ struct PaletteEntry {
 
 // Alpha 255, 191, 128, 64 and 0 are the blend levels 0 to 4.
 const PaletteEntry kMenuPalette[16] = {
-    {0, 0, 0, 0},        {16, 32, 96, 128},  {40, 80, 160, 255},  {240, 200, 40, 255},
-    {255, 255, 255, 255}, {0, 0, 0, 255},     {0, 0, 0, 64},       {200, 200, 220, 191},
-    {200, 40, 40, 255},  {40, 160, 60, 255}, {90, 20, 120, 255},  {60, 60, 60, 255},
+    {0, 0, 0, 0},         {16, 32, 96, 128},    {40, 80, 160, 255},   {240, 200, 40, 255},
+    {255, 255, 255, 255}, {0, 0, 0, 255},       {0, 0, 0, 64},        {200, 200, 220, 191},
+    {200, 40, 40, 255},   {40, 160, 60, 255},   {90, 20, 120, 255},   {60, 60, 60, 255},
     {100, 100, 100, 255}, {140, 140, 140, 255}, {180, 180, 180, 255}, {220, 220, 220, 255},
 };
 
 Canvas DrawMenu() {
     Canvas menu(720, 576, 1);
     auto paint = [&](uint8_t index) { return [&menu, index](int x, int y) { PutIndex(menu, x, y, index); }; };
-    FillRect(128, 96, 600, 488, paint(6));      // shadow
-    FillRect(112, 80, 584, 472, paint(7));      // border
-    FillRect(116, 84, 580, 468, paint(1));      // see-through panel
-    FillRect(116, 84, 580, 132, paint(10));     // title bar
+    FillRect(128, 96, 600, 488, paint(6));   // shadow
+    FillRect(112, 80, 584, 472, paint(7));   // border
+    FillRect(116, 84, 580, 468, paint(1));   // see-through panel
+    FillRect(116, 84, 580, 132, paint(10));  // title bar
     DrawText("MAIN MENU", 136, 94, 4, paint(4));
     const char *const items[4] = {"PLAY", "CHAPTERS", "AUDIO", "SUBTITLES"};
     for (int i = 0; i < 4; ++i) {
@@ -311,8 +311,8 @@ bool WriteTurnedPhotoPng(const std::string &path, const Canvas &upright) {
         }
     }
     // A big-endian TIFF block of one entry: orientation (0x0112), SHORT, 6.
-    static const uint8_t kExif[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
-                                    0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    static const uint8_t kExif[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0,
+                                    3,   0,   0, 0,  1, 0, 6, 0, 0, 0, 0,    0,    0};
     FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;

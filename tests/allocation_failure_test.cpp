@@ -62,8 +62,8 @@ Conversion OsdConversion(std::vector<uint8_t> bmp, int32_t size) {
         Result result{0, std::vector<uint8_t>(size_t(size), kOsdUnwritten), false};
         TransparencyTable table{{4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 0}};
         int32_t length = -7;
-        result.status = nuvUtilsBmp2OsdBuff(bmp.data(), int32_t(bmp.size()), result.output.data(), size, &length,
-                                            &table);
+        result.status =
+            nuvUtilsBmp2OsdBuff(bmp.data(), int32_t(bmp.size()), result.output.data(), size, &length, &table);
         result.untouched = All(result.output, kOsdUnwritten) && length == -7;
         return result;
     };
@@ -88,8 +88,8 @@ Conversion OverlappingConversion(std::vector<uint8_t> tga) {
         std::copy(tga.begin(), tga.end(), block.begin());
         still_test::ProgressRecorder progress;
         Result result{0, {}, false};
-        result.status = nuvUtilsTga2YbrBuff(block.data(), int32_t(tga.size()), block.data() + 18,
-                                            NUVUTILS_STILL_PAL_SIZE, 0);
+        result.status =
+            nuvUtilsTga2YbrBuff(block.data(), int32_t(tga.size()), block.data() + 18, NUVUTILS_STILL_PAL_SIZE, 0);
         result.untouched = progress.seen().empty() && std::equal(tga.begin(), tga.end(), block.begin()) &&
                            All(block, kFrameUnwritten, tga.size());
         result.output.assign(block.begin() + 18, block.begin() + 18 + NUVUTILS_STILL_PAL_SIZE);
@@ -146,28 +146,35 @@ std::vector<Case> OsdCases() {
 std::vector<Case> Cases(const TempDir &dir) {
     std::string tgaFile = dir.File("in.tga");
     std::vector<uint8_t> fileImage = Tga(50, 40, 3, 0x00);
-    std::ofstream(tgaFile, std::ios::binary).write(reinterpret_cast<const char *>(fileImage.data()),
-                                                   std::streamsize(fileImage.size()));
+    std::ofstream(tgaFile, std::ios::binary)
+        .write(reinterpret_cast<const char *>(fileImage.data()), std::streamsize(fileImage.size()));
     std::string ybrFile = dir.File("out.ybr");
     return {
-        {"still direct 24-bit top-down", StillConversion(Tga(720, 576, 3, 0x20), NUVUTILS_STILL_PAL_SIZE, 0),
+        {"still direct 24-bit top-down",
+         StillConversion(Tga(720, 576, 3, 0x20), NUVUTILS_STILL_PAL_SIZE, 0),
          {kBandBuffers}},
-        {"still direct 32-bit filtered", StillConversion(Tga(720, 480, 4, 0x00), NUVUTILS_STILL_NTSC_SIZE, 1),
+        {"still direct 32-bit filtered",
+         StillConversion(Tga(720, 480, 4, 0x00), NUVUTILS_STILL_NTSC_SIZE, 1),
          {kBandBuffers}},
-        {"still scaled 16-bit", StillConversion(Tga(360, 288, 2, 0x00), NUVUTILS_STILL_PAL_SIZE, 0),
+        {"still scaled 16-bit",
+         StillConversion(Tga(360, 288, 2, 0x00), NUVUTILS_STILL_PAL_SIZE, 0),
          {kBandBuffers, kConversionBuffers}},
-        {"still scaled 24-bit filtered", StillConversion(Tga(1000, 3, 3, 0x20), NUVUTILS_STILL_NTSC_SIZE, 1),
+        {"still scaled 24-bit filtered",
+         StillConversion(Tga(1000, 3, 3, 0x20), NUVUTILS_STILL_NTSC_SIZE, 1),
          {kBandBuffers, kConversionBuffers}},
-        {"still scaled 24-bit bottom-up filtered", StillConversion(Tga(360, 288, 3, 0x00), NUVUTILS_STILL_PAL_SIZE, 1),
+        {"still scaled 24-bit bottom-up filtered",
+         StillConversion(Tga(360, 288, 3, 0x00), NUVUTILS_STILL_PAL_SIZE, 1),
          {kBandBuffers, kConversionBuffers}},
-        {"still direct, image ending part way", StillConversion(CutTga(720), NUVUTILS_STILL_PAL_SIZE, 0),
+        {"still direct, image ending part way",
+         StillConversion(CutTga(720), NUVUTILS_STILL_PAL_SIZE, 0),
          {kBandBuffers}},
-        {"still scaled, image ending part way", StillConversion(CutTga(500), NUVUTILS_STILL_PAL_SIZE, 0),
+        {"still scaled, image ending part way",
+         StillConversion(CutTga(500), NUVUTILS_STILL_PAL_SIZE, 0),
          {kBandBuffers, kConversionBuffers}},
-        {"still output overlapping the image", OverlappingConversion(Tga(720, 576, 3, 0x00)),
+        {"still output overlapping the image",
+         OverlappingConversion(Tga(720, 576, 3, 0x00)),
          {kBandBuffers, kFrameBuffers}},
-        {"still file to file", FileConversion(tgaFile, ybrFile),
-         {kFileBuffers, kBandBuffers, kConversionBuffers}},
+        {"still file to file", FileConversion(tgaFile, ybrFile), {kFileBuffers, kBandBuffers, kConversionBuffers}},
     };
 }
 
@@ -220,7 +227,9 @@ void RunWithEveryAllocationFailing(const Case &c, bool failAll) {
 
 class AllocationFailure : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = nuv::SetMessageBoxHandler([](const char *, const char *, uint32_t) {}); }
+    void SetUp() override {
+        previous_ = nuv::SetMessageBoxHandler([](const char *, const char *, uint32_t) {});
+    }
     void TearDown() override {
         nuv::SetMessageBoxHandler(previous_);
         nuv::PlanAllocationFailure(-1);

@@ -13,14 +13,10 @@ TEST(CheckedSize, RefusesBeforeOverflowOrLimit) {
         bool multiplies, adds;
     };
     const Case cases[] = {
-        {0, INT64_MAX, INT64_MAX, true, true},
-        {65535, 65535, INT64_MAX, true, true},
-        {INT64_MAX, 2, INT64_MAX, false, false},
-        {INT64_MAX / 2, 2, INT64_MAX, true, true},
-        {INT32_MAX, 1, INT32_MAX, true, false},
-        {1, 0, 0, true, false},
-        {46341, 46341, INT32_MAX, false, true},
-        {-1, 1, INT64_MAX, false, false},
+        {0, INT64_MAX, INT64_MAX, true, true},   {65535, 65535, INT64_MAX, true, true},
+        {INT64_MAX, 2, INT64_MAX, false, false}, {INT64_MAX / 2, 2, INT64_MAX, true, true},
+        {INT32_MAX, 1, INT32_MAX, true, false},  {1, 0, 0, true, false},
+        {46341, 46341, INT32_MAX, false, true},  {-1, 1, INT64_MAX, false, false},
         {1, -1, INT64_MAX, false, false},
     };
     for (const Case &c : cases) {

@@ -32,11 +32,11 @@ Outcome Convert(const Job &job) {
     if (job.osd) {
         int32_t length = 0;
         TransparencyTable table{{0, 4, 1, 2, 3, 0, 4, 1, 2, 3, 0, 4, 1, 2, 3, 0}};
-        outcome.status = nuvUtilsBmp2OsdBuff(input.data(), int32_t(input.size()), outcome.output.data(),
-                                             job.outputSize, &length, &table);
+        outcome.status = nuvUtilsBmp2OsdBuff(input.data(), int32_t(input.size()), outcome.output.data(), job.outputSize,
+                                             &length, &table);
     } else {
-        outcome.status = nuvUtilsTga2YbrBuff(input.data(), int32_t(input.size()), outcome.output.data(),
-                                             job.outputSize, job.antiFlicker);
+        outcome.status = nuvUtilsTga2YbrBuff(input.data(), int32_t(input.size()), outcome.output.data(), job.outputSize,
+                                             job.antiFlicker);
     }
     return outcome;
 }
@@ -47,9 +47,8 @@ std::vector<Job> Jobs() {
         colors.push_back({uint8_t(i * 13), uint8_t(i * 29), uint8_t(255 - i * 5)});
     }
     auto tga = [](int width, int height, int bytesPerPixel, uint8_t descriptor) {
-        return pictures::MakeTga(width, height, uint8_t(8 * bytesPerPixel), descriptor, [bytesPerPixel](int x, int y) {
-            return pictures::PatternPixel(x, y, bytesPerPixel);
-        });
+        return pictures::MakeTga(width, height, uint8_t(8 * bytesPerPixel), descriptor,
+                                 [bytesPerPixel](int x, int y) { return pictures::PatternPixel(x, y, bytesPerPixel); });
     };
     std::vector<uint8_t> truncated = tga(720, 576, 3, 0x20);
     truncated.resize(truncated.size() / 2);

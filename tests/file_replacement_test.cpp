@@ -153,8 +153,7 @@ TEST(FileReplacement, ASymbolicLinkStaysAndTheFileItNamesIsReplaced) {
     for (const Case &c : cases) {
         ASSERT_EQ(symlink(c.pointsTo.c_str(), dir.File(c.link).c_str()), 0) << c.what;
         const std::string content = std::string("written through ") + c.what;
-        ASSERT_EQ(nuvUtilsBuffToFile(dir.File(c.link).c_str(), content.data(), uint32_t(content.size())), 0)
-            << c.what;
+        ASSERT_EQ(nuvUtilsBuffToFile(dir.File(c.link).c_str(), content.data(), uint32_t(content.size())), 0) << c.what;
         EXPECT_TRUE(std::filesystem::is_symlink(dir.File(c.link))) << c.what;
         EXPECT_EQ(std::filesystem::read_symlink(dir.File(c.link)).string(), c.pointsTo) << c.what;
         EXPECT_EQ(ReadBytes(dir.File(c.target)), content) << c.what;

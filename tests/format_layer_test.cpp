@@ -149,7 +149,7 @@ TEST(FormatBitmap, PixelsStartWhereTheFileHeaderSaysWhenTheRowsFitFromThere) {
     };
     const int64_t tableEnd = 54 + 8;
     const Case cases[] = {
-        {0, 0, tableEnd},                // no offset: right after the table
+        {0, 0, tableEnd},  // no offset: right after the table
         {uint32_t(tableEnd), 0, tableEnd},
         {uint32_t(tableEnd + 4), 4, tableEnd + 4},  // a gap the writer left
         {uint32_t(tableEnd - 4), 0, tableEnd},      // inside the table
@@ -171,8 +171,8 @@ TEST(FormatBitmap, PixelsStartWhereTheFileHeaderSaysWhenTheRowsFitFromThere) {
 }
 
 TEST(FormatBitmap, Writer4PacksIndicesBottomRowFirst) {
-    const uint8_t indices[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0,  // top row
-                               15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    const uint8_t indices[] = {1,  2,  3,  4,  5,  6,  7, 8, 9, 10, 11, 12, 13, 14, 15, 0,  // top row
+                               15, 14, 13, 12, 11, 10, 9, 8, 7, 6,  5,  4,  3,  2,  1,  0};
     Bytes bitmap;
     ASSERT_TRUE(nuvformat::MakeBitmap4(16, 2, indices, {{9, 8, 7}}, &bitmap));
     nuvformat::OsdBitmapLayout layout;
@@ -194,8 +194,8 @@ TEST(FormatOsdBuffer, HeaderReadBackOnlyAtItsOwnLength) {
         bool read;
     };
     const Case cases[] = {
-        {"as written", -1, 0, true},   {"a byte longer", -1, 1, false}, {"a byte shorter", -1, -1, false},
-        {"no space", 3, 0, false},     {"third word not 0", 16, 0, false}, {"fourth word not 1", 18, 0, false},
+        {"as written", -1, 0, true}, {"a byte longer", -1, 1, false},    {"a byte shorter", -1, -1, false},
+        {"no space", 3, 0, false},   {"third word not 0", 16, 0, false}, {"fourth word not 1", 18, 0, false},
     };
     for (const Case &c : cases) {
         Bytes buffer(std::size_t(nuvformat::OsdBufferBytes(720, 576) + c.extra), 0);
@@ -219,9 +219,9 @@ TEST(FormatStillFrame, OffsetsOfTheDecodersLayout) {
         int32_t x, y, luma, cb;
     };
     // For 576 lines; for 480 the chroma offsets are 69120 smaller.
-    const Case cases[] = {{0, 0, 0, 414720},         {2, 0, 2, 414721},         {4, 0, 64, 414784},
-                          {0, 1, 4, 414720},         {0, 2, 8, 414724},         {0, 16, 11520, 414752},
-                          {5, 17, 11589, 414816},    {0, 32, 23040, 426240},    {719, 575, 414719, 622077}};
+    const Case cases[] = {{0, 0, 0, 414720},      {2, 0, 2, 414721},      {4, 0, 64, 414784},
+                          {0, 1, 4, 414720},      {0, 2, 8, 414724},      {0, 16, 11520, 414752},
+                          {5, 17, 11589, 414816}, {0, 32, 23040, 426240}, {719, 575, 414719, 622077}};
     for (const Case &c : cases) {
         EXPECT_EQ(nuvformat::LumaOffset(c.x, c.y), c.luma) << c.x << "," << c.y;
         EXPECT_EQ(nuvformat::ChromaOffset(c.x, c.y, 576), c.cb) << c.x << "," << c.y;
@@ -259,8 +259,8 @@ TEST(FormatStillFrame, TilingAndDetilingAreInverses) {
 }
 
 TEST(FormatStillFrame, RepeatCountsFollowTheResizingRule) {
-    const std::pair<int32_t, int32_t> sizes[] = {{1, 720}, {7, 720}, {719, 720}, {720, 720}, {721, 720},
-                                                 {1440, 576}, {65535, 480}, {3, 5}, {5, 3}};
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 720},    {7, 720},     {719, 720}, {720, 720}, {721, 720},
+                                                 {1440, 576}, {65535, 480}, {3, 5},     {5, 3}};
     for (const auto &[source, target] : sizes) {
         // The rule written out: target / source each, one more for positions
         // floor(k * source / r) of the remainder r.

@@ -32,8 +32,8 @@ Bytes Header(uint8_t height, uint8_t width) {
 // The pixel bytes of the 16 x 2 example, bottom row first.
 Bytes Example16x2() {
     return osdtest::MakeBitmap(16, 2, 4, osdtest::GreyTable(16),
-                               {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,
-                                0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF});
+                               {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB,
+                                0xCD, 0xEF});
 }
 
 // 16 x 4 at 4 bits whose rows, top to bottom, hold only index 0, 1, 2 and 3.
@@ -52,8 +52,8 @@ Bytes Example32x2() {
 // 48 x 2 at 1 bit: 6 pixel bytes and 2 padding bytes (0xEE) per row.
 Bytes Padded48x2() {
     return osdtest::MakeBitmap(48, 2, 1, osdtest::GreyTable(2),
-                               {0xF0, 0x0F, 0x00, 0xFF, 0x55, 0xAA, 0xEE, 0xEE,
-                                0x0F, 0xF0, 0xFF, 0x00, 0xAA, 0x55, 0xEE, 0xEE});
+                               {0xF0, 0x0F, 0x00, 0xFF, 0x55, 0xAA, 0xEE, 0xEE, 0x0F, 0xF0, 0xFF, 0x00, 0xAA, 0x55,
+                                0xEE, 0xEE});
 }
 
 TEST(OsdConversion, WorkedExamplesGiveTheirFields) {
@@ -65,27 +65,60 @@ TEST(OsdConversion, WorkedExamplesGiveTheirFields) {
     };
     const Case cases[] = {
         {"16 x 2", Example16x2(), {}, Header(2, 16), {0x02, 0x46, 0x8A, 0xCE}, {0x13, 0x57, 0x9B, 0xDF}},
-        {"16 x 2, index 0 transparent", Example16x2(), osdtest::Levels({{0, 4}}), Header(2, 16),
-         {0x12, 0x46, 0x8A, 0xCE}, {0x13, 0x57, 0x9B, 0xDF}},
-        {"16 x 2, indexes 0 and 1 transparent", Example16x2(), osdtest::Levels({{0, 4}, {1, 4}}), Header(2, 16),
-         {0x02, 0x46, 0x8A, 0xCE}, {0x13, 0x57, 0x9B, 0xDF}},
-        {"16 x 2, odd indexes transparent", Example16x2(),
-         osdtest::Levels({{1, 4}, {3, 4}, {5, 4}, {7, 4}, {9, 4}, {11, 4}, {13, 4}, {15, 4}}), Header(2, 16),
-         {0x02, 0x46, 0x8A, 0xCE}, {0x02, 0x46, 0x8A, 0xCE}},
-        {"16 x 4", Example16x4(), {}, Header(4, 16), {0x00, 0x00, 0x00, 0x00, 0x22, 0x22, 0x22, 0x22},
+        {"16 x 2, index 0 transparent",
+         Example16x2(),
+         osdtest::Levels({{0, 4}}),
+         Header(2, 16),
+         {0x12, 0x46, 0x8A, 0xCE},
+         {0x13, 0x57, 0x9B, 0xDF}},
+        {"16 x 2, indexes 0 and 1 transparent",
+         Example16x2(),
+         osdtest::Levels({{0, 4}, {1, 4}}),
+         Header(2, 16),
+         {0x02, 0x46, 0x8A, 0xCE},
+         {0x13, 0x57, 0x9B, 0xDF}},
+        {"16 x 2, odd indexes transparent",
+         Example16x2(),
+         osdtest::Levels({{1, 4}, {3, 4}, {5, 4}, {7, 4}, {9, 4}, {11, 4}, {13, 4}, {15, 4}}),
+         Header(2, 16),
+         {0x02, 0x46, 0x8A, 0xCE},
+         {0x02, 0x46, 0x8A, 0xCE}},
+        {"16 x 4",
+         Example16x4(),
+         {},
+         Header(4, 16),
+         {0x00, 0x00, 0x00, 0x00, 0x22, 0x22, 0x22, 0x22},
          {0x11, 0x11, 0x11, 0x11, 0x33, 0x33, 0x33, 0x33}},
-        {"32 x 2 at 1 bit", Example32x2(), {}, Header(2, 32),
-         {0x11, 0x11, 0x00, 0x00, 0x11, 0x11, 0x00, 0x00}, {0x00, 0x00, 0x11, 0x11, 0x00, 0x00, 0x11, 0x11}},
-        {"32 x 2 at 1 bit, levels 1 to 3 do not matter", Example32x2(), osdtest::Levels({{0, 3}, {1, 1}}, 2),
-         Header(2, 32), {0x11, 0x11, 0x00, 0x00, 0x11, 0x11, 0x00, 0x00},
+        {"32 x 2 at 1 bit",
+         Example32x2(),
+         {},
+         Header(2, 32),
+         {0x11, 0x11, 0x00, 0x00, 0x11, 0x11, 0x00, 0x00},
+         {0x00, 0x00, 0x11, 0x11, 0x00, 0x00, 0x11, 0x11}},
+        {"32 x 2 at 1 bit, levels 1 to 3 do not matter",
+         Example32x2(),
+         osdtest::Levels({{0, 3}, {1, 1}}, 2),
+         Header(2, 32),
+         {0x11, 0x11, 0x00, 0x00, 0x11, 0x11, 0x00, 0x00},
          {0x00, 0x00, 0x11, 0x11, 0x00, 0x00, 0x11, 0x11}},
         // At 1 bit the pair rule is the same as at 4 bits.
-        {"32 x 2 at 1 bit, index 0 transparent", Example32x2(), osdtest::Levels({{0, 4}}), Header(2, 32),
-         {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x00, 0x00}, {0x11, 0x11, 0x11, 0x11, 0x00, 0x00, 0x11, 0x11}},
-        {"32 x 2 at 1 bit, index 1 transparent", Example32x2(), osdtest::Levels({{1, 4}}), Header(2, 32),
-         {0x00, 0x00, 0x00, 0x00, 0x11, 0x11, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x11, 0x11}},
+        {"32 x 2 at 1 bit, index 0 transparent",
+         Example32x2(),
+         osdtest::Levels({{0, 4}}),
+         Header(2, 32),
+         {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x00, 0x00},
+         {0x11, 0x11, 0x11, 0x11, 0x00, 0x00, 0x11, 0x11}},
+        {"32 x 2 at 1 bit, index 1 transparent",
+         Example32x2(),
+         osdtest::Levels({{1, 4}}),
+         Header(2, 32),
+         {0x00, 0x00, 0x00, 0x00, 0x11, 0x11, 0x00, 0x00},
+         {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x11, 0x11}},
         // Row padding is not taken for pixels.
-        {"48 x 2 at 1 bit, padded rows", Padded48x2(), {}, Header(2, 48),
+        {"48 x 2 at 1 bit, padded rows",
+         Padded48x2(),
+         {},
+         Header(2, 48),
          {0x00, 0x11, 0x11, 0x00, 0x11, 0x11, 0x00, 0x00, 0x11, 0x11, 0x00, 0x00},
          {0x11, 0x00, 0x00, 0x11, 0x00, 0x00, 0x11, 0x11, 0x00, 0x00, 0x11, 0x11}},
     };
@@ -120,8 +153,8 @@ TEST(OsdConversion, BufferSizeThresholdsWriteThePiecesThatFit) {
         std::size_t written;  // header 20, palette to 84, field 1 to 88, field 2 to 92
     };
     const Case cases[] = {
-        {-1, -15, 0}, {0, -15, 0},   {19, -15, 0},  {20, -15, 20}, {50, -15, 20}, {83, -15, 20}, {84, -15, 84},
-        {87, -15, 84}, {88, -15, 88}, {91, -15, 88}, {92, 0, 92},  {93, 0, 92},   {400, 0, 92},
+        {-1, -15, 0},  {0, -15, 0},   {19, -15, 0},  {20, -15, 20}, {50, -15, 20}, {83, -15, 20}, {84, -15, 84},
+        {87, -15, 84}, {88, -15, 88}, {91, -15, 88}, {92, 0, 92},   {93, 0, 92},   {400, 0, 92},
     };
     for (const Case &c : cases) {
         nuv::SetLastErrorText("before");

@@ -62,8 +62,8 @@ TEST(OsdPalette, WorkedEntriesAtEveryLevel) {
         nuv::OsdPalette palette;
         std::memset(palette.bytes, 0x11, sizeof palette.bytes);
         ASSERT_EQ(nuv::BuildOsdPalette(Checked(bitmap), &palette, levels), 0);
-        EXPECT_EQ(Entry(palette, 1), c.entry) << int{c.red} << "," << int{c.green} << "," << int{c.blue} << " level "
-                                              << c.level;
+        EXPECT_EQ(Entry(palette, 1), c.entry)
+            << int{c.red} << "," << int{c.green} << "," << int{c.blue} << " level " << c.level;
     }
 }
 
@@ -85,9 +85,9 @@ TEST(OsdPalette, EntriesBeyondTheBitmapsColorsAreBlack) {
                                        TransparencyTable{}),
                   0);
         for (int index = 0; index < 16; ++index) {
-            const std::array<uint8_t, 4> expected =
-                index < c.firstMissing ? std::array<uint8_t, 4>{0xF5, 0xD8, 0xCF, 0xCF}
-                                       : std::array<uint8_t, 4>{0xE0, 0xE0, 0xC3, 0xC3};
+            const std::array<uint8_t, 4> expected = index < c.firstMissing
+                                                        ? std::array<uint8_t, 4>{0xF5, 0xD8, 0xCF, 0xCF}
+                                                        : std::array<uint8_t, 4>{0xE0, 0xE0, 0xC3, 0xC3};
             EXPECT_EQ(Entry(palette, index), expected) << "index " << index << ", " << present << " colours";
         }
     }

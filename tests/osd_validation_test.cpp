@@ -47,11 +47,16 @@ using osdtest::kWidthAt;
 
 const char *MessageOf(UtilStatus code) {
     switch (code) {
-        case -11: return "Maximum colors  - 16(4bpp)";
-        case -12: return "Invalid Bitmap Format";
-        case -13: return "Width must be a multiple of 16";
-        case -14: return "Height must be a multiple of 2";
-        default: return "Osd buffer is too small to contain the converted osd image";
+    case -11:
+        return "Maximum colors  - 16(4bpp)";
+    case -12:
+        return "Invalid Bitmap Format";
+    case -13:
+        return "Width must be a multiple of 16";
+    case -14:
+        return "Height must be a multiple of 2";
+    default:
+        return "Osd buffer is too small to contain the converted osd image";
     }
 }
 
@@ -73,8 +78,8 @@ TEST(OsdValidation, EveryBadInputHasItsCodeAndMessageAndWritesNothing) {
         {"8-bit run lengths (compression 1)", [] { return With(GoodBitmap(), kCompressionAt, 1); }, -12},
         {"4-bit run lengths (compression 2)", [] { return With(GoodBitmap(), kCompressionAt, 2); }, -12},
         {"bit fields (compression 3)", [] { return With(GoodBitmap(), kCompressionAt, 3); }, -12},
-        {"4-bit run lengths and width 24",
-         [] { return With(With(GoodBitmap(), kCompressionAt, 2), kWidthAt, 24); }, -13},
+        {"4-bit run lengths and width 24", [] { return With(With(GoodBitmap(), kCompressionAt, 2), kWidthAt, 24); },
+         -13},
         {"0 bits per pixel", [] { return With(GoodBitmap(), kBitsAt, 0, 2); }, -12},
         {"2 bits per pixel", [] { return With(GoodBitmap(), kBitsAt, 2, 2); }, -12},
         {"3 bits per pixel", [] { return With(GoodBitmap(), kBitsAt, 3, 2); }, -12},
@@ -86,17 +91,16 @@ TEST(OsdValidation, EveryBadInputHasItsCodeAndMessageAndWritesNothing) {
         {"width 65536", [] { return With(GoodBitmap(), kWidthAt, 65536); }, -12},
         {"width and height at the 32-bit extremes",
          [] { return With(With(GoodBitmap(), kWidthAt, 0x7FFFFFF0), kHeightAt, 0x7FFFFFFE); }, -12},
-        {"1024 x 512, W x H at the limit",
-         [] { return With(With(GoodBitmap(), kWidthAt, 1024), kHeightAt, 512); }, -12},
-        {"65520 x 8, W x H above the limit",
-         [] { return With(With(GoodBitmap(), kWidthAt, 65520), kHeightAt, 8); }, -12},
+        {"1024 x 512, W x H at the limit", [] { return With(With(GoodBitmap(), kWidthAt, 1024), kHeightAt, 512); },
+         -12},
+        {"65520 x 8, W x H above the limit", [] { return With(With(GoodBitmap(), kWidthAt, 65520), kHeightAt, 8); },
+         -12},
         {"17 colours used", [] { return With(GoodBitmap(), kColorsUsedAt, 17); }, -12},
         {"2^32 - 1 colours used", [] { return With(GoodBitmap(), kColorsUsedAt, 0xFFFFFFFF); }, -12},
         {"2 planes at 4 bits", [] { return With(GoodBitmap(), kPlanesAt, 2, 2); }, -12},
         {"8 planes at 4 bits", [] { return With(GoodBitmap(), kPlanesAt, 8, 2); }, -12},
         {"65535 planes at 4 bits", [] { return With(GoodBitmap(), kPlanesAt, 65535, 2); }, -12},
-        {"last pixel byte missing", GoodBitmap, -12,
-         [](const Bytes &b) { return static_cast<int32_t>(b.size()) - 1; }},
+        {"last pixel byte missing", GoodBitmap, -12, [](const Bytes &b) { return static_cast<int32_t>(b.size()) - 1; }},
         {"1-bit row padding of the last row missing", OneBitOddWidth, -12,
          [](const Bytes &b) { return static_cast<int32_t>(b.size()) - 1; }},
         {"colour table cut", GoodBitmap, -12, [](const Bytes &) { return 54 + 63; }},
@@ -170,11 +174,10 @@ TEST(OsdValidation, CheckedRecordOfAcceptedBitmaps) {
         {"4 bits, 0 planes: one colour", With(GoodBitmap(), kPlanesAt, 0, 2), 1, 118, 8, 4, 1, 4},
         {"4 bits, 3 colours used", With(GoodBitmap(), kColorsUsedAt, 3), 3, 118, 8, 4, 1, 4},
         {"4 bits, 3 colours used, offset 0", With(With(GoodBitmap(), kColorsUsedAt, 3), 10, 0), 3, 66, 8, 4, 1, 4},
-        {"720 x 728, the largest field", osdtest::MakeBitmap(720, 728, 4, osdtest::GreyTable(16), Bytes(262080, 0)),
-         16, 118, 360, 180, 364, 65520},
-        {"65520 x 2, the widest",
-         osdtest::MakeBitmap(65520, 2, 1, osdtest::GreyTable(2), Bytes(2 * 8192, 0)), 2, 62, 8192, 16380, 1,
-         16380},
+        {"720 x 728, the largest field", osdtest::MakeBitmap(720, 728, 4, osdtest::GreyTable(16), Bytes(262080, 0)), 16,
+         118, 360, 180, 364, 65520},
+        {"65520 x 2, the widest", osdtest::MakeBitmap(65520, 2, 1, osdtest::GreyTable(2), Bytes(2 * 8192, 0)), 2, 62,
+         8192, 16380, 1, 16380},
     };
     for (const Case &c : cases) {
         nuv::OsdBitmap checked{};

@@ -42,8 +42,7 @@ std::vector<uint8_t> RandomBytes(std::size_t count, unsigned seed) {
 std::vector<uint8_t> RandomTga(int width, int height, int pixelDepth, bool topDown, unsigned seed) {
     const uint8_t descriptor = static_cast<uint8_t>((topDown ? 0x20 : 0) | (pixelDepth == 32 ? 8 : 0));
     std::vector<uint8_t> image = still_test::TgaHeaderBytes(width, height, pixelDepth, descriptor);
-    const std::vector<uint8_t> pixels =
-        RandomBytes(static_cast<std::size_t>(width) * height * (pixelDepth / 8), seed);
+    const std::vector<uint8_t> pixels = RandomBytes(static_cast<std::size_t>(width) * height * (pixelDepth / 8), seed);
     image.insert(image.end(), pixels.begin(), pixels.end());
     return image;
 }
@@ -72,11 +71,11 @@ struct StillCase {
 // The direct path in each depth and order, scaling up, down and in one
 // direction, and the anti-flicker filter on both paths.
 const StillCase kStillCases[] = {
-    {720, 576, 24, true, 576, 0, 0xbc4c6b725cd59ac5},   {720, 576, 16, false, 576, 0, 0x2cb9f43d88c9a0ba},
-    {720, 480, 32, true, 480, 0, 0x8cd96b7758e5e26f},   {720, 480, 24, false, 480, 0, 0x216ed47fde3bbd9f},
-    {700, 400, 24, false, 480, 0, 0x9dc4bfa35c826761},  {1000, 700, 32, true, 576, 0, 0xc03d3178e254dbb7},
-    {90, 60, 16, true, 576, 0, 0x30865cea4af842a1},     {720, 288, 32, false, 576, 0, 0x46b8d09809895761},
-    {720, 576, 24, false, 576, 1, 0x561e1b1a31001d21},  {360, 288, 32, true, 576, 1, 0x6846a576dce7808f},
+    {720, 576, 24, true, 576, 0, 0xbc4c6b725cd59ac5},  {720, 576, 16, false, 576, 0, 0x2cb9f43d88c9a0ba},
+    {720, 480, 32, true, 480, 0, 0x8cd96b7758e5e26f},  {720, 480, 24, false, 480, 0, 0x216ed47fde3bbd9f},
+    {700, 400, 24, false, 480, 0, 0x9dc4bfa35c826761}, {1000, 700, 32, true, 576, 0, 0xc03d3178e254dbb7},
+    {90, 60, 16, true, 576, 0, 0x30865cea4af842a1},    {720, 288, 32, false, 576, 0, 0x46b8d09809895761},
+    {720, 576, 24, false, 576, 1, 0x561e1b1a31001d21}, {360, 288, 32, true, 576, 1, 0x6846a576dce7808f},
     {720, 480, 32, false, 480, 1, 0x5441bd839cff3817},
 };
 
@@ -106,8 +105,8 @@ struct OsdCase {
 
 // Short rows, rows of a few vector blocks with a remainder, and a whole frame.
 const OsdCase kOsdCases[] = {
-    {16, 2, 4, 0xab2b36aff3ef8120},  {208, 6, 4, 0x4bf9e1e514923fb1}, {720, 576, 4, 0x60f3e658f6dade25},
-    {48, 6, 1, 0x81bd4ec3e3fffcf4},  {720, 64, 1, 0xf746537fd394a2a2},
+    {16, 2, 4, 0xab2b36aff3ef8120}, {208, 6, 4, 0x4bf9e1e514923fb1},  {720, 576, 4, 0x60f3e658f6dade25},
+    {48, 6, 1, 0x81bd4ec3e3fffcf4}, {720, 64, 1, 0xf746537fd394a2a2},
 };
 
 TEST(PortableFrames, OsdBuffersHaveTheirChecksums) {

@@ -22,18 +22,18 @@ namespace {
 using nuv::RowKernels;
 using nuv::SimdLevel;
 
-
 nuvformat::YCbCr Expected(uint32_t colour) {
-    return nuvformat::RgbToYCbCr(uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), nuvformat::ColorVariant::Still);
+    return nuvformat::RgbToYCbCr(uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour),
+                                 nuvformat::ColorVariant::Still);
 }
 
 nuvformat::YCbCr ExpectedWord(unsigned word) {
     return nuvformat::RgbToYCbCr(uint8_t(((word >> 10) & 0x1F) << 3), uint8_t(((word >> 5) & 0x1F) << 3),
-                           uint8_t((word & 0x1F) << 3), nuvformat::ColorVariant::Still);
+                                 uint8_t((word & 0x1F) << 3), nuvformat::ColorVariant::Still);
 }
 
 class RowKernelLevel : public testing::TestWithParam<SimdLevel> {
-  protected:
+protected:
     void SetUp() override {
         std::string why;
         kernels_ = simd_test::OwnKernels<RowKernels>(nuv::RowKernelsFor, GetParam(), &why);
@@ -71,14 +71,13 @@ void ExpectEveryColourRight(const RowKernels &kernels, int width) {
             for (int x = 0; x < width; ++x) {
                 uint32_t colour = x % 2 == 0 ? first + x / 2 : (first + x / 2) ^ 0xA5C3F0u;
                 nuvformat::YCbCr want = Expected(colour);
-                bool wrong = y[x] != want.y || lumaOnly[x] != want.y || fullY[x] != want.y ||
-                             fullCb[x] != want.cb || fullCr[x] != want.cr;
+                bool wrong = y[x] != want.y || lumaOnly[x] != want.y || fullY[x] != want.y || fullCb[x] != want.cb ||
+                             fullCr[x] != want.cr;
                 if (x % 2 == 0) {
                     wrong = wrong || cb[x / 2] != want.cb || cr[x / 2] != want.cr;
                 }
                 if (wrong && ++mismatches < 5) {
-                    ADD_FAILURE() << bytesPerPixel << " bytes, width " << width << ", colour " << std::hex
-                                  << colour;
+                    ADD_FAILURE() << bytesPerPixel << " bytes, width " << width << ", colour " << std::hex << colour;
                 }
             }
         }
@@ -102,8 +101,8 @@ TEST_P(RowKernelLevel, EveryWordAt2BytesPerPixel) {
         row[2 * size_t(x)] = uint8_t(word);
         row[2 * size_t(x) + 1] = uint8_t(word >> 8);
     }
-    std::vector<uint8_t> y(kWidth), lumaOnly(kWidth), cb(kWidth / 2), cr(kWidth / 2), fullY(kWidth),
-        fullCb(kWidth), fullCr(kWidth);
+    std::vector<uint8_t> y(kWidth), lumaOnly(kWidth), cb(kWidth / 2), cr(kWidth / 2), fullY(kWidth), fullCb(kWidth),
+        fullCr(kWidth);
     kernels_->chromaRow[0](row.data(), kWidth, y.data(), cb.data(), cr.data());
     kernels_->lumaRow[0](row.data(), kWidth, lumaOnly.data());
     kernels_->fullChromaRow[0](row.data(), kWidth, fullY.data(), fullCb.data(), fullCr.data());
@@ -170,8 +169,8 @@ TEST_P(RowKernelLevel, OddWidthsAndUnalignedRowsMatchTheReference) {
                 }
                 // Chroma of every pixel: the same luma, and its own chroma at each pixel.
                 std::vector<uint8_t> fullY(width + kGuard, 0xAA), fullCb(width + kGuard, 0xAA),
-                    fullCr(width + kGuard, 0xAA), wantFullY(width + kGuard, 0x55),
-                    wantFullCb(width + kGuard, 0x55), wantFullCr(width + kGuard, 0x55);
+                    fullCr(width + kGuard, 0xAA), wantFullY(width + kGuard, 0x55), wantFullCb(width + kGuard, 0x55),
+                    wantFullCr(width + kGuard, 0x55);
                 kernels_->fullChromaRow[bytesPerPixel - 2](pixels, width, fullY.data(), fullCb.data(), fullCr.data());
                 reference.fullChromaRow[bytesPerPixel - 2](pixels, width, wantFullY.data(), wantFullCb.data(),
                                                            wantFullCr.data());
@@ -244,15 +243,15 @@ TEST_P(RowKernelLevel, TilesLandAtTheDecodersAddresses) {
 // read past them shows under AddressSanitizer.
 TEST_P(RowKernelLevel, LineGatherTakesEachColumnsStoredPixel) {
     for (int bytesPerPixel : {2, 3, 4}) {
-        for (int width : {3, 5, 17, 100, 359, 360, 361, 500, 700, 719, 720, 721, 800, 1000, 1440, 1920, 2160, 2880,
-                          3000, 6000}) {
+        for (int width :
+             {3, 5, 17, 100, 359, 360, 361, 500, 700, 719, 720, 721, 800, 1000, 1440, 1920, 2160, 2880, 3000, 6000}) {
             std::vector<uint16_t> repeat(width);
             nuv::BuildRepeatTable(repeat.data(), width, nuv::kFrameWidth);
             const int64_t rowBytes = int64_t(width) * bytesPerPixel;
             const std::vector<uint8_t> row = RandomBytes(size_t(rowBytes) + nuv::kRowSpareBytes, unsigned(rowBytes));
             for (bool rightToLeft : {false, true}) {
-                SCOPED_TRACE(testing::Message() << bytesPerPixel << " bytes, width " << width
-                                                << (rightToLeft ? ", right to left" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << bytesPerPixel << " bytes, width " << width << (rightToLeft ? ", right to left" : ""));
                 std::vector<uint16_t> sources(nuv::kFrameWidth);
                 nuv::BuildColumnSources(repeat.data(), width, rightToLeft, sources.data());
                 auto gather = std::make_unique<nuv::ByteGather>();

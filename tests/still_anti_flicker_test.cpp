@@ -69,13 +69,13 @@ TEST(StillAntiFlicker, AveragesEachRowWithTheNextRoundingDown) {
 TEST(StillAntiFlicker, LeavesTheLastRowAndTheFourthBytesAlone) {
     // Three rows of two 32-bit pixels, behind an image id.
     std::vector<uint8_t> image = TgaHeaderBytes(2, 3, 32, 0x28, 3);
-    const std::vector<uint8_t> pixels = {10, 20, 30, 1,  50, 60, 70, 2,  //
-                                         12, 22, 33, 3,  51, 61, 71, 4,  //
-                                         0,  0,  0,  5,  255, 255, 255, 6};
+    const std::vector<uint8_t> pixels = {10, 20, 30, 1, 50,  60,  70,  2,  //
+                                         12, 22, 33, 3, 51,  61,  71,  4,  //
+                                         0,  0,  0,  5, 255, 255, 255, 6};
     image.insert(image.end(), pixels.begin(), pixels.end());
     ASSERT_EQ(Filter(image), 0);
     std::vector<uint8_t> expected = TgaHeaderBytes(2, 3, 32, 0x28, 3);
-    expected.insert(expected.end(), {11, 21, 31, 1, 50, 60, 70, 2,  //
+    expected.insert(expected.end(), {11, 21, 31, 1, 50,  60,  70,  2,  //
                                      6,  11, 16, 3, 153, 158, 163, 4,  //
                                      0,  0,  0,  5, 255, 255, 255, 6});
     EXPECT_EQ(image, expected);
@@ -98,8 +98,7 @@ TEST(StillAntiFlicker, SixteenBitImagesAreRefusedWithAnErrorBox) {
         image.resize(image.size() + pixelBytes, 0x42);
         const std::vector<uint8_t> before = image;
         std::vector<uint8_t> output(622080, kUntouched);
-        EXPECT_EQ(nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()), output.data(), 622080, 1),
-                  -1);
+        EXPECT_EQ(nuvUtilsTga2YbrBuff(image.data(), static_cast<int32_t>(image.size()), output.data(), 622080, 1), -1);
         EXPECT_EQ(image, before);
         EXPECT_TRUE(Untouched(output));
         EXPECT_EQ(LastError(), "earlier text");

@@ -14,8 +14,8 @@ using namespace still_test;
 struct RepeatCase {
     int source;
     int target;
-    uint16_t base;                   // the count of every position not listed
-    uint16_t listed;                 // the count of the listed positions
+    uint16_t base;                     // the count of every position not listed
+    uint16_t listed;                   // the count of the listed positions
     std::vector<int> listedPositions;  // all of them, or the first few when firstOnly
     bool firstOnly;
 };
@@ -69,11 +69,8 @@ TEST(StillRows, TwoBytePixelColours) {
         uint8_t r, g, b, y, cb, cr;
     };
     const Case cases[] = {
-        {0x7FFF, 248, 248, 248, 215, 128, 128},
-        {0x8000, 0, 0, 0, 16, 128, 128},
-        {0x001F, 0, 0, 248, 26, 210, 115},
-        {0x7C00, 248, 0, 0, 65, 100, 210},
-        {0x03E0, 0, 248, 0, 126, 74, 59},
+        {0x7FFF, 248, 248, 248, 215, 128, 128}, {0x8000, 0, 0, 0, 16, 128, 128},  {0x001F, 0, 0, 248, 26, 210, 115},
+        {0x7C00, 248, 0, 0, 65, 100, 210},      {0x03E0, 0, 248, 0, 126, 74, 59},
     };
     for (const Case &c : cases) {
         const uint8_t pixel[2] = {static_cast<uint8_t>(c.stored), static_cast<uint8_t>(c.stored >> 8)};
@@ -102,9 +99,9 @@ TEST(StillTiling, DocumentedOffsetsOfTheReference) {
         size_t luma, cb;
     };
     const Case cases[] = {
-        {0, 0, 0, 414720},       {2, 0, 2, 414721},         {4, 0, 64, 414784},
-        {0, 1, 4, 414720},       {0, 2, 8, 414724},         {0, 16, 11520, 414752},
-        {5, 17, 11589, 414816},  {0, 32, 23040, 426240},    {719, 575, 414719, 622077},
+        {0, 0, 0, 414720},      {2, 0, 2, 414721},      {4, 0, 64, 414784},
+        {0, 1, 4, 414720},      {0, 2, 8, 414724},      {0, 16, 11520, 414752},
+        {5, 17, 11589, 414816}, {0, 32, 23040, 426240}, {719, 575, 414719, 622077},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(LumaOffset(c.x, c.y), c.luma);
@@ -128,10 +125,12 @@ TEST(StillTiling, FramesOfSimplePictures) {
     }
     {
         SCOPED_TRACE("top band black, the rest white");
-        StillRun run = RunStill(
-            EncodeTga(Draw(720, 480, [](int, int y) { return y < 16 ? Colour{0, 0, 0} : Colour{255, 255, 255}; }), 24,
-                      false),
-            480);
+        StillRun run = RunStill(EncodeTga(Draw(720, 480,
+                                               [](int, int y) {
+                                                   return y < 16 ? Colour{0, 0, 0} : Colour{255, 255, 255};
+                                               }),
+                                          24, false),
+                                480);
         ASSERT_EQ(run.status, 0);
         for (size_t i = 0; i < 345600; ++i) {
             ASSERT_EQ(run.frame[i], i < 11520 ? 16 : 221) << i;
@@ -142,10 +141,12 @@ TEST(StillTiling, FramesOfSimplePictures) {
     }
     {
         SCOPED_TRACE("red left of x = 4, blue from there on");
-        StillRun run = RunStill(
-            EncodeTga(Draw(720, 576, [](int x, int) { return x < 4 ? Colour{255, 0, 0} : Colour{0, 0, 255}; }), 32,
-                      true),
-            576);
+        StillRun run = RunStill(EncodeTga(Draw(720, 576,
+                                               [](int x, int) {
+                                                   return x < 4 ? Colour{255, 0, 0} : Colour{0, 0, 255};
+                                               }),
+                                          32, true),
+                                576);
         ASSERT_EQ(run.status, 0);
         for (size_t i = 0; i < 414720; ++i) {
             ASSERT_EQ(run.frame[i], (i % 11520) < 64 ? 67 : 27) << i;
@@ -182,18 +183,16 @@ struct SizeCase {
 
 TEST(StillConversion, EverySizeOrientationAndDepthMatchesTheReference) {
     const SizeCase cases[] = {
-        {720, 576, 576, 24, true},   {720, 576, 576, 24, false}, {720, 576, 576, 32, true},
-        {720, 576, 576, 32, false},  {720, 480, 480, 24, false}, {720, 576, 480, 24, true},
-        {720, 288, 576, 24, false},  {360, 240, 480, 32, true},  {700, 500, 480, 24, false},
-        {1440, 400, 480, 24, true},  {1000, 576, 576, 32, false}, {1, 1, 576, 24, true},
-        {1, 1, 480, 32, false},      {2, 2, 576, 24, false},     {2, 2, 480, 24, true},
-        {1, 2, 480, 24, true},       {2, 1, 576, 32, false},     {3, 3, 576, 24, true},
-        {65535, 1, 576, 24, true},   {65535, 2, 480, 24, false}, {1, 65535, 576, 24, false},
-        {2, 65535, 480, 32, true},
+        {720, 576, 576, 24, true},  {720, 576, 576, 24, false}, {720, 576, 576, 32, true},   {720, 576, 576, 32, false},
+        {720, 480, 480, 24, false}, {720, 576, 480, 24, true},  {720, 288, 576, 24, false},  {360, 240, 480, 32, true},
+        {700, 500, 480, 24, false}, {1440, 400, 480, 24, true}, {1000, 576, 576, 32, false}, {1, 1, 576, 24, true},
+        {1, 1, 480, 32, false},     {2, 2, 576, 24, false},     {2, 2, 480, 24, true},       {1, 2, 480, 24, true},
+        {2, 1, 576, 32, false},     {3, 3, 576, 24, true},      {65535, 1, 576, 24, true},   {65535, 2, 480, 24, false},
+        {1, 65535, 576, 24, false}, {2, 65535, 480, 32, true},
     };
     for (const SizeCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " for " << c.frameHeight << ", "
-                                        << c.depth << " bits, " << (c.topDown ? "top-down" : "bottom-up"));
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " for " << c.frameHeight << ", " << c.depth
+                                        << " bits, " << (c.topDown ? "top-down" : "bottom-up"));
         Picture picture = Draw(c.width, c.height, Gradient);
         StillRun run = RunStill(EncodeTga(picture, c.depth, c.topDown), c.frameHeight);
         ASSERT_EQ(run.status, 0) << LastError();
@@ -219,8 +218,8 @@ TEST(StillConversion, ReportsProgressOncePerRowReadThen100) {
         ASSERT_EQ(RunStill(image, c.frameHeight).status, 0);
         std::vector<int> expected;
         for (int k = 1; k <= c.rowReports; ++k) {
-            expected.push_back(static_cast<int>(static_cast<double>(k) * c.width * 3 /
-                                                static_cast<double>(image.size()) * 100.0));
+            expected.push_back(
+                static_cast<int>(static_cast<double>(k) * c.width * 3 / static_cast<double>(image.size()) * 100.0));
         }
         expected.push_back(100);
         EXPECT_EQ(progress.seen(), expected);
@@ -252,8 +251,8 @@ TEST(StillConversion, ShortImageFailsWhereTheMissingRowIsRead) {
         EXPECT_TRUE(Untouched(run.frame));
         std::vector<int> expected;
         for (size_t k = 1; k <= c.reports; ++k) {
-            expected.push_back(static_cast<int>(static_cast<double>(k) * c.width * 3 /
-                                                static_cast<double>(image.size()) * 100.0));
+            expected.push_back(
+                static_cast<int>(static_cast<double>(k) * c.width * 3 / static_cast<double>(image.size()) * 100.0));
         }
         EXPECT_EQ(progress.seen(), expected);
     }

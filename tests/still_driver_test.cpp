@@ -178,8 +178,8 @@ TEST(StillDriver, ConversionsOnSeveralThreadsOverlap) {
 }
 
 void WriteFile(const std::string &name, const std::vector<uint8_t> &bytes) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> ReadFile(const std::string &name) {
@@ -199,9 +199,9 @@ TEST(StillFileEntry, ChecksItsArgumentsInOrder) {
         const char *message;
     };
     const Case cases[] = {
-        {nullptr, ybr.c_str(), 1, "Invalid TGA File Name"}, {"", ybr.c_str(), 9, "Invalid TGA File Name"},
-        {tga.c_str(), nullptr, 1, "Invalid YBR File Name"}, {tga.c_str(), "", 0, "Invalid YBR File Name"},
-        {tga.c_str(), ybr.c_str(), 0, "Wrong Video format"},  {tga.c_str(), ybr.c_str(), 3, "Wrong Video format"},
+        {nullptr, ybr.c_str(), 1, "Invalid TGA File Name"},  {"", ybr.c_str(), 9, "Invalid TGA File Name"},
+        {tga.c_str(), nullptr, 1, "Invalid YBR File Name"},  {tga.c_str(), "", 0, "Invalid YBR File Name"},
+        {tga.c_str(), ybr.c_str(), 0, "Wrong Video format"}, {tga.c_str(), ybr.c_str(), 3, "Wrong Video format"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(nuvUtilsTga2Ybr(c.tgaName, c.ybrName, c.videoFormat, 0), -5) << c.message;

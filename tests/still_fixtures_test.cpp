@@ -42,9 +42,8 @@ Picture ReadPicture() {
 }
 
 const char *const kFixtures[] = {
-    "pillow_rgb_bottom_up.tga",  "pillow_rgb_top_down.tga", "pillow_rgba_bottom_up.tga",
-    "pillow_rgba_top_down.tga",  "magick_24_bottom_up.tga", "magick_24_top_down.tga",
-    "magick_32_bottom_up.tga",   "magick_32_top_down.tga",
+    "pillow_rgb_bottom_up.tga", "pillow_rgb_top_down.tga", "pillow_rgba_bottom_up.tga", "pillow_rgba_top_down.tga",
+    "magick_24_bottom_up.tga",  "magick_24_top_down.tga",  "magick_32_bottom_up.tga",   "magick_32_top_down.tga",
 };
 
 TEST(StillFixtures, FilesOfCommonToolsGiveTheReferenceFrame) {

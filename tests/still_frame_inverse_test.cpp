@@ -35,14 +35,13 @@ TEST(StillFrameInverse, EveryFrameTheLibraryMakesComesBackByteForByte) {
     for (const Case &c : cases) {
         // Noise, so that every pixel and every block is a colour of its own.
         const int bytes = c.depth / 8;
-        Bytes picture = nuvformat::MakeTga(c.width, c.height, c.depth, nuvformat::kTgaTopOriginBit,
-                                           [&](int, int) {
-                                               Bytes pixel(static_cast<std::size_t>(bytes));
-                                               for (uint8_t &byte : pixel) {
-                                                   byte = uint8_t(random());
-                                               }
-                                               return pixel;
-                                           });
+        Bytes picture = nuvformat::MakeTga(c.width, c.height, c.depth, nuvformat::kTgaTopOriginBit, [&](int, int) {
+            Bytes pixel(static_cast<std::size_t>(bytes));
+            for (uint8_t &byte : pixel) {
+                byte = uint8_t(random());
+            }
+            return pixel;
+        });
         Bytes frame(std::size_t(nuvformat::FrameBytes(c.frameHeight)));
         ASSERT_EQ(nuvUtilsTga2YbrBuff(picture.data(), int32_t(picture.size()), frame.data(), int32_t(frame.size()),
                                       c.antiFlicker),

@@ -53,14 +53,12 @@ struct FrameCase {
 // The direct path in every depth and order, both frame heights, and the
 // scaling path up, down and in one direction only, with odd sizes.
 const FrameCase kCases[] = {
-    {720, 576, 16, true, 576},   {720, 576, 16, false, 576},  {720, 576, 24, true, 576},
-    {720, 576, 24, false, 576},  {720, 576, 32, true, 576},   {720, 576, 32, false, 576},
-    {720, 480, 24, false, 480},  {720, 480, 16, true, 480},   {720, 480, 32, true, 480},
-    {720, 576, 24, true, 480},   {720, 288, 24, false, 576},  {720, 289, 32, true, 576},
-    {360, 288, 24, false, 576},  {360, 288, 16, true, 576},   {361, 241, 32, false, 480},
-    {1920, 1080, 24, false, 576}, {1920, 1080, 32, true, 480}, {1000, 500, 16, false, 480},
-    {701, 577, 24, true, 576},   {719, 575, 32, false, 576},  {721, 100, 16, true, 480},
-    {3, 3, 24, false, 576},      {5, 2, 32, true, 480},       {700, 400, 16, false, 480},
+    {720, 576, 16, true, 576},   {720, 576, 16, false, 576},  {720, 576, 24, true, 576},  {720, 576, 24, false, 576},
+    {720, 576, 32, true, 576},   {720, 576, 32, false, 576},  {720, 480, 24, false, 480}, {720, 480, 16, true, 480},
+    {720, 480, 32, true, 480},   {720, 576, 24, true, 480},   {720, 288, 24, false, 576}, {720, 289, 32, true, 576},
+    {360, 288, 24, false, 576},  {360, 288, 16, true, 576},   {361, 241, 32, false, 480}, {1920, 1080, 24, false, 576},
+    {1920, 1080, 32, true, 480}, {1000, 500, 16, false, 480}, {701, 577, 24, true, 576},  {719, 575, 32, false, 576},
+    {721, 100, 16, true, 480},   {3, 3, 24, false, 576},      {5, 2, 32, true, 480},      {700, 400, 16, false, 480},
 };
 
 // Every vector level gives the scalar reference's frame, byte for byte, and the

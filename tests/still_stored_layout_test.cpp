@@ -17,13 +17,13 @@ constexpr uint8_t kRightOrigin = 0x10;
 
 // The pattern picture of width x height, stored in the order that descriptor
 // gives, with mapBytes bytes of colour map in front of the pixels.
-std::vector<uint8_t> StoredPicture(int width, int height, int bitsPerPixel, uint8_t descriptor,
-                                   int mapLength = 0, uint8_t mapEntryBits = 0, size_t mapBytes = 0) {
+std::vector<uint8_t> StoredPicture(int width, int height, int bitsPerPixel, uint8_t descriptor, int mapLength = 0,
+                                   uint8_t mapEntryBits = 0, size_t mapBytes = 0) {
     const int bytesPerPixel = bitsPerPixel / 8;
     const bool topDown = (descriptor & kTopOrigin) != 0;
     const bool rightToLeft = (descriptor & kRightOrigin) != 0;
-    std::vector<uint8_t> image = pictures::MakeTga(
-        width, height, uint8_t(bitsPerPixel), descriptor, [=](int storedX, int storedY) {
+    std::vector<uint8_t> image =
+        pictures::MakeTga(width, height, uint8_t(bitsPerPixel), descriptor, [=](int storedX, int storedY) {
             const int x = rightToLeft ? width - 1 - storedX : storedX;
             const int y = topDown ? storedY : height - 1 - storedY;
             return pictures::PatternPixel(x, y, bytesPerPixel);
@@ -58,8 +58,8 @@ struct SizeCase {
 // only, and with columns dropped: each stored order gives the frame and the
 // progress of the same picture stored top down, left to right.
 TEST(StillStoredLayout, EveryRowAndColumnOrderGivesThePicturesFrame) {
-    const SizeCase sizes[] = {{720, 576, 576}, {720, 480, 480}, {500, 300, 576}, {720, 400, 480},
-                              {1000, 600, 576}, {3, 2, 480},   {701, 577, 576}};
+    const SizeCase sizes[] = {{720, 576, 576},  {720, 480, 480}, {500, 300, 576}, {720, 400, 480},
+                              {1000, 600, 576}, {3, 2, 480},     {701, 577, 576}};
     for (const SizeCase &size : sizes) {
         for (int bits : {16, 24, 32}) {
             const LayoutRun twin = Convert(StoredPicture(size.width, size.height, bits, kTopOrigin), size.frameHeight);
@@ -67,7 +67,8 @@ TEST(StillStoredLayout, EveryRowAndColumnOrderGivesThePicturesFrame) {
             for (uint8_t descriptor : {uint8_t{0x00}, kRightOrigin, uint8_t(kTopOrigin | kRightOrigin)}) {
                 SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << " for " << size.frameHeight
                                                 << ", " << bits << " bits, descriptor " << int(descriptor));
-                const LayoutRun run = Convert(StoredPicture(size.width, size.height, bits, descriptor), size.frameHeight);
+                const LayoutRun run =
+                    Convert(StoredPicture(size.width, size.height, bits, descriptor), size.frameHeight);
                 ASSERT_EQ(run.still.status, 0) << LastError();
                 EXPECT_TRUE(run.still.frame == twin.still.frame);
                 EXPECT_EQ(run.progress, twin.progress);
@@ -108,8 +109,8 @@ TEST(StillStoredLayout, ColourMapsAreSkippedInWholeBytesPerEntry) {
         const LayoutRun plain = Convert(StoredPicture(500, 300, bits, kTopOrigin), 576);
         ASSERT_EQ(plain.still.status, 0);
         for (const MapCase &map : maps) {
-            SCOPED_TRACE(testing::Message() << map.length << " entries of " << int(map.entryBits) << " bits, "
-                                            << bits << "-bit pixels");
+            SCOPED_TRACE(testing::Message()
+                         << map.length << " entries of " << int(map.entryBits) << " bits, " << bits << "-bit pixels");
             const std::vector<uint8_t> image =
                 StoredPicture(500, 300, bits, kTopOrigin, map.length, map.entryBits, map.bytes);
             const LayoutRun run = Convert(image, 576);

@@ -15,7 +15,7 @@ Bytes BaseHeader() { return {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xD0, 0x02, 0x4
 struct HeaderCase {
     const char *what;
     std::vector<std::pair<int, uint8_t>> changes;  // offset, byte
-    size_t extraBytes;                            // behind the header
+    size_t extraBytes;                             // behind the header
     Failure result;
     int32_t pixelOffset;
     bool bottomUp;
@@ -38,8 +38,13 @@ TEST(StillTgaImage, AcceptsTrueColourAndDerivesTheLayout) {
         {"id of 200 bytes", {{0, 200}}, 300, Failure::kNone, 218, false, false},
         {"map length without map type", {{5, 4}, {7, 32}}, 100, Failure::kNone, 34, false, false},
         {"id beyond the image", {{0, 5}}, 0, Failure::kNone, 23, false, false},
-        {"longest id and map", {{0, 255}, {1, 1}, {5, 0xFF}, {6, 0xFF}, {7, 255}}, 0, Failure::kNone,
-         18 + 255 + 65535 * 32, false, false},
+        {"longest id and map",
+         {{0, 255}, {1, 1}, {5, 0xFF}, {6, 0xFF}, {7, 255}},
+         0,
+         Failure::kNone,
+         18 + 255 + 65535 * 32,
+         false,
+         false},
         {"colour map type 2", {{1, 2}}, 0, Failure::kBadImageHeader, -7, true, true},
         {"run-length true colour", {{2, 10}}, 0, Failure::kBadImageHeader, -7, true, true},
         {"colour-mapped", {{2, 1}}, 0, Failure::kBadImageHeader, -7, true, true},
@@ -73,9 +78,8 @@ TEST(StillTgaImage, CountsTheWholeRowsTheImageHolds) {
         int32_t rowsHeld;
     };
     const Case cases[] = {
-        {5, 3, 24, 45, 3},  {5, 3, 24, 44, 2},  {5, 3, 24, 100, 3}, {5, 3, 24, 14, 0},
-        {5, 3, 24, 0, 0},   {7, 4, 16, 28, 2},  {1, 1, 32, 4, 1},   {65535, 2, 32, 262140, 1},
-        {20, 1, 20, 40, 1},  // 20 bits take 2 bytes
+        {5, 3, 24, 45, 3}, {5, 3, 24, 44, 2}, {5, 3, 24, 100, 3},        {5, 3, 24, 14, 0},  {5, 3, 24, 0, 0},
+        {7, 4, 16, 28, 2}, {1, 1, 32, 4, 1},  {65535, 2, 32, 262140, 1}, {20, 1, 20, 40, 1},  // 20 bits take 2 bytes
     };
     for (const Case &c : cases) {
         Bytes image = BaseHeader();

@@ -40,8 +40,9 @@ std::vector<Picture> Pictures() {
     withIdAndMap.insert(withIdAndMap.begin() + 18, {'i', 'd', '!', 1, 2, 3, 4, 5, 6});
     return {
         {"4-bit bitmap", pictures::MakeBmp4(32, 4, colors, [](int x, int y) { return uint8_t(x + y); }), 54 + 64},
-        {"1-bit bitmap", nuvformat::MakeBitmap(48, 2, 1, nuvformat::ColorTable({{0, 0, 0}, {255, 255, 255}}),
-                                                   std::vector<uint8_t>(16, 0x5A)),
+        {"1-bit bitmap",
+         nuvformat::MakeBitmap(48, 2, 1, nuvformat::ColorTable({{0, 0, 0}, {255, 255, 255}}),
+                               std::vector<uint8_t>(16, 0x5A)),
          54 + 8},
         {"24-bit top-down Targa", Tga(6, 5, 3, 0x20), 18},
         {"32-bit bottom-up Targa", Tga(7, 3, 4, 0x08), 18},
@@ -70,7 +71,9 @@ void ConvertBoth(const std::vector<uint8_t> &bytes) {
 
 class DamagedInput : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = nuv::SetMessageBoxHandler([](const char *, const char *, uint32_t) {}); }
+    void SetUp() override {
+        previous_ = nuv::SetMessageBoxHandler([](const char *, const char *, uint32_t) {});
+    }
     void TearDown() override { nuv::SetMessageBoxHandler(previous_); }
 
 private:
@@ -115,8 +118,8 @@ TEST_F(DamagedInput, LargeFramesCutAtRowBoundaries) {
                 }
                 std::vector<uint8_t> image(full.begin(), full.begin() + length);
                 std::vector<uint8_t> frame(NUVUTILS_STILL_PAL_SIZE, 0xFF);
-                UtilStatus status = nuvUtilsTga2YbrBuff(image.data(), int32_t(image.size()), frame.data(),
-                                                        int32_t(frame.size()), 0);
+                UtilStatus status =
+                    nuvUtilsTga2YbrBuff(image.data(), int32_t(image.size()), frame.data(), int32_t(frame.size()), 0);
                 EXPECT_EQ(status, -1) << rows << " rows " << delta;
                 EXPECT_EQ(frame, std::vector<uint8_t>(NUVUTILS_STILL_PAL_SIZE, 0xFF));
             }

@@ -36,10 +36,10 @@ int64_t CeilDivide(int64_t a, int64_t b) { return -FloorDivide(-a, b); }
 
 // Everything that the inverse needs, worked out once.
 struct Inverse {
-    std::array<Range, 256> lumaSum{};     // stored still Y (16..221) to its range of 299 R + 587 G + 114 B
-    std::array<Range, 256> chromaSum{};   // stored Cb or Cr (44..212) to its range of colour-difference sums
-    std::array<double, 256> lumaMiddle{};  // stored still Y to the middle of its Y0 range; -1 for the black level
-    double blackLevelTop = 0;              // the brightest Y0 stored as the black level
+    std::array<Range, 256> lumaSum{};        // stored still Y (16..221) to its range of 299 R + 587 G + 114 B
+    std::array<Range, 256> chromaSum{};      // stored Cb or Cr (44..212) to its range of colour-difference sums
+    std::array<double, 256> lumaMiddle{};    // stored still Y to the middle of its Y0 range; -1 for the black level
+    double blackLevelTop = 0;                // the brightest Y0 stored as the black level
     std::array<double, 256> chromaMiddle{};  // stored Cb or Cr to a colour difference
     std::array<double, 64> paletteLuma{};    // top six bits of palette Y to Y0
     std::array<double, 64> paletteChroma{};
@@ -63,8 +63,8 @@ struct Inverse {
             paletteHigh[palette] = y0;
         }
         for (std::size_t v = 0; v < 256; ++v) {
-            const auto nearest = static_cast<std::size_t>(std::clamp<int32_t>(static_cast<int32_t>(v), kStillLumaBlack,
-                                                                               kStillLumaWhite));
+            const auto nearest = static_cast<std::size_t>(
+                std::clamp<int32_t>(static_cast<int32_t>(v), kStillLumaBlack, kStillLumaWhite));
             lumaSum[v] = Range{1000 * int64_t{stillLow[nearest]}, 1000 * int64_t{stillHigh[nearest]} + 999};
             lumaMiddle[v] = nearest == static_cast<std::size_t>(kStillLumaBlack)
                                 ? -1.0

@@ -58,8 +58,8 @@ bool TgaHeaderHas(const TgaHeader &header, TgaVerdict verdict) {
 }
 
 TgaVerdict JudgeTgaHeader(const TgaHeader &header) {
-    for (TgaVerdict verdict : {TgaVerdict::kColorMapType, TgaVerdict::kNotTrueColour, TgaVerdict::kNoPixels,
-                               TgaVerdict::kPixelSize}) {
+    for (TgaVerdict verdict :
+         {TgaVerdict::kColorMapType, TgaVerdict::kNotTrueColour, TgaVerdict::kNoPixels, TgaVerdict::kPixelSize}) {
         if (TgaHeaderHas(header, verdict)) {
             return verdict;
         }

@@ -51,7 +51,7 @@ unsigned AskCpu() {
         return levels;
     }
     const uint64_t state = SavedRegisterState();
-    constexpr uint64_t kYmmState = 0x6;    // SSE and AVX halves
+    constexpr uint64_t kYmmState = 0x6;   // SSE and AVX halves
     constexpr uint64_t kZmmState = 0xE6;  // and the opmasks, the upper ZMM halves, ZMM16-31
     if ((state & kYmmState) != kYmmState) {
         return levels;
@@ -66,7 +66,7 @@ unsigned AskCpu() {
         levels |= 1u << static_cast<int>(SimdLevel::AvxVnni);
     }
     const bool avx512 = Bit(extended.ebx, 16) && Bit(extended.ebx, 30) && Bit(extended.ebx, 31) &&  // F, BW, VL
-                        Bit(extended.ecx, 11) && Bit(extended.ecx, 1);                             // VNNI, VBMI
+                        Bit(extended.ecx, 11) && Bit(extended.ecx, 1);                              // VNNI, VBMI
     if (avx512 && (state & kZmmState) == kZmmState) {
         levels |= 1u << static_cast<int>(SimdLevel::Avx512);
     }
@@ -135,20 +135,20 @@ void ClearForcedSimdLevel() { g_forcedLevel.store(-1, std::memory_order_relaxed)
 
 const char *SimdLevelName(SimdLevel level) {
     switch (level) {
-        case SimdLevel::Neon:
-            return "neon";
-        case SimdLevel::WasmSimd128:
-            return "wasm-simd128";
-        case SimdLevel::Avx512:
-            return "avx512";
-        case SimdLevel::AvxVnni:
-            return "avx-vnni";
-        case SimdLevel::Avx2:
-            return "avx2";
-        case SimdLevel::Sse41:
-            return "sse4.1";
-        case SimdLevel::Scalar:
-            break;
+    case SimdLevel::Neon:
+        return "neon";
+    case SimdLevel::WasmSimd128:
+        return "wasm-simd128";
+    case SimdLevel::Avx512:
+        return "avx512";
+    case SimdLevel::AvxVnni:
+        return "avx-vnni";
+    case SimdLevel::Avx2:
+        return "avx2";
+    case SimdLevel::Sse41:
+        return "sse4.1";
+    case SimdLevel::Scalar:
+        break;
     }
     return "scalar";
 }

@@ -330,9 +330,7 @@ bool KeepAttributes(int descriptor, const Target &target) {
 }
 
 bool FlushToDisk(int descriptor) { return fsync(descriptor) == 0; }
-bool ReplaceWith(const PathText &temporary, const PathText &target) {
-    return rename(temporary.text, target.text) == 0;
-}
+bool ReplaceWith(const PathText &temporary, const PathText &target) { return rename(temporary.text, target.text) == 0; }
 void RemoveFile(const PathText &path) { unlink(path.text); }
 constexpr const char *kFolderSeparators = "/";
 
@@ -533,10 +531,13 @@ bool WriteWholeFile(const char *name, const void *buffer, uint32_t length) {
     }
     const Target target = ExamineTarget(path);
     switch (target.kind) {
-        case TargetKind::kSpecial: return WriteAndClose(target.descriptor, buffer, length);
-        case TargetKind::kNew:
-        case TargetKind::kRegular: return WriteReplacing(path, target, buffer, length);
-        case TargetKind::kRefused: break;
+    case TargetKind::kSpecial:
+        return WriteAndClose(target.descriptor, buffer, length);
+    case TargetKind::kNew:
+    case TargetKind::kRegular:
+        return WriteReplacing(path, target, buffer, length);
+    case TargetKind::kRefused:
+        break;
     }
     return false;
 }

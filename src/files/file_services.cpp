@@ -36,7 +36,7 @@ void *IntoScratch(void *context, int32_t length) {
 }  // namespace
 
 extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *fileName, void *buffer,
-                                                                   int32_t bufferSize) {
+                                                                    int32_t bufferSize) {
     if (buffer == nullptr) {
         return NUVUTILS_FAILED;
     }
@@ -50,6 +50,6 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *
 }
 
 extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBuffToFile(const char *fileName, const void *buffer,
-                                                                   uint32_t length) {
+                                                                    uint32_t length) {
     return nuv::WriteWholeFile(fileName, buffer, length) ? NUVUTILS_OK : NUVUTILS_FAILED;
 }

@@ -41,8 +41,8 @@ UtilStatus ConvertBitmapToOsd(const uint8_t *bmpData, int32_t bmpLength, uint8_t
 }  // namespace nuv
 
 extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsBmp2OsdBuff(const uint8_t *bmpData, int32_t bmpLength,
-                                                                    uint8_t *osdBuffer, int32_t osdBufferSize,
-                                                                    int32_t *osdLength,
-                                                                    const TransparencyTable *transparency) {
+                                                                     uint8_t *osdBuffer, int32_t osdBufferSize,
+                                                                     int32_t *osdLength,
+                                                                     const TransparencyTable *transparency) {
     return nuv::ConvertBitmapToOsd(bmpData, bmpLength, osdBuffer, osdBufferSize, osdLength, transparency);
 }

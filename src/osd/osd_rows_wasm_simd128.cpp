@@ -24,8 +24,7 @@ v128_t ChoosePixels(v128_t hidden, v128_t pairs) {
 
 // Pixels in byte lanes 2k and 2k + 1 to 16 x pixel 2k + pixel 2k + 1 in 16-bit lane k.
 v128_t PackPixelPairs(v128_t pixels) {
-    return wasm_v128_or(wasm_i16x8_shl(wasm_v128_and(pixels, wasm_i16x8_splat(0x00FF)), 4),
-                        wasm_u16x8_shr(pixels, 8));
+    return wasm_v128_or(wasm_i16x8_shl(wasm_v128_and(pixels, wasm_i16x8_splat(0x00FF)), 4), wasm_u16x8_shr(pixels, 8));
 }
 
 void SplitFourBitRowWasm(const OsdRowTables &tables, const uint8_t *in, uint8_t *out, std::size_t outBytes) {
@@ -44,7 +43,8 @@ void SplitFourBitRowWasm(const OsdRowTables &tables, const uint8_t *in, uint8_t 
     }
     for (std::size_t k = 0; k + 4 <= outBytes; k += 4) {
         const v128_t packed = PackPixelPairs(ChoosePixels(hidden, wasm_v128_load64_zero(in + 2 * k)));
-        const uint32_t four = static_cast<uint32_t>(wasm_i32x4_extract_lane(wasm_u8x16_narrow_i16x8(packed, packed), 0));
+        const uint32_t four =
+            static_cast<uint32_t>(wasm_i32x4_extract_lane(wasm_u8x16_narrow_i16x8(packed, packed), 0));
         std::memcpy(out + k, &four, 4);
     }
 }

@@ -47,8 +47,7 @@ constexpr StillText kStillTexts[] = {
     {Failure::kMemoryError, NUVUTILS_FAILED, "Memory error\n"},
     {Failure::kCantSaveFile, NUVUTILS_FAILED, "Can't save file\n"},
     {Failure::kBadImageHeader, NUVUTILS_FAILED, "Error reading image file header"},
-    {Failure::kUnsupportedPixelSize, NUVUTILS_UNSUPPORTED_PIXEL_SIZE,
-     "Error: BytesPerPixel < 2 or > 4 not supported"},
+    {Failure::kUnsupportedPixelSize, NUVUTILS_UNSUPPORTED_PIXEL_SIZE, "Error: BytesPerPixel < 2 or > 4 not supported"},
     {Failure::kNoBandBuffers, NUVUTILS_FAILED, "Error allocating buffer"},
     // The filter's refusal shows an error box instead.
     {Failure::kFilterRefused, NUVUTILS_FAILED, nullptr},

@@ -37,9 +37,7 @@ bool TakesDirectPath(const StillState &state) {
 
 // Whether picture row y is read: every row on the direct path, the rows that
 // the row table keeps on the scaling path.
-bool RowIsRead(const StillState &state, bool direct, int32_t y) {
-    return direct || state.scaling.rowRepeat[y] != 0;
-}
+bool RowIsRead(const StillState &state, bool direct, int32_t y) { return direct || state.scaling.rowRepeat[y] != 0; }
 
 // How many rows the conversion reads, in picture order, before the first one
 // that lies beyond the image's end; -1 when every row it reads is held.

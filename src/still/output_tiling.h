@@ -16,8 +16,7 @@ namespace nuv {
 // Tiles band pair number pair of the band buffers (index 0 the even band)
 // into its places in frame, a frame of targetHeight lines, with the kernels'
 // tiling.
-void WriteBandPair(const BandBuffers &bands, const RowKernels &kernels, int32_t pair, int targetHeight,
-                   uint8_t *frame);
+void WriteBandPair(const BandBuffers &bands, const RowKernels &kernels, int32_t pair, int targetHeight, uint8_t *frame);
 
 }  // namespace nuv
 

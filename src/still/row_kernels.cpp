@@ -86,10 +86,13 @@ struct CompletedSets {
     const RowKernels *byLevel[kSimdLevelCount];
 
     CompletedSets() : sets(), byLevel() {
-        const RowKernels *const own[kSimdLevelCount] = {
-            &kScalarKernels, NUVUTILS_SSE41_KERNELS(Sse41RowKernels), NUVUTILS_AVX2_KERNELS(Avx2RowKernels),
-            NUVUTILS_AVXVNNI_KERNELS(AvxVnniRowKernels), NUVUTILS_AVX512_KERNELS(Avx512RowKernels),
-            NUVUTILS_WASM_SIMD128_KERNELS(WasmSimd128RowKernels), NUVUTILS_NEON_KERNELS(NeonRowKernels)};
+        const RowKernels *const own[kSimdLevelCount] = {&kScalarKernels,
+                                                        NUVUTILS_SSE41_KERNELS(Sse41RowKernels),
+                                                        NUVUTILS_AVX2_KERNELS(Avx2RowKernels),
+                                                        NUVUTILS_AVXVNNI_KERNELS(AvxVnniRowKernels),
+                                                        NUVUTILS_AVX512_KERNELS(Avx512RowKernels),
+                                                        NUVUTILS_WASM_SIMD128_KERNELS(WasmSimd128RowKernels),
+                                                        NUVUTILS_NEON_KERNELS(NeonRowKernels)};
         sets[0] = kScalarKernels;
         byLevel[0] = &sets[0];
         for (int at = 1; at < kSimdLevelCount; ++at) {

@@ -101,8 +101,7 @@ void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint
 
 // Four rows of eight 4-byte columns into the eight tiles they belong to: lane
 // 0 of each transposed register goes to tile k, lane 1 to tile k + 4.
-inline void TransposeIntoEightTiles(__m256i r0, __m256i r1, __m256i r2, __m256i r3, uint8_t *tiles,
-                                    int rowOffset) {
+inline void TransposeIntoEightTiles(__m256i r0, __m256i r1, __m256i r2, __m256i r3, uint8_t *tiles, int rowOffset) {
     __m256i low01 = _mm256_unpacklo_epi32(r0, r1);
     __m256i low23 = _mm256_unpacklo_epi32(r2, r3);
     __m256i high01 = _mm256_unpackhi_epi32(r0, r1);
@@ -150,8 +149,7 @@ void TileChromaWide(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t 
             const uint8_t *cr = (entry < kChromaLines ? crEven : crOdd) + rowStart;
             TransposeIntoEightTiles(ChromaEntriesWide(cb, cr), ChromaEntriesWide(cb + kChromaWidth, cr + kChromaWidth),
                                     ChromaEntriesWide(cb + 2 * kChromaWidth, cr + 2 * kChromaWidth),
-                                    ChromaEntriesWide(cb + 3 * kChromaWidth, cr + 3 * kChromaWidth), tiles,
-                                    entry * 4);
+                                    ChromaEntriesWide(cb + 3 * kChromaWidth, cr + 3 * kChromaWidth), tiles, entry * 4);
         }
     }
     narrow::TileChromaFrom(cbEven, crEven, cbOdd, crOdd, tiles, column);

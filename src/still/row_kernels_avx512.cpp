@@ -118,8 +118,8 @@ inline Vec LoadPixels(const uint8_t *at, int k, PartialBlock part) {
 }
 
 inline Vec SelectEven(Vec a, Vec b) {
-    return _mm512_permutex2var_epi32(
-        a, _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), b);
+    return _mm512_permutex2var_epi32(a, _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30),
+                                     b);
 }
 
 // After the packs, 32-bit lane 4 l + k holds the 4 bytes of pixels 16 k + 4 l.
@@ -233,10 +233,10 @@ void TileLuma512(const uint8_t *band, uint8_t *tiles) {
 // samples of each plane (fewer under the mask).
 inline Vec ChromaEntries512(const uint8_t *cb, const uint8_t *cr, __mmask32 samples) {
     // Word 2 g is Cb word g, word 2 g + 1 Cr word g (32 + g of the pair).
-    const Vec interleave = _mm512_add_epi32(_mm512_set1_epi32(32 << 16),
-                                            _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
-                                                                                 12, 13, 14, 15),
-                                                               _mm512_set1_epi32(0x10001)));
+    const Vec interleave =
+        _mm512_add_epi32(_mm512_set1_epi32(32 << 16),
+                         _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                            _mm512_set1_epi32(0x10001)));
     return _mm512_permutex2var_epi16(_mm512_castsi256_si512(_mm256_maskz_loadu_epi8(samples, cb)), interleave,
                                      _mm512_castsi256_si512(_mm256_maskz_loadu_epi8(samples, cr)));
 }

@@ -32,17 +32,17 @@ inline Vec AddBytes(Vec v, int bias) { return _mm256_add_epi8(v, _mm256_set1_epi
 // load, and from the last 12 of lane 1's, which starts 8 bytes in, so that
 // no load reads past the 24 bytes of the register's 8 pixels.
 constexpr int8_t Z = -128;  // a shuffle index that yields 0
-alignas(32) constexpr int8_t kSpread3[32] = {0, 1, 2,  Z, 3,  4,  5,  Z, 6,  7,  8,  Z, 9,  10, 11, Z,
-                                             4, 5, 6,  Z, 7,  8,  9,  Z, 10, 11, 12, Z, 13, 14, 15, Z};
+alignas(32) constexpr int8_t kSpread3[32] = {0, 1, 2, Z, 3, 4, 5, Z, 6,  7,  8,  Z, 9,  10, 11, Z,
+                                             4, 5, 6, Z, 7, 8, 9, Z, 10, 11, 12, Z, 13, 14, 15, Z};
 
 template <int BytesPerPixel>
 inline Vec LoadPixels(const uint8_t *at, int, WholeBlock) {
     if constexpr (BytesPerPixel == 4) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
     } else {
-        Vec both = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 8)), 1);
+        Vec both =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 8)), 1);
         return _mm256_shuffle_epi8(both, _mm256_load_si256(reinterpret_cast<const __m256i *>(kSpread3)));
     }
 }

@@ -76,17 +76,16 @@ inline void DotBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr
         // Each SelectEven gives the even pixels of two registers in order.
         Vec even0 = SelectEven(p[0], p[1]);
         Vec even1 = SelectEven(p[2], p[3]);
-        Vec bytes = PackInOrder(DotBlueChroma(even0), DotBlueChroma(even1), DotRedChroma(even0),
-                                DotRedChroma(even1), 44);
+        Vec bytes =
+            PackInOrder(DotBlueChroma(even0), DotBlueChroma(even1), DotRedChroma(even0), DotRedChroma(even1), 44);
         StoreChromaHalves(cb, cr, bytes, extent);
     } else if constexpr (kChroma == ChromaSamples::EveryPixel) {
         StorePixelBytes(cb,
-                        PackInOrder(DotBlueChroma(p[0]), DotBlueChroma(p[1]), DotBlueChroma(p[2]),
-                                    DotBlueChroma(p[3]), 44),
+                        PackInOrder(DotBlueChroma(p[0]), DotBlueChroma(p[1]), DotBlueChroma(p[2]), DotBlueChroma(p[3]),
+                                    44),
                         extent);
         StorePixelBytes(cr,
-                        PackInOrder(DotRedChroma(p[0]), DotRedChroma(p[1]), DotRedChroma(p[2]), DotRedChroma(p[3]),
-                                    44),
+                        PackInOrder(DotRedChroma(p[0]), DotRedChroma(p[1]), DotRedChroma(p[2]), DotRedChroma(p[3]), 44),
                         extent);
     }
 }
@@ -95,7 +94,9 @@ inline void DotBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr
 template <int BytesPerPixel, ChromaSamples kChroma>
 inline void DotRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     auto chromaAt = [](uint8_t *plane, int x) {
-        return kChroma == ChromaSamples::None ? nullptr : kChroma == ChromaSamples::EveryPixel ? plane + x : plane + x / 2;
+        return kChroma == ChromaSamples::None         ? nullptr
+               : kChroma == ChromaSamples::EveryPixel ? plane + x
+                                                      : plane + x / 2;
     };
     int x = 0;
     for (; x + kBlockPixels <= width; x += kBlockPixels) {
@@ -103,8 +104,7 @@ inline void DotRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, ui
                                          WholeBlock{});
     }
     if (x < width) {
-        DotTail<BytesPerPixel, kChroma>(pixels + x * BytesPerPixel, width - x, y + x, chromaAt(cb, x),
-                                        chromaAt(cr, x));
+        DotTail<BytesPerPixel, kChroma>(pixels + x * BytesPerPixel, width - x, y + x, chromaAt(cb, x), chromaAt(cr, x));
     }
 }
 

@@ -74,8 +74,7 @@ inline void StoreLuma(Vec a, Vec b, uint8_t *y) { StorePacked(a, b, 16, y); }
 
 // Chroma less 44 of the even pixels of both groups to 8 bytes of each plane.
 inline void StoreChroma(Vec cbA, Vec cbB, Vec crA, Vec crB, uint8_t *cb, uint8_t *cr) {
-    Vec bytes = _mm_add_epi8(_mm_packus_epi16(_mm_packs_epi32(cbA, cbB), _mm_packs_epi32(crA, crB)),
-                             _mm_set1_epi8(44));
+    Vec bytes = _mm_add_epi8(_mm_packus_epi16(_mm_packs_epi32(cbA, cbB), _mm_packs_epi32(crA, crB)), _mm_set1_epi8(44));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(cb), bytes);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(cr), _mm_srli_si128(bytes, 8));
 }

@@ -28,7 +28,7 @@ constexpr int kGroupPixels = 8;
 constexpr int kBlockPixels = 2 * kLanes * kGroupPixels;
 // Bytes from a group's lane 0 to its lane 1: the 16 pixels of groups A and B.
 template <int BytesPerPixel>
-constexpr int kLaneStride = 2 * kGroupPixels * BytesPerPixel;
+constexpr int kLaneStride = 2 * kGroupPixels *BytesPerPixel;
 
 // The 16-bit lanes of one group: bg holds the B and G bytes of each pixel as
 // a byte pair, rx its R byte zero-extended.
@@ -254,7 +254,9 @@ template <int BytesPerPixel, ChromaSamples kChroma>
 inline void ConvertRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     // Luma-only rows have no chroma planes to step through; x is even.
     auto chromaAt = [](uint8_t *plane, int x) {
-        return kChroma == ChromaSamples::None ? nullptr : kChroma == ChromaSamples::EveryPixel ? plane + x : plane + x / 2;
+        return kChroma == ChromaSamples::None         ? nullptr
+               : kChroma == ChromaSamples::EveryPixel ? plane + x
+                                                      : plane + x / 2;
     };
     int x = 0;
     for (; x + kBlockPixels <= width; x += kBlockPixels) {

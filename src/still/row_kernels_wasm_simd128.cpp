@@ -63,8 +63,8 @@ inline Vec Add32(Vec a, Vec b) { return wasm_i32x4_add(a, b); }
 inline Vec SubSatU16(Vec a, Vec b) { return wasm_u16x8_sub_sat(a, b); }
 // The high halves of the full 32-bit products.
 inline Vec MulHighU16(Vec a, Vec b) {
-    return wasm_i16x8_shuffle(wasm_u32x4_extmul_low_u16x8(a, b), wasm_u32x4_extmul_high_u16x8(a, b), 1, 3, 5, 7, 9,
-                              11, 13, 15);
+    return wasm_i16x8_shuffle(wasm_u32x4_extmul_low_u16x8(a, b), wasm_u32x4_extmul_high_u16x8(a, b), 1, 3, 5, 7, 9, 11,
+                              13, 15);
 }
 inline Vec MulLow16(Vec a, Vec b) { return wasm_i16x8_mul(a, b); }
 // The low 32 bits of each 64-bit lane, multiplied to 64 bits.

@@ -37,7 +37,7 @@ void *IntoImageBlock(void *context, int32_t length) { return static_cast<HeapBlo
 }  // namespace
 
 extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tgaFileName, const char *ybrFileName,
-                                                                int32_t videoFormat, int32_t) {
+                                                                 int32_t videoFormat, int32_t) {
     if (tgaFileName == nullptr || tgaFileName[0] == '\0') {
         return nuv::Fail(nuv::Failure::kInvalidTgaFileName);
     }

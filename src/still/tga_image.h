@@ -16,8 +16,8 @@ namespace nuv {
 // themselves may end before the header's height: rowsHeld tells how many
 // whole rows the image holds.
 struct TgaImage {
-    uint8_t *pixels;        // the first stored row, at pixelOffset (or the image's end, when before it)
-    int32_t length;         // bytes of the whole image, header included
+    uint8_t *pixels;  // the first stored row, at pixelOffset (or the image's end, when before it)
+    int32_t length;   // bytes of the whole image, header included
     int32_t width;
     int32_t height;
     int32_t bytesPerPixel;  // 2, 3 or 4

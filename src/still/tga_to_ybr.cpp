@@ -61,7 +61,7 @@ Failure ConvertImage(unsigned char *image, int32_t imageLength, unsigned char *o
 }  // namespace
 
 extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2YbrBuff(unsigned char *image, int32_t imageLength,
-                                                                    unsigned char *output, int32_t outputSize,
-                                                                    int32_t antiFlicker) {
+                                                                     unsigned char *output, int32_t outputSize,
+                                                                     int32_t antiFlicker) {
     return nuv::Fail(ConvertImage(image, imageLength, output, outputSize, antiFlicker));
 }

@@ -20,8 +20,12 @@ using nuvformat::Bytes;
 using nuvformat::MakeBitmap;
 
 // Little-endian fields of a file at offset.
-inline void PutU16(Bytes &bytes, std::size_t offset, uint32_t value) { nuvformat::StoreLe16(bytes.data() + offset, value); }
-inline void PutU32(Bytes &bytes, std::size_t offset, uint32_t value) { nuvformat::StoreLe32(bytes.data() + offset, value); }
+inline void PutU16(Bytes &bytes, std::size_t offset, uint32_t value) {
+    nuvformat::StoreLe16(bytes.data() + offset, value);
+}
+inline void PutU32(Bytes &bytes, std::size_t offset, uint32_t value) {
+    nuvformat::StoreLe32(bytes.data() + offset, value);
+}
 inline uint32_t GetU16(const Bytes &bytes, std::size_t offset) { return nuvformat::LoadLe16(bytes.data() + offset); }
 inline uint32_t GetU32(const Bytes &bytes, std::size_t offset) { return nuvformat::LoadLe32(bytes.data() + offset); }
 
@@ -156,8 +160,8 @@ inline OsdRun RunOsd(const Bytes &bitmap, int32_t bufferSize, const Transparency
     OsdRun run;
     // At least one byte, so that a size of 0 or less still passes a real buffer.
     run.buffer.assign(bufferSize > 1 ? static_cast<std::size_t>(bufferSize) : 1, kUntouched);
-    run.status = nuvUtilsBmp2OsdBuff(bitmap.data(), static_cast<int32_t>(bitmap.size()), run.buffer.data(),
-                                     bufferSize, &run.length, levels);
+    run.status = nuvUtilsBmp2OsdBuff(bitmap.data(), static_cast<int32_t>(bitmap.size()), run.buffer.data(), bufferSize,
+                                     &run.length, levels);
     return run;
 }
 

@@ -30,12 +30,14 @@ inline std::vector<uint8_t> MakeBmp4(int32_t width, int32_t height, const std::v
 inline std::vector<uint8_t> PatternPixel(int x, int y, int bytesPerPixel) {
     uint8_t b = uint8_t(x * 37 + y * 3), g = uint8_t(y * 53 + x), r = uint8_t((x ^ y) * 11);
     switch (bytesPerPixel) {
-        case 2: {
-            uint16_t v = uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3) | ((x + y) & 1) << 15);
-            return {uint8_t(v), uint8_t(v >> 8)};
-        }
-        case 3: return {b, g, r};
-        default: return {b, g, r, uint8_t(x * y)};
+    case 2: {
+        uint16_t v = uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3) | ((x + y) & 1) << 15);
+        return {uint8_t(v), uint8_t(v >> 8)};
+    }
+    case 3:
+        return {b, g, r};
+    default:
+        return {b, g, r, uint8_t(x * y)};
     }
 }
 

@@ -13,27 +13,28 @@
 
 namespace simd_test {
 
-inline constexpr nuv::SimdLevel kAllLevels[] = {
-    nuv::SimdLevel::Scalar, nuv::SimdLevel::Sse41,       nuv::SimdLevel::Avx2, nuv::SimdLevel::AvxVnni,
-    nuv::SimdLevel::Avx512, nuv::SimdLevel::WasmSimd128, nuv::SimdLevel::Neon};
+inline constexpr nuv::SimdLevel kAllLevels[] = {nuv::SimdLevel::Scalar, nuv::SimdLevel::Sse41,
+                                                nuv::SimdLevel::Avx2,   nuv::SimdLevel::AvxVnni,
+                                                nuv::SimdLevel::Avx512, nuv::SimdLevel::WasmSimd128,
+                                                nuv::SimdLevel::Neon};
 
 // A test name's part for level.
 inline std::string TestName(nuv::SimdLevel level) {
     switch (level) {
-        case nuv::SimdLevel::Sse41:
-            return "Sse41";
-        case nuv::SimdLevel::Avx2:
-            return "Avx2";
-        case nuv::SimdLevel::AvxVnni:
-            return "AvxVnni";
-        case nuv::SimdLevel::Avx512:
-            return "Avx512";
-        case nuv::SimdLevel::WasmSimd128:
-            return "WasmSimd128";
-        case nuv::SimdLevel::Neon:
-            return "Neon";
-        case nuv::SimdLevel::Scalar:
-            break;
+    case nuv::SimdLevel::Sse41:
+        return "Sse41";
+    case nuv::SimdLevel::Avx2:
+        return "Avx2";
+    case nuv::SimdLevel::AvxVnni:
+        return "AvxVnni";
+    case nuv::SimdLevel::Avx512:
+        return "Avx512";
+    case nuv::SimdLevel::WasmSimd128:
+        return "WasmSimd128";
+    case nuv::SimdLevel::Neon:
+        return "Neon";
+    case nuv::SimdLevel::Scalar:
+        break;
     }
     return "Scalar";
 }

@@ -28,13 +28,12 @@ Bytes MakeBitmap(int32_t width, int32_t height, uint16_t bits, const Bytes &colo
 // 16) with palette (at most 16 colours) as its 16-entry colour table, rows
 // stored bottom first and padded to 4 bytes; false (and *bitmap untouched)
 // when the sizes do not fit a bitmap.
-bool MakeBitmap4(int32_t width, int32_t height, const uint8_t *indices, const std::vector<Rgb> &palette,
-                 Bytes *bitmap);
+bool MakeBitmap4(int32_t width, int32_t height, const uint8_t *indices, const std::vector<Rgb> &palette, Bytes *bitmap);
 
 // What a Targa image may hold between its header and its pixels.
 struct TgaExtras {
     Bytes id;
-    Bytes colorMap;  // the map's bytes as stored
+    Bytes colorMap;          // the map's bytes as stored
     uint16_t mapLength = 0;  // entries; a colour map is declared when not 0
     uint8_t mapEntryBits = 0;
 };

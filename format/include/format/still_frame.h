@@ -22,7 +22,7 @@ constexpr int32_t kChromaWidth = kFrameWidth / 2;
 constexpr int32_t kChromaLines = kBandLines / 2;
 constexpr int32_t kTileBytes = 64;
 constexpr int32_t kTileWidth = 4;
-constexpr int32_t kBandBytes = kFrameWidth * kBandLines;          // 11520: one luma band, or one chroma band pair
+constexpr int32_t kBandBytes = kFrameWidth * kBandLines;           // 11520: one luma band, or one chroma band pair
 constexpr int32_t kChromaBandBytes = kChromaLines * kChromaWidth;  // 2880: the Cb (or Cr) of one band
 
 // Bytes of a frame of height lines: its luma, then its chroma at half of that.

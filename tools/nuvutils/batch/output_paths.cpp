@@ -49,8 +49,7 @@ std::string Describe(const OutputFile &output) { return output.option + " " + Sh
 
 }  // namespace
 
-bool CheckOutputs(const std::vector<std::string> &inputs, const std::vector<OutputFile> &outputs,
-                  std::string *error) {
+bool CheckOutputs(const std::vector<std::string> &inputs, const std::vector<OutputFile> &outputs, std::string *error) {
     std::map<FileIdentity, const std::string *> inputFiles;
     bool standardInput = false;
     for (const std::string &input : inputs) {
@@ -109,7 +108,8 @@ bool OutputPathFor(const std::string &input, const OutputNaming &naming, const s
     }
     std::filesystem::path folder = naming.folder;
     if (!naming.relativeTo.empty()) {
-        const std::filesystem::path relative = Resolved(input).parent_path().lexically_relative(Resolved(naming.relativeTo));
+        const std::filesystem::path relative =
+            Resolved(input).parent_path().lexically_relative(Resolved(naming.relativeTo));
         if (relative.empty() || *relative.begin() == "..") {
             *error = ShownName(input) + " does not lie inside --relative-to " + ShownName(naming.relativeTo) +
                      "; nothing was written (give a base folder that holds every input)";
@@ -174,8 +174,9 @@ std::string CollisionReport(const std::vector<Collision> &collisions, const Outp
         text += "\nnames that differ only in extension: --keep-extension names the outputs NAME.EXT" + extension;
     }
     if (folders) {
-        text += "\none name in several folders: --relative-to BASE keeps each input's folder below BASE under -O, "
-                "or --beside-input writes each output beside its input";
+        text +=
+            "\none name in several folders: --relative-to BASE keeps each input's folder below BASE under -O, "
+            "or --beside-input writes each output beside its input";
     }
     return text;
 }

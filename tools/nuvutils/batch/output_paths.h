@@ -19,8 +19,7 @@ struct OutputFile {
 // False with *error set, saying that nothing was written and what to do,
 // when an output is one of the inputs or another output, or standard input or
 // output is named twice; then nothing may be written.
-bool CheckOutputs(const std::vector<std::string> &inputs, const std::vector<OutputFile> &outputs,
-                  std::string *error);
+bool CheckOutputs(const std::vector<std::string> &inputs, const std::vector<OutputFile> &outputs, std::string *error);
 
 // How a batch names its outputs: NAME.EXTENSION for input NAME.*, or with
 // keepExtension NAME.INPUTEXTENSION.EXTENSION, for inputs that share a name;

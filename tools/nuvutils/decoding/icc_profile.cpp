@@ -35,11 +35,12 @@ VipsIntent SupportedInputIntent(const void *profile, size_t length) {
     if (handle == nullptr) {
         return VIPS_INTENT_PERCEPTUAL;
     }
-    static const std::pair<cmsUInt32Number, VipsIntent> kIntents[] = {
-        {INTENT_PERCEPTUAL, VIPS_INTENT_PERCEPTUAL},
-        {INTENT_RELATIVE_COLORIMETRIC, VIPS_INTENT_RELATIVE},
-        {INTENT_SATURATION, VIPS_INTENT_SATURATION},
-        {INTENT_ABSOLUTE_COLORIMETRIC, VIPS_INTENT_ABSOLUTE}};
+    static const std::pair<cmsUInt32Number, VipsIntent> kIntents[] = {{INTENT_PERCEPTUAL, VIPS_INTENT_PERCEPTUAL},
+                                                                      {INTENT_RELATIVE_COLORIMETRIC,
+                                                                       VIPS_INTENT_RELATIVE},
+                                                                      {INTENT_SATURATION, VIPS_INTENT_SATURATION},
+                                                                      {INTENT_ABSOLUTE_COLORIMETRIC,
+                                                                       VIPS_INTENT_ABSOLUTE}};
     VipsIntent chosen = VIPS_INTENT_PERCEPTUAL;
     for (const auto &[lcms, vips] : kIntents) {
         if (cmsIsIntentSupported(handle, lcms, LCMS_USED_AS_INPUT)) {

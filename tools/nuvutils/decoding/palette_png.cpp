@@ -103,7 +103,8 @@ bool RunPngDecode(PngDecodeState &state, PngOutput output) {
     state.pixels.resize(static_cast<size_t>(total));
     state.rows.resize(static_cast<size_t>(facts.height));
     for (int32_t y = 0; y < facts.height; ++y) {
-        state.rows[static_cast<size_t>(y)] = state.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
+        state.rows[static_cast<size_t>(y)] =
+            state.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
     }
     png_read_image(png, state.rows.data());
     png_read_end(png, nullptr);

@@ -87,8 +87,9 @@ gint64 SeekWindow(VipsSourceCustom *, gint64 offset, int whence, void *user) {
 vips::VSource FileSource(int fd, int64_t length) {
     VipsSourceCustom *custom = vips_source_custom_new();
     auto *window = new FileWindow{fd, 0, length};
-    g_signal_connect_data(custom, "read", G_CALLBACK(ReadWindow), window,
-                          [](gpointer data, GClosure *) { delete static_cast<FileWindow *>(data); }, GConnectFlags(0));
+    g_signal_connect_data(
+        custom, "read", G_CALLBACK(ReadWindow), window,
+        [](gpointer data, GClosure *) { delete static_cast<FileWindow *>(data); }, GConnectFlags(0));
     g_signal_connect(custom, "seek", G_CALLBACK(SeekWindow), window);
     return vips::VSource(VIPS_SOURCE(custom));
 }
@@ -157,11 +158,15 @@ VImage WithPngGamma(const PictureFile &file, const PictureRoute &route, const VI
         return image;
     }
     VImage tagged = image.copy();
-    tagged.set(VIPS_META_ICC_NAME, [](void *data, void *) { g_free(data); return 0; }, g_memdup2(profile.data(), profile.size()),
-               profile.size());
+    tagged.set(
+        VIPS_META_ICC_NAME,
+        [](void *data, void *) {
+            g_free(data);
+            return 0;
+        },
+        g_memdup2(profile.data(), profile.size()), profile.size());
     return tagged;
 }
-
 
 // The largest reduction the JPEG decoder can make, 8, 4 or 2, that keeps the
 // picture at least width x height; 1 for any other picture.
@@ -210,9 +215,9 @@ VImage OpenPicture(const PictureFile &file) {
     if (route.decoder == Decoder::LibtiffRgba) {
         return ReadTiffRgba(file.bytes);
     }
-    return WithPngGamma(file, route,
-                        LoadWithLibvips(file, route,
-                                        VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn)));
+    return WithPngGamma(
+        file, route,
+        LoadWithLibvips(file, route, VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn)));
 }
 
 namespace {
@@ -258,8 +263,8 @@ bool StartPictureDecoder(const char *programName) {
     // checker sees only what was really lost.
     std::atexit([] { vips_shutdown(); });
     // A failure reaches the user once, as the reason the tool reports.
-    g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {},
-                      nullptr);
+    g_log_set_handler(
+        "VIPS", G_LOG_LEVEL_WARNING, [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
     return true;
 }
 
@@ -331,16 +336,17 @@ std::string FormatName(const VImage &image, const char *routeFormat) {
     }
     std::string loader = image.get_string(VIPS_META_LOADER);
     static const std::pair<const char *, const char *> kNames[] = {
-        {"pngload", "PNG"}, {"jpegload", "JPEG"}, {"webpload", "WebP"}, {"tiffload", "TIFF"}, {"gifload", "GIF"},
-        {"svgload", "SVG"}, {"jp2kload", "JPEG 2000"}, {"jxlload", "JPEG XL"}, {"magickload", "ImageMagick-decoded"}};
+        {"pngload", "PNG"},        {"jpegload", "JPEG"},   {"webpload", "WebP"},
+        {"tiffload", "TIFF"},      {"gifload", "GIF"},     {"svgload", "SVG"},
+        {"jp2kload", "JPEG 2000"}, {"jxlload", "JPEG XL"}, {"magickload", "ImageMagick-decoded"}};
     for (const auto &[prefix, name] : kNames) {
         if (loader.rfind(prefix, 0) == 0) {
             return name;
         }
     }
     if (loader.rfind("heifload", 0) == 0) {
-        bool av1 = image.get_typeof("heif-compression") != 0 &&
-                   std::string(image.get_string("heif-compression")) == "av1";
+        bool av1 =
+            image.get_typeof("heif-compression") != 0 && std::string(image.get_string("heif-compression")) == "av1";
         return av1 ? "AVIF" : "HEIF";
     }
     return routeFormat;
@@ -425,10 +431,8 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int
         // libvips' thumbnail leaves a factor of two to its resampler; the
         // JPEG decoder's own reduction is good enough for that factor, and
         // decoding at a quarter of the size or less is most of the saving.
-        auto loadOptions = VImage::option()
-                               ->set("shrink", shrink)
-                               ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                               ->set("fail_on", kFailOn);
+        auto loadOptions =
+            VImage::option()->set("shrink", shrink)->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn);
         scaled = LoadWithLibvips(file, RoutePicture(file.bytes), loadOptions).thumbnail_image(width, options());
     } else {
         scaled = OpenPicture(file).thumbnail_image(width, options());

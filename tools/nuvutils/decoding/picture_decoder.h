@@ -56,7 +56,7 @@ bool ReadInputPicture(InputPicture *input, std::string *error);
 
 // What a picture's header says; nothing of its pixels is decoded.
 struct PictureFacts {
-    int32_t width = 0;   // upright
+    int32_t width = 0;  // upright
     int32_t height = 0;
     bool alpha = false;
     bool cmyk = false;
@@ -65,7 +65,7 @@ struct PictureFacts {
     std::string format;         // "PNG", "JPEG", "WebP", "TIFF", "GIF", "HEIF", "AVIF", ... or libvips' loader
     int bands = 0;              // alpha included
     int bitsPerSample = 0;
-    int orientation = 1;        // EXIF orientation, 1 to 8; width and height are after it
+    int orientation = 1;              // EXIF orientation, 1 to 8; width and height are after it
     std::vector<uint8_t> iccProfile;  // empty when the picture has none
 };
 

@@ -127,13 +127,13 @@ std::vector<uint8_t> PngGammaProfile(const std::vector<uint8_t> &bytes) {
     // value stands for, and such a picture with sRGB's primaries for sRGB.
     bool srgbCurve = gamma >= kSrgbGammaLow && gamma <= kSrgbGammaHigh;
     if (srgbCurve && (!chromaticities || std::equal(chrm, chrm + 8, kSrgbChromaticities, [](uint32_t a, uint32_t b) {
-                          return (a > b ? a - b : b - a) <= kChromaticityTolerance;
-                      }))) {
+            return (a > b ? a - b : b - a) <= kChromaticityTolerance;
+        }))) {
         return {};
     }
     // gAMA holds the encoding exponent times 100000; the profile's curve decodes.
-    std::unique_ptr<cmsToneCurve, CurveFreer> curve(
-        srgbCurve ? cmsBuildParametricToneCurve(nullptr, 4, kSrgbCurve) : cmsBuildGamma(nullptr, 100000.0 / gamma));
+    std::unique_ptr<cmsToneCurve, CurveFreer> curve(srgbCurve ? cmsBuildParametricToneCurve(nullptr, 4, kSrgbCurve)
+                                                              : cmsBuildGamma(nullptr, 100000.0 / gamma));
     if (!curve) {
         return {};
     }

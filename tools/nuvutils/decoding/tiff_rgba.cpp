@@ -66,8 +66,8 @@ vips::VImage ReadTiffRgba(const std::vector<uint8_t> &bytes) {
     (void)kInstalled;
     t_reason = "the TIFF cannot be read";
     MemoryFile file{bytes};
-    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpen("picture", "rm", &file, ReadMemory, WriteNothing,
-                                                          SeekMemory, CloseNothing, MemorySize, nullptr, nullptr));
+    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpen("picture", "rm", &file, ReadMemory, WriteNothing, SeekMemory,
+                                                          CloseNothing, MemorySize, nullptr, nullptr));
     uint32_t width = 0;
     uint32_t height = 0;
     if (!tiff || !TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||

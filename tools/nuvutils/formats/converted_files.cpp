@@ -4,9 +4,7 @@
 
 namespace tool {
 
-int32_t FrameHeightFor(int32_t frameSize) {
-    return frameSize == kNtscFrameSize ? kNtscFrameHeight : kPalFrameHeight;
-}
+int32_t FrameHeightFor(int32_t frameSize) { return frameSize == kNtscFrameSize ? kNtscFrameHeight : kPalFrameHeight; }
 
 bool ReadOsdBufferFacts(const std::vector<uint8_t> &bytes, OsdBufferFacts *facts) {
     int32_t width = 0;
@@ -31,9 +29,7 @@ ConvertedKind IdentifyConverted(const std::vector<uint8_t> &bytes) {
     return ConvertedKind::None;
 }
 
-int32_t BlendLevelForAlpha(uint8_t alpha) {
-    return ((255 - alpha) * nuvformat::kTransparentLevel + 127) / 255;
-}
+int32_t BlendLevelForAlpha(uint8_t alpha) { return ((255 - alpha) * nuvformat::kTransparentLevel + 127) / 255; }
 
 uint8_t AlphaForBlendLevel(int32_t level) {
     static const uint8_t kAlpha[nuvformat::kTransparentLevel + 1] = {255, 191, 128, 64, 0};

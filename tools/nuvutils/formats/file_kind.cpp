@@ -48,8 +48,8 @@ FileKind DetectFileKind(const std::vector<uint8_t> &bytes) {
     }
     TgaFacts tga;
     if (ReadTgaFacts(bytes, &tga) && tga.colorMapType <= 1 &&
-        (tga.imageType == 1 || tga.imageType == 2 || tga.imageType == 3 || tga.imageType == 9 ||
-         tga.imageType == 10 || tga.imageType == 11)) {
+        (tga.imageType == 1 || tga.imageType == 2 || tga.imageType == 3 || tga.imageType == 9 || tga.imageType == 10 ||
+         tga.imageType == 11)) {
         return FileKind::Targa;
     }
     return FileKind::Unknown;
@@ -100,7 +100,8 @@ std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::stri
         return std::string("the file is empty; the tool reads ") + kReadableKinds;
     }
     if (kind == FileKind::StillFrame || kind == FileKind::OsdBuffer) {
-        return std::string("a ") + FileKindName(kind) + ", converted already, not a picture (nuvutils preview shows it)";
+        return std::string("a ") + FileKindName(kind) +
+               ", converted already, not a picture (nuvutils preview shows it)";
     }
     if (!raw.empty() && !IsDecoderText(raw)) {
         return raw;

@@ -40,7 +40,7 @@ bool HasTransparency(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
 std::string TargaTypeText(uint8_t imageType) {
     const std::string name = TargaTypeName(imageType);
     return imageType == 0 || name.rfind("type ", 0) == 0 ? "image type " + std::to_string(imageType)
-                                                          : "a " + name + " image";
+                                                         : "a " + name + " image";
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ uint32_t Little(const std::vector<uint8_t> &bytes, size_t offset, int length) {
 }
 
 uint32_t Big(const std::vector<uint8_t> &bytes, size_t offset) {
-    return (uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) |
-           (uint32_t{bytes[offset + 2]} << 8) | bytes[offset + 3];
+    return (uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) | (uint32_t{bytes[offset + 2]} << 8) |
+           bytes[offset + 3];
 }
 
 // An ISO base media file whose first box is a whole file-type box (its
@@ -52,7 +52,8 @@ bool IsHeif(const std::vector<uint8_t> &bytes) {
     if (length < kLeastFileTypeBox || length % 4 != 0 || length > bytes.size()) {
         return false;
     }
-    for (std::string_view brand : {"heic"sv, "heix"sv, "hevc"sv, "hevx"sv, "heim"sv, "heis"sv, "mif1"sv, "msf1"sv, "avif"sv, "avis"sv}) {
+    for (std::string_view brand :
+         {"heic"sv, "heix"sv, "hevc"sv, "hevx"sv, "heim"sv, "heis"sv, "mif1"sv, "msf1"sv, "avif"sv, "avis"sv}) {
         if (Has(bytes, 8, brand)) {
             return true;
         }

@@ -19,7 +19,7 @@ namespace tool {
 enum class Fit { Contain, Cover, Stretch };
 
 struct PixelAspect {
-    int32_t width;   // a stored pixel is width / height as wide as it is high
+    int32_t width;  // a stored pixel is width / height as wide as it is high
     int32_t height;
 };
 

@@ -51,7 +51,8 @@ void PrintPalette(std::string *out, const std::vector<Rgba> &palette, bool withL
     }
     std::string entries;
     for (size_t i = 0; i < palette.size(); ++i) {
-        entries += (i % 4 == 0 ? (i == 0 ? "" : "\n               ") : "  ") + std::to_string(i) + " " + Hex(palette[i]);
+        entries +=
+            (i % 4 == 0 ? (i == 0 ? "" : "\n               ") : "  ") + std::to_string(i) + " " + Hex(palette[i]);
         if (withLevels) {
             entries += " level " + std::to_string(BlendLevelForAlpha(palette[i].a));
         }
@@ -90,7 +91,8 @@ void PrintStillVerdict(std::string *out, const PictureFile &file, int32_t width,
     std::string error;
     const StillOptions options;
     const StillPlan plan = PlanStillSource(file, options);
-    const int threads = StillDecoderThreads(file, plan, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    const int threads =
+        StillDecoderThreads(file, plan, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     SetPictureThreads(threads);
     error = StillMemoryRefusal(plan, EstimateStillMemory(file, plan, threads));
     if (!error.empty() || !MakeStillSource(file, options, plan, &tga, &error)) {
@@ -148,8 +150,8 @@ void PrintOsdPart(std::string *out, const PictureFile &file, int64_t width, int6
     if (FitsOverlay(width, height, FrameHeightFor(kPalFrameSize))) {
         obstacles = OsdGeometryObstacles(width, height);
         if (colors > 16) {
-            obstacles.insert(obstacles.begin(),
-                             std::to_string(colors) + " colours; an OSD has at most 16 (add --quantize to reduce them)");
+            obstacles.insert(obstacles.begin(), std::to_string(colors) +
+                                                    " colours; an OSD has at most 16 (add --quantize to reduce them)");
         }
     }
     if (!obstacles.empty()) {
@@ -169,8 +171,8 @@ int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &fact
     int64_t end = 0;
     if (facts.imageType != 2 || bytesPerPixel < 2 || bytesPerPixel > 4 ||
         !nuvformat::CheckedMultiply(facts.width, facts.height, INT32_MAX, &pixels) ||
-        !nuvformat::CheckedMultiply(pixels, bytesPerPixel, INT32_MAX, &end) || !nuvformat::CheckedAdd(end, offset, INT32_MAX, &end) ||
-        end > static_cast<int64_t>(bytes.size())) {
+        !nuvformat::CheckedMultiply(pixels, bytesPerPixel, INT32_MAX, &end) ||
+        !nuvformat::CheckedAdd(end, offset, INT32_MAX, &end) || end > static_cast<int64_t>(bytes.size())) {
         return -1;
     }
     std::unordered_set<uint32_t> colors;
@@ -202,8 +204,9 @@ void DescribeTarga(std::string *out, const std::string &path, const std::vector<
     int64_t colors = reasons.empty() ? CountTargaColors(bytes, facts) : -1;
     Line(out, "colours:", colors < 0 ? std::string("not counted") : std::to_string(colors));
     Line(out, "palette:", facts.colorMapLength == 0 ? "none" : std::to_string(facts.colorMapLength) + " entries");
-    Line(out, "as it is:", reasons.empty() ? "yes, the still conversion reads it as it is meant"
-                                      : "no: " + Joined(reasons) + "; decoded and handed over as a 24-bit Targa image");
+    Line(out, "as it is:",
+         reasons.empty() ? "yes, the still conversion reads it as it is meant"
+                         : "no: " + Joined(reasons) + "; decoded and handed over as a 24-bit Targa image");
     PrintStillVerdict(out, PictureFile{path, bytes}, facts.width, facts.height);
     PrintOsdPart(out, PictureFile{path, bytes}, facts.width, facts.height, colors);
 }
@@ -214,17 +217,19 @@ void DescribeBitmap(std::string *out, const std::string &path, const std::vector
         Line(out, "kind:", "Windows bitmap, cut short inside its headers");
         return;
     }
-    Line(out, "kind:", "Windows bitmap, info header of " + std::to_string(facts.infoHeaderSize) + " bytes" +
-                      (facts.compression != 0 ? ", compressed" : ""));
+    Line(out, "kind:",
+         "Windows bitmap, info header of " + std::to_string(facts.infoHeaderSize) + " bytes" +
+             (facts.compression != 0 ? ", compressed" : ""));
     Line(out, "size:", Size(facts.width, facts.height < 0 ? -static_cast<int64_t>(facts.height) : facts.height));
     Line(out, "depth:", std::to_string(facts.bitCount) + " bits per pixel");
     Line(out, "orientation:", facts.height < 0 ? "top row first" : "bottom row first");
     Line(out, "colours:", std::to_string(facts.palette.size()) + " in the colour table");
     PrintPalette(out, facts.palette, false);
     std::vector<std::string> reasons = BitmapNotTakenAsItIs(bytes, facts);
-    Line(out, "as it is:", reasons.empty() ? "yes, the OSD conversion reads it as it is meant"
-                                      : "no: " + Joined(reasons) +
-                                            "; decoded and handed over as a 4-bit bitmap with a 40-byte header");
+    Line(out, "as it is:",
+         reasons.empty()
+             ? "yes, the OSD conversion reads it as it is meant"
+             : "no: " + Joined(reasons) + "; decoded and handed over as a 4-bit bitmap with a 40-byte header");
     const auto height = static_cast<int32_t>(std::llabs(facts.height));
     PrintStillVerdict(out, PictureFile{path, bytes}, facts.width, height);
     PrintOsdPart(out, PictureFile{path, bytes}, facts.width, height, -1);
@@ -248,8 +253,9 @@ void DescribeHeader(std::string *out, const std::vector<uint8_t> &bytes, FileKin
     Line(out, "kind:", kindText);
     bool turned = facts.orientation >= 5;
     Line(out, "size:", turned ? Size(facts.height, facts.width) : Size(facts.width, facts.height));
-    Line(out, "depth:", std::to_string(bitsPerSample) + " bits per sample, " + std::to_string(facts.bands) +
-                       (facts.bands == 1 ? " channel" : " channels"));
+    Line(out, "depth:",
+         std::to_string(bitsPerSample) + " bits per sample, " + std::to_string(facts.bands) +
+             (facts.bands == 1 ? " channel" : " channels"));
     Line(out, "alpha:", facts.alpha ? "yes, flattened over the background" : "none");
     std::string orientation = "top row first";
     if (facts.orientation > 1) {
@@ -263,8 +269,9 @@ void DescribeHeader(std::string *out, const std::vector<uint8_t> &bytes, FileKin
         Line(out, "ICC profile:", "none");
     } else {
         std::string name = IccProfileDescription(facts.iccProfile);
-        Line(out, "ICC profile:", (name.empty() ? std::string("unnamed") : "\"" + name + "\"") + ", " +
-                                 std::to_string(facts.iccProfile.size()) + " bytes, converted to sRGB");
+        Line(out, "ICC profile:",
+             (name.empty() ? std::string("unnamed") : "\"" + name + "\"") + ", " +
+                 std::to_string(facts.iccProfile.size()) + " bytes, converted to sRGB");
     }
 }
 
@@ -276,15 +283,17 @@ void DescribeLargePicture(std::string *out, const PictureFacts &facts) {
     const std::string unchecked = "; from the header alone, not decoded (--decode checks the pixels too)";
     Line(out, "colours:", "not counted: info decodes a picture above 4 megapixels only with --decode");
     Line(out, "palette:", "not read");
-    Line(out, "still:", "would convert to a 720 x 576 frame, decoded and handed over as a 24-bit Targa image, " +
-                            StillHow(facts.width, facts.height) + unchecked);
+    Line(out, "still:",
+         "would convert to a 720 x 576 frame, decoded and handed over as a 24-bit Targa image, " +
+             StillHow(facts.width, facts.height) + unchecked);
     const OsdOptions defaults;
-    Placement place = PlacePicture(facts.width, facts.height, FrameHeightFor(defaults.frameSize), defaults.aspect,
-                                   defaults.fit);
+    Placement place =
+        PlacePicture(facts.width, facts.height, FrameHeightFor(defaults.frameSize), defaults.aspect, defaults.fit);
     std::vector<std::string> obstacles = OsdGeometryObstacles(place.shownWidth, place.shownHeight);
-    Line(out, "osd:", "would be fitted inside the frame to " + Size(place.shownWidth, place.shownHeight) +
-                          "; its colours are not counted, so it may need --quantize" +
-                          (obstacles.empty() ? "" : " and --pad (" + Joined(obstacles) + ")") + unchecked);
+    Line(out, "osd:",
+         "would be fitted inside the frame to " + Size(place.shownWidth, place.shownHeight) +
+             "; its colours are not counted, so it may need --quantize" +
+             (obstacles.empty() ? "" : " and --pad (" + Joined(obstacles) + ")") + unchecked);
 }
 
 // Any picture that libvips reads: from its header, then, when it is not
@@ -321,7 +330,8 @@ void DescribeOsdBuffer(std::string *out, const std::vector<uint8_t> &bytes) {
     ReadOsdBufferFacts(bytes, &facts);
     RgbaImage image = RenderOsdBuffer(bytes);
     Line(out, "kind:", "OSD buffer, two fields of " + std::to_string(facts.fieldSize) + " bytes");
-    Line(out, "size:", Size(facts.width, facts.height) + " (fields of " + Size(facts.width / 2, facts.height / 2) + ")");
+    Line(out,
+         "size:", Size(facts.width, facts.height) + " (fields of " + Size(facts.width / 2, facts.height / 2) + ")");
     Line(out, "depth:", "4 bits per pixel");
     Line(out, "orientation:", "top row first, even rows in field 1");
     Line(out, "colours:", std::to_string(CountColors(image)) + " used");
@@ -385,9 +395,10 @@ FileDescription DescribeFile(const PictureFile &picture, bool decodeLarge) {
         if (!ReadPictureFacts(picture, &facts, &error)) {
             const std::string why = DecodeFailureText(bytes, error);
             const bool noKind = why.compare(0, NotAPictureText().size(), NotAPictureText()) == 0;
-            Line(out, "kind:", noKind ? std::string("unknown: neither a picture the tool reads (") + kReadableKinds +
-                                            ") nor a still frame or an OSD buffer" + why.substr(NotAPictureText().size())
-                                      : why);
+            Line(out, "kind:",
+                 noKind ? std::string("unknown: neither a picture the tool reads (") + kReadableKinds +
+                              ") nor a still frame or an OSD buffer" + why.substr(NotAPictureText().size())
+                        : why);
             description.failed = true;
             break;
         }

@@ -205,7 +205,6 @@ bool ReadDescriptor(int fd, int64_t streamLimit, std::vector<uint8_t> *bytes, in
     return true;
 }
 
-
 // Writes into an existing device or pipe, which cannot be replaced.
 int WriteInPlace(const std::string &path, const std::vector<uint8_t> &bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -339,12 +338,12 @@ bool WriteBatchOutput(const std::string &path, const std::vector<uint8_t> &bytes
     struct stat status;
     mode_t mode = 0666 & ~g_umask;
     if (::lstat(path.c_str(), &status) == 0) {
-        const char *kind = S_ISLNK(status.st_mode)    ? "a symbolic link"
-                           : S_ISFIFO(status.st_mode) ? "a named pipe"
+        const char *kind = S_ISLNK(status.st_mode)                              ? "a symbolic link"
+                           : S_ISFIFO(status.st_mode)                           ? "a named pipe"
                            : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
-                           : S_ISSOCK(status.st_mode) ? "a socket"
-                           : S_ISDIR(status.st_mode)  ? "a folder"
-                                                      : nullptr;
+                           : S_ISSOCK(status.st_mode)                           ? "a socket"
+                           : S_ISDIR(status.st_mode)                            ? "a folder"
+                                                                                : nullptr;
         if (kind != nullptr) {
             return Fail("write", ShownName(path),
                         std::string("it is ") + kind +

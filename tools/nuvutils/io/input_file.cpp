@@ -109,8 +109,7 @@ bool ReadStream(int fd, const std::string &name, int64_t limit, std::chrono::ste
         // Waited for before each read, which then never blocks: a FIFO that
         // no writer has opened yet reads as ended, but is not ready until one
         // has written or gone.
-        auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready{fd, POLLIN, 0};
         int polled = ::poll(&ready, 1, static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX)));
         if (polled < 0 && errno == EINTR) {

@@ -134,7 +134,6 @@ void EmptyFolder(const char *folder) {
     }
 }
 
-
 const std::string &PrivateFolder() {
     std::call_once(g_made, [] {
         std::error_code failure;
@@ -146,9 +145,9 @@ const std::string &PrivateFolder() {
         // The owner's process id and start time in the name, for the runs
         // after it to tell whether it still runs.
         const long pid = static_cast<long>(getpid());
-        std::string pattern = (temporary / ("nuvutils-" + std::to_string(pid) + "." +
-                                            std::to_string(StartTime(pid)) + "-XXXXXX"))
-                                  .string();
+        std::string pattern =
+            (temporary / ("nuvutils-" + std::to_string(pid) + "." + std::to_string(StartTime(pid)) + "-XXXXXX"))
+                .string();
         if (pattern.size() >= sizeof g_folder || mkdtemp(pattern.data()) == nullptr) {
             return;
         }

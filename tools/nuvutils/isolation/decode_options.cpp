@@ -40,10 +40,9 @@ void AddDecodeLimitOptions(CLI::App *command, DecodeLimitOptions *options) {
 
 DecodeLimits ResolveDecodeLimits(const DecodeLimitOptions &options, unsigned jobs) {
     DecodeLimits limits;
-    limits.memoryBytes = options.memoryMib != 0
-                             ? options.memoryMib * kMiB
-                             : std::clamp(MemoryBudget::BatchTotal() / std::max(1u, jobs), kLeastMemoryMib * kMiB,
-                                          kDefaultMemoryMib * kMiB);
+    limits.memoryBytes = options.memoryMib != 0 ? options.memoryMib * kMiB
+                                                : std::clamp(MemoryBudget::BatchTotal() / std::max(1u, jobs),
+                                                             kLeastMemoryMib * kMiB, kDefaultMemoryMib * kMiB);
     limits.seconds = options.seconds;
     limits.streamBytes = options.streamMib * kMiB;
     return limits;

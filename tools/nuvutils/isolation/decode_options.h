@@ -11,7 +11,7 @@ namespace tool {
 
 struct DecodeLimitOptions {
     int64_t memoryMib = 0;  // 0: the batch's memory total shared by the jobs, at most 512
-    int64_t seconds = 0;  // 0: suited to each picture's size
+    int64_t seconds = 0;    // 0: suited to each picture's size
     int64_t streamMib = 256;
 };
 

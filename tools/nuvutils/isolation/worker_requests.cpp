@@ -33,8 +33,8 @@ void DecodeSettings::Encode(MessageBody *body) const {
 
 bool DecodeSettings::Decode(MessageBody *body) {
     int64_t verboseText = 0;
-    if (!body->TakeInt(&limits.memoryBytes) || !body->TakeInt(&limits.seconds) ||
-        !body->TakeInt(&limits.streamBytes) || !body->TakeInt(&verboseText)) {
+    if (!body->TakeInt(&limits.memoryBytes) || !body->TakeInt(&limits.seconds) || !body->TakeInt(&limits.streamBytes) ||
+        !body->TakeInt(&verboseText)) {
         return false;
     }
     verbose = verboseText != 0;

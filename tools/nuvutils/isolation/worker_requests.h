@@ -63,8 +63,7 @@ bool SendAnswer(int socket, bool ok, const std::string &message, const Answer &a
 // decoding failed. The worker's estimate of the memory it needs is held in
 // budget (when given) until the answer is in.
 template <typename Request, typename Answer>
-bool AnswerOf(DecodeWorker *worker, const MessageBody &body, MemoryBudget *budget, Answer *answer,
-              std::string *error) {
+bool AnswerOf(DecodeWorker *worker, const MessageBody &body, MemoryBudget *budget, Answer *answer, std::string *error) {
     MessageBody result;
     if (!worker->Run(Request::kMessage, body, budget, &result, error) || !TakeOutcome(&result, error)) {
         return false;
@@ -78,8 +77,7 @@ bool AnswerOf(DecodeWorker *worker, const MessageBody &body, MemoryBudget *budge
 
 // The request encoded (its input opened), sent, and its answer taken back.
 template <typename Request, typename Answer>
-bool AskWorker(DecodeWorker *worker, const Request &request, MemoryBudget *budget, Answer *answer,
-               std::string *error) {
+bool AskWorker(DecodeWorker *worker, const Request &request, MemoryBudget *budget, Answer *answer, std::string *error) {
     MessageBody body;
     return request.Encode(&body, error) && AnswerOf<Request>(worker, body, budget, answer, error);
 }

@@ -28,11 +28,11 @@ namespace {
 // Landlock's rights by the version of its interface that brought them; the
 // system's header may predate some of them.
 constexpr uint64_t kFsRightsV1 = (uint64_t{1} << 13) - 1;  // execute ... make symbolic link
-constexpr uint64_t kFsRefer = uint64_t{1} << 13;            // version 2
-constexpr uint64_t kFsTruncate = uint64_t{1} << 14;         // version 3
-constexpr uint64_t kFsIoctlDev = uint64_t{1} << 15;         // version 5
-constexpr uint64_t kNetTcpRights = 3;                       // version 4: bind, connect
-constexpr uint64_t kScopes = 3;                             // version 6: abstract sockets, signals
+constexpr uint64_t kFsRefer = uint64_t{1} << 13;           // version 2
+constexpr uint64_t kFsTruncate = uint64_t{1} << 14;        // version 3
+constexpr uint64_t kFsIoctlDev = uint64_t{1} << 15;        // version 5
+constexpr uint64_t kNetTcpRights = 3;                      // version 4: bind, connect
+constexpr uint64_t kScopes = 3;                            // version 6: abstract sockets, signals
 
 constexpr uint64_t kRead = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
 constexpr uint64_t kFileRights = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE |
@@ -56,9 +56,18 @@ uint64_t HandledFsRights(int version) {
 
 // The folders every decoder may read: their libraries and modules, fonts,
 // ImageMagick's and fontconfig's configuration, the time zone.
-constexpr const char *kSystemReadable[] = {
-    "/usr", "/lib", "/lib64", "/etc/fonts", "/etc/ImageMagick-6", "/etc/ImageMagick-7", "/etc/ld.so.cache",
-    "/etc/localtime", "/var/cache/fontconfig", "/sys/devices/system/cpu", "/dev/urandom", "/dev/random"};
+constexpr const char *kSystemReadable[] = {"/usr",
+                                           "/lib",
+                                           "/lib64",
+                                           "/etc/fonts",
+                                           "/etc/ImageMagick-6",
+                                           "/etc/ImageMagick-7",
+                                           "/etc/ld.so.cache",
+                                           "/etc/localtime",
+                                           "/var/cache/fontconfig",
+                                           "/sys/devices/system/cpu",
+                                           "/dev/urandom",
+                                           "/dev/random"};
 
 bool AddRule(int ruleset, const char *path, uint64_t rights) {
     int fd = open(path, O_PATH | O_CLOEXEC);
@@ -90,9 +99,9 @@ bool RestrictFileSystem(const std::string &scratchFolder) {
     }
     char ownProc[32];
     std::snprintf(ownProc, sizeof ownProc, "/proc/%d", static_cast<int>(getpid()));
-    const uint64_t scratch = handled & ~(LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
-                                         LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SOCK |
-                                         LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_SYM);
+    const uint64_t scratch =
+        handled & ~(LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
+                    LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_SYM);
     bool ok = AddRule(ruleset, scratchFolder.c_str(), scratch) && AddRule(ruleset, ownProc, kRead) &&
               AddRule(ruleset, "/dev/null", LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE);
     for (const char *folder : kSystemReadable) {
@@ -113,21 +122,23 @@ bool FilterSystemCalls() {
         return false;
     }
     bool ok = true;
-    for (int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(socket), SCMP_SYS(socketpair),
-                     SCMP_SYS(connect), SCMP_SYS(bind), SCMP_SYS(listen), SCMP_SYS(accept), SCMP_SYS(accept4),
-                     SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev),
-                     SCMP_SYS(mount), SCMP_SYS(umount2), SCMP_SYS(pivot_root), SCMP_SYS(chroot),
-                     SCMP_SYS(unshare), SCMP_SYS(setns), SCMP_SYS(bpf), SCMP_SYS(perf_event_open),
-                     SCMP_SYS(init_module), SCMP_SYS(finit_module), SCMP_SYS(delete_module),
-                     SCMP_SYS(kexec_load), SCMP_SYS(keyctl), SCMP_SYS(add_key), SCMP_SYS(request_key),
+    for (int call : {SCMP_SYS(execve),       SCMP_SYS(execveat),         SCMP_SYS(socket),
+                     SCMP_SYS(socketpair),   SCMP_SYS(connect),          SCMP_SYS(bind),
+                     SCMP_SYS(listen),       SCMP_SYS(accept),           SCMP_SYS(accept4),
+                     SCMP_SYS(ptrace),       SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev),
+                     SCMP_SYS(mount),        SCMP_SYS(umount2),          SCMP_SYS(pivot_root),
+                     SCMP_SYS(chroot),       SCMP_SYS(unshare),          SCMP_SYS(setns),
+                     SCMP_SYS(bpf),          SCMP_SYS(perf_event_open),  SCMP_SYS(init_module),
+                     SCMP_SYS(finit_module), SCMP_SYS(delete_module),    SCMP_SYS(kexec_load),
+                     SCMP_SYS(keyctl),       SCMP_SYS(add_key),          SCMP_SYS(request_key),
                      SCMP_SYS(userfaultfd)}) {
         ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0) == 0;
     }
     // clone3 passes its flags in memory, out of the filter's sight: the C
     // library falls back to clone, whose new namespaces are refused here.
     ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
-    for (scmp_datum_t space : {CLONE_NEWNS, CLONE_NEWUTS, CLONE_NEWIPC, CLONE_NEWUSER, CLONE_NEWPID, CLONE_NEWNET,
-                               CLONE_NEWCGROUP}) {
+    for (scmp_datum_t space :
+         {CLONE_NEWNS, CLONE_NEWUTS, CLONE_NEWIPC, CLONE_NEWUSER, CLONE_NEWPID, CLONE_NEWNET, CLONE_NEWCGROUP}) {
         ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
                                     SCMP_A0(SCMP_CMP_MASKED_EQ, space, space)) == 0;
     }
@@ -200,7 +211,7 @@ std::string SandboxReport() {
                    landlock >= 1 ? "interface version " + std::to_string(landlock)
                                  : "the kernel has no Landlock; a worker may read any file the user may");
     report += line("system calls filtered (seccomp)", SeccompAvailable() && !kSanitizerBuild,
-                   kSanitizerBuild ? "off in a sanitizer build"
+                   kSanitizerBuild      ? "off in a sanitizer build"
                    : SeccompAvailable() ? "no execve, sockets or ptrace"
                                         : "the kernel has no seccomp");
     report += line("memory capped (RLIMIT_DATA)", !kSanitizerBuild,

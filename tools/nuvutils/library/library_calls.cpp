@@ -109,8 +109,6 @@ LibraryResult ConvertOsd(const std::vector<uint8_t> &bmp, const TransparencyTabl
     return result;
 }
 
-void SetConversionProgress(ProgressCallback callback) {
-    SetProgressCallback(callback);
-}
+void SetConversionProgress(ProgressCallback callback) { SetProgressCallback(callback); }
 
 }  // namespace tool

@@ -23,9 +23,8 @@ bool OsdDecoding::Encode(MessageBody *body, std::string *error) const {
 
 bool OsdDecoding::Decode(MessageBody *body) {
     int64_t quantize = 0, pad = 0, frameSize = 0, aspect = 0, fit = 0, scale = 0;
-    if (!TakeInput(body, &input) || !body->TakeInt(&quantize) || !body->TakeInt(&pad) ||
-        !body->TakeInt(&frameSize) || !body->TakeInt(&aspect) || !body->TakeInt(&fit) || !body->TakeInt(&scale) ||
-        !settings.Decode(body)) {
+    if (!TakeInput(body, &input) || !body->TakeInt(&quantize) || !body->TakeInt(&pad) || !body->TakeInt(&frameSize) ||
+        !body->TakeInt(&aspect) || !body->TakeInt(&fit) || !body->TakeInt(&scale) || !settings.Decode(body)) {
         return false;
     }
     options.quantize = quantize != 0;
@@ -58,8 +57,8 @@ bool OsdDecoded::Decode(MessageBody *body) {
     return complete && body->TakeBytes(&source.bitmap);
 }
 
-bool MakeOsdSourceApart(DecodeWorker *worker, const std::string &path, const OsdOptions &options,
-                        OsdSource *source, std::string *error) {
+bool MakeOsdSourceApart(DecodeWorker *worker, const std::string &path, const OsdOptions &options, OsdSource *source,
+                        std::string *error) {
     OsdDecoding request;
     request.path = path;
     request.options = options;

@@ -34,8 +34,8 @@ struct OsdDecoded {
 };
 
 // MakeOsdSource of the input at path (or standard input), in the worker.
-bool MakeOsdSourceApart(DecodeWorker *worker, const std::string &path, const OsdOptions &options,
-                        OsdSource *source, std::string *error);
+bool MakeOsdSourceApart(DecodeWorker *worker, const std::string &path, const OsdOptions &options, OsdSource *source,
+                        std::string *error);
 
 // The worker's side.
 bool Serve(int socket, OsdDecoding &request);

@@ -131,8 +131,8 @@ bool Quantize(const RgbaImage &source, IndexedImage *image, std::string *error) 
     const liq_palette *palette = liq_get_palette(result.get());
     image->palette.clear();
     for (unsigned i = 0; i < palette->count; ++i) {
-        image->palette.push_back(Rgba{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b,
-                                      palette->entries[i].a});
+        image->palette.push_back(
+            Rgba{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b, palette->entries[i].a});
     }
     return true;
 }
@@ -284,8 +284,8 @@ std::string WithColors(const OwnColors &own) {
 
 // The whole picture as RGBA; one larger than an overlay can be is fitted
 // inside the frame first, as still frames are.
-bool DecodeForOverlay(const PictureFile &file, const PictureFacts &header, const OsdOptions &options,
-                      RgbaImage *rgba, Fitting *fitting, std::string *error) {
+bool DecodeForOverlay(const PictureFile &file, const PictureFacts &header, const OsdOptions &options, RgbaImage *rgba,
+                      Fitting *fitting, std::string *error) {
     const int32_t frameHeight = FrameHeightFor(options.frameSize);
     std::string raw;
     if (FitsOverlay(header.width, header.height, frameHeight)) {
@@ -301,9 +301,10 @@ bool DecodeForOverlay(const PictureFile &file, const PictureFacts &header, const
     fitting->place = PlacePicture(header.width, header.height, frameHeight, options.aspect, options.fit);
     // The fitted picture's pixels and the fixed buffers beside the pipeline.
     constexpr int64_t kBesidePipeline = int64_t{32} << 20;
-    SetPictureThreads(ThreadsWithin(header, CurrentDecodeLimits().memoryBytes - kBesidePipeline -
-                                                static_cast<int64_t>(file.bytes.size()),
-                                    static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
+    SetPictureThreads(
+        ThreadsWithin(header,
+                      CurrentDecodeLimits().memoryBytes - kBesidePipeline - static_cast<int64_t>(file.bytes.size()),
+                      static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
     try {
         rgba->pixels = ShownPixels(file, header, fitting->place, options.scale, nullptr);
     } catch (const vips::VError &e) {
@@ -443,8 +444,8 @@ bool TakeBitmapAsItIs(const PictureFile &file, const OsdOptions &options, OsdSou
     }
     // A bitmap that must be padded is made anew; one of another size is the
     // library's to refuse, in its own words.
-    source->asItIs = source->whyNotAsItIs.empty() &&
-                     (!options.pad || OsdGeometryObstacles(facts.width, facts.height).empty());
+    source->asItIs =
+        source->whyNotAsItIs.empty() && (!options.pad || OsdGeometryObstacles(facts.width, facts.height).empty());
     if (source->asItIs) {
         source->bitmap = file.bytes;
         source->origin = "bitmap";

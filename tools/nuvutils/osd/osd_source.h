@@ -28,12 +28,12 @@ struct OsdOptions {
 
 // What the OSD conversion gets for an input file.
 struct OsdSource {
-    std::vector<uint8_t> bitmap;  // a bitmap the library takes as it is meant
-    bool asItIs = false;          // the input file itself
+    std::vector<uint8_t> bitmap;            // a bitmap the library takes as it is meant
+    bool asItIs = false;                    // the input file itself
     std::vector<std::string> whyNotAsItIs;  // for a bitmap that was not
-    bool haveLevels = false;      // levels from the picture's alpha, else none
+    bool haveLevels = false;                // levels from the picture's alpha, else none
     TransparencyTable levels{};
-    std::string origin;           // how the palette came about, for messages
+    std::string origin;  // how the palette came about, for messages
 };
 
 // A picture of at most 16 colours; alpha in its palette gives the blend levels.
@@ -49,9 +49,9 @@ bool TakeBitmapAsItIs(const PictureFile &file, const OsdOptions &options, OsdSou
 
 // Any other picture is decoded, fitted inside the frame as options say when
 // it is larger than an overlay can be, checked for (or padded to) the
-// overlay's geometry and reduced to 16 colours when asked to. A bitmap keeps the order of its colour table, a palette PNG its palette;
-// other pictures get a palette in the order their colours first appear.
-// False with *error set in plain words when that cannot be done.
+// overlay's geometry and reduced to 16 colours when asked to. A bitmap keeps the order of its colour table, a palette
+// PNG its palette; other pictures get a palette in the order their colours first appear. False with *error set in plain
+// words when that cannot be done.
 bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPicture *picture, std::string *error);
 
 // The 4-bit bitmap with a 40-byte header and the blend levels of a picture.

@@ -54,7 +54,8 @@ int PreviewOsdBuffer(const PreviewRequest &request, const std::vector<uint8_t> &
         }
     }
     if (!given.empty()) {
-        std::fprintf(stderr, "nuvutils preview: %s: %s %s to a still frame; an OSD buffer is shown at its stored pixels\n",
+        std::fprintf(stderr,
+                     "nuvutils preview: %s: %s %s to a still frame; an OSD buffer is shown at its stored pixels\n",
                      InputName(request.input).c_str(), JoinedNames(given).c_str(),
                      given.size() == 1 ? "applies" : "apply");
         return kExitUsage;
@@ -103,8 +104,8 @@ int PreviewStillFrame(const PreviewRequest &request, const StillView &view, cons
         std::string how = view.rawPixels ? " stored pixels" : std::string(" at ") + DisplayAspectName(view.aspect);
         std::string overlay =
             request.overlay.empty() ? "" : ", OSD overlay at " + std::to_string(x) + "," + std::to_string(y);
-        std::printf("%s: preview of the still frame, %s%s%s%s\n", ShownName(request.output).c_str(), Size(shown).c_str(),
-                    how.c_str(), overlay.c_str(), view.safeAreas ? ", safe areas" : "");
+        std::printf("%s: preview of the still frame, %s%s%s%s\n", ShownName(request.output).c_str(),
+                    Size(shown).c_str(), how.c_str(), overlay.c_str(), view.safeAreas ? ", safe areas" : "");
     }
     return kExitSuccess;
 }

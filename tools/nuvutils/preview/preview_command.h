@@ -13,11 +13,11 @@ namespace tool {
 struct PreviewRequest {
     std::string input;
     std::string output;
-    std::string aspect;               // "4:3" or "16:9"; empty: not given, 4:3
+    std::string aspect;  // "4:3" or "16:9"; empty: not given, 4:3
     bool rawPixels = false;
     bool safeAreas = false;
-    std::string overlay;              // OSD buffer shown over the still frame
-    std::vector<int32_t> overlayAt;   // X, Y in stored frame pixels; empty: 0, 0
+    std::string overlay;             // OSD buffer shown over the still frame
+    std::vector<int32_t> overlayAt;  // X, Y in stored frame pixels; empty: 0, 0
     bool quiet = false;
     bool force = false;  // a PNG onto a terminal
 };

@@ -26,12 +26,11 @@ vips::VImage Resample(const vips::VImage &in, int32_t width) {
     }
     // libvips' resize would widen half a shown pixel off to the right; its
     // affine transform takes the offset that keeps the centres.
-    return in.affine({stretch, 0.0, 0.0, 1.0},
-                     vips::VImage::option()
-                         ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
-                         ->set("odx", (stretch - 1.0) / 2.0)
-                         ->set("oarea", std::vector<int>{0, 0, width, in.height()})
-                         ->set("extend", VIPS_EXTEND_COPY));
+    return in.affine({stretch, 0.0, 0.0, 1.0}, vips::VImage::option()
+                                                   ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
+                                                   ->set("odx", (stretch - 1.0) / 2.0)
+                                                   ->set("oarea", std::vector<int>{0, 0, width, in.height()})
+                                                   ->set("extend", VIPS_EXTEND_COPY));
 }
 
 bool ResampleColumns(const RgbaImage &stored, int32_t width, RgbaImage *shown, std::string *error) {
@@ -39,9 +38,9 @@ bool ResampleColumns(const RgbaImage &stored, int32_t width, RgbaImage *shown, s
         return false;
     }
     try {
-        vips::VImage in = vips::VImage::new_from_memory(const_cast<uint8_t *>(stored.pixels.data()),
-                                                        stored.pixels.size(), stored.width, stored.height, 4,
-                                                        VIPS_FORMAT_UCHAR);
+        vips::VImage in =
+            vips::VImage::new_from_memory(const_cast<uint8_t *>(stored.pixels.data()), stored.pixels.size(),
+                                          stored.width, stored.height, 4, VIPS_FORMAT_UCHAR);
         vips::VImage out = Resample(in, width);
         if (out.width() != width || out.height() != stored.height || out.bands() != 4 ||
             out.format() != VIPS_FORMAT_UCHAR) {

@@ -11,10 +11,10 @@ bool StillDecoding::Encode(MessageBody *body, std::string *error) const {
     if (!PutInput(path, body, error)) {
         return false;
     }
-    for (int64_t value : {int64_t{options.frameSize}, static_cast<int64_t>(options.aspect),
-                          static_cast<int64_t>(options.fit), static_cast<int64_t>(options.scale),
-                          int64_t{options.background.r}, int64_t{options.background.g}, int64_t{options.background.b},
-                          int64_t{threads}}) {
+    for (int64_t value :
+         {int64_t{options.frameSize}, static_cast<int64_t>(options.aspect), static_cast<int64_t>(options.fit),
+          static_cast<int64_t>(options.scale), int64_t{options.background.r}, int64_t{options.background.g},
+          int64_t{options.background.b}, int64_t{threads}}) {
         body->PutInt(value);
     }
     settings.Encode(body);

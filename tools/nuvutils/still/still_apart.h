@@ -20,7 +20,7 @@ struct StillDecoding {
     std::string path;    // the tool's: the input's name, "-" for standard input
     InputPicture input;  // the worker's: the input as the tool opened it
     StillOptions options;
-    int threads = 1;     // for the picture's decoder
+    int threads = 1;  // for the picture's decoder
     DecodeSettings settings;
 
     // Opens the input; false with *error set when it cannot be opened.

@@ -48,8 +48,7 @@ JobOutcome RunJob(const PlannedJob &job, const StillRequest &request, int decode
     try {
         std::vector<uint8_t> tga;
         std::vector<uint8_t> frame;
-        if (!MakeStillSourceApart(worker, job.input, request.options, decoderThreads, budget, &tga,
-                                  &outcome.message)) {
+        if (!MakeStillSourceApart(worker, job.input, request.options, decoderThreads, budget, &tga, &outcome.message)) {
             return outcome;
         }
         LibraryResult result = ConvertStill(&tga, request.options.frameSize, request.antiFlicker, &frame);
@@ -67,8 +66,8 @@ JobOutcome RunJob(const PlannedJob &job, const StillRequest &request, int decode
         StillView view;
         view.aspect = request.options.aspect;
         if (!request.where.preview.empty() && !WritePreview(frame, request.where.preview, view, &outcome.message)) {
-            outcome.message = "the frame was written to " + ShownName(job.output) + ", its preview was not: " +
-                              outcome.message;
+            outcome.message =
+                "the frame was written to " + ShownName(job.output) + ", its preview was not: " + outcome.message;
             return outcome;
         }
         outcome.ok = true;

@@ -79,9 +79,9 @@ std::string StillMemoryRefusal(const StillPlan &plan, int64_t estimate) {
     if (!plan.headerRead || estimate <= limit) {
         return "";
     }
-    return "decoding the picture of " + std::to_string(plan.header.width) + " x " +
-           std::to_string(plan.header.height) + " pixels would take about " + std::to_string(estimate / kMiB) +
-           " MiB, more than the " + std::to_string(limit / kMiB) + " MiB a picture may take (--decode-memory)";
+    return "decoding the picture of " + std::to_string(plan.header.width) + " x " + std::to_string(plan.header.height) +
+           " pixels would take about " + std::to_string(estimate / kMiB) + " MiB, more than the " +
+           std::to_string(limit / kMiB) + " MiB a picture may take (--decode-memory)";
 }
 
 bool MakeStillSource(const PictureFile &file, const StillOptions &options, const StillPlan &plan,
