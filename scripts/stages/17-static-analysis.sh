@@ -35,10 +35,12 @@
 # First, the tree's layout is checked: the tool's folders against their map in
 # docs/tool.md (each is mapped, none includes a folder mapped above it), who
 # includes whom across format/, src/ and tools/, and each format constant
-# defined once.
+# defined once; then every C and C++ file is checked to be laid out as
+# .clang-format says.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 python3 scripts/check-layout.py
+bash scripts/check-format.sh
 . scripts/deps.sh
 ensure_packages "${NUVUTILS_BUILD_PACKAGES[@]}" "${NUVUTILS_CLANG_PACKAGES[@]}"
 build=build/static-analysis
