@@ -48,6 +48,18 @@ void WriteWhole(const std::string &name, const Bytes &bytes) {
         .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// The PAL frame of each picture, converted in memory.
+std::vector<Bytes> FramesOf(const std::vector<Bytes> &pictures) {
+    std::vector<Bytes> frames;
+    for (const Bytes &picture : pictures) {
+        Bytes image = picture;
+        Bytes frame(NUVUTILS_STILL_PAL_SIZE);
+        EXPECT_EQ(nuvUtilsTga2YbrBuff(image.data(), int32_t(image.size()), frame.data(), int32_t(frame.size()), 0), 0);
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
 // Replaces the file over and over, as uploads do: with the first half of a
 // picture (an upload that has not finished), then the whole picture, and so
 // on with the next picture. Each version is written beside the file and
@@ -94,15 +106,12 @@ TEST(StillFileEntry, ConcurrentRewritesGiveAFailureOrAPictureTheFileHeld) {
     // than the one before, so the file shrinks, and grows from the last to
     // the first.
     const std::vector<Bytes> pictures = {PictureOfHeight(9), PictureOfHeight(8), PictureOfHeight(7)};
-    std::vector<Bytes> frames;
-    for (const Bytes &picture : pictures) {
-        Bytes image = picture;
-        Bytes frame(NUVUTILS_STILL_PAL_SIZE);
-        ASSERT_EQ(nuvUtilsTga2YbrBuff(image.data(), int32_t(image.size()), frame.data(), int32_t(frame.size()), 0), 0);
-        for (const Bytes &other : frames) {
-            ASSERT_FALSE(frame == other);
+    const std::vector<Bytes> frames = FramesOf(pictures);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    for (std::size_t at = 0; at < frames.size(); ++at) {
+        for (std::size_t other = 0; other < at; ++other) {
+            ASSERT_FALSE(frames[at] == frames[other]);
         }
-        frames.push_back(frame);
     }
     WriteWhole(tga, pictures[0]);
 
@@ -185,13 +194,8 @@ TEST(FileEntries, InPlaceRewritesGiveAFailureOrWhatTheFileHeld) {
     // Each picture is more than half as long as the one before, so a rewrite
     // after a cut gives the picture's own length.
     const std::vector<Bytes> pictures = {PictureOfHeight(9), PictureOfHeight(8), PictureOfHeight(7)};
-    std::vector<Bytes> frames;
-    for (const Bytes &picture : pictures) {
-        Bytes image = picture;
-        Bytes frame(NUVUTILS_STILL_PAL_SIZE);
-        ASSERT_EQ(nuvUtilsTga2YbrBuff(image.data(), int32_t(image.size()), frame.data(), int32_t(frame.size()), 0), 0);
-        frames.push_back(frame);
-    }
+    const std::vector<Bytes> frames = FramesOf(pictures);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     WriteWhole(tga, pictures[0]);
 
     int reads = 0, conversions = 0, refused = 0;
