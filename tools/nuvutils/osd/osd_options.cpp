@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/output_options.h"
 #include "cli/usage_errors.h"
 #include "format/osd_buffer.h"
 #include "geometry/geometry_options.h"
@@ -64,22 +65,7 @@ DeclaredCommand DeclareOsdCommand(CLI::App *app, const ToolSwitches *switches) {
     command
         ->add_option("inputs", osd.where.inputs, "Bitmaps, other pictures and folders of them; - reads standard input")
         ->required();
-    CLI::Option *output = command->add_option("-o,--output", osd.where.output,
-                                              "OSD buffer file, for one input; -o - writes standard output");
-    CLI::Option *outputDir =
-        command
-            ->add_option("-O,--output-dir", osd.where.outputDir,
-                         "Folder for NAME.osd of each input NAME.*, the tree below each folder given mirrored in it")
-            ->excludes(output);
-    command->add_flag("--beside-input", osd.where.besideInput, "Write each buffer beside its input, as NAME.osd")
-        ->excludes(output)
-        ->excludes(outputDir);
-    command
-        ->add_option("--relative-to", osd.where.relativeTo,
-                     "With -O: keep each input's folder below BASE, so that -O DIR mirrors the tree under BASE")
-        ->needs(outputDir);
-    command->add_flag("--keep-extension", osd.where.keepExtension, "Name each buffer NAME.EXT.osd, not NAME.osd")
-        ->excludes(output);
+    AddOutputChoiceOptions(command, &osd.where, {"OSD buffer", "buffer", "osd"});
     // Read here rather than by the parser, so that each mistake gets its own words.
     command
         ->add_option("--levels", line->levels,

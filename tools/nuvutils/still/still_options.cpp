@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "batch/output_options.h"
 #include "cli/color_name.h"
 #include "cli/exit_codes.h"
 #include "geometry/geometry_options.h"
@@ -33,24 +34,7 @@ DeclaredCommand DeclareStillCommand(CLI::App *app, const ToolSwitches *switches)
         ->add_option("inputs", still.where.inputs,
                      "Pictures and folders of pictures to convert; - reads one from standard input")
         ->required();
-    CLI::Option *output = command->add_option("-o,--output", still.where.output,
-                                              "Still frame file, for one input; -o - writes standard output");
-    CLI::Option *outputDir =
-        command
-            ->add_option("-O,--output-dir", still.where.outputDir,
-                         "Folder for NAME.ybr of each input NAME.*, the tree below each folder given mirrored in it")
-            ->excludes(output);
-    command
-        ->add_flag("--beside-input", still.where.besideInput,
-                   "Write each frame beside its input, as NAME.ybr in its folder")
-        ->excludes(output)
-        ->excludes(outputDir);
-    command
-        ->add_option("--relative-to", still.where.relativeTo,
-                     "With -O: keep each input's folder below BASE, so that -O DIR mirrors the tree under BASE")
-        ->needs(outputDir);
-    command->add_flag("--keep-extension", still.where.keepExtension, "Name each frame NAME.EXT.ybr, not NAME.ybr")
-        ->excludes(output);
+    AddOutputChoiceOptions(command, &still.where, {"Still frame", "frame", "ybr"});
     AddGeometryOptions(command, &line->geometry, "", Surround::Background);
     command
         ->add_option("--background", line->background,
