@@ -124,11 +124,13 @@ TEST(StillFileEntry, ConcurrentRewritesGiveAFailureOrAPictureTheFileHeld) {
             std::filesystem::remove(ybr);
             const UtilStatus status = nuvUtilsTga2Ybr(tga.c_str(), ybr.c_str(), NUVUTILS_VIDEO_PAL, 0);
             if (status != 0) {
-                // The failures of a short image.
+                // The failures of a short image, or of a file that kept
+                // changing while it was read (slow machines and emulators
+                // read it in the middle of several replacements).
                 EXPECT_EQ(status, -1);
                 const std::string message = LastError();
                 EXPECT_TRUE(message == "Error reading image file header" ||
-                            message == "ConvertTGA() failed\nStill image error")
+                            message == "ConvertTGA() failed\nStill image error" || message == "Can't Read file\n")
                     << message;
                 EXPECT_FALSE(std::filesystem::exists(ybr));
                 ++failed;
