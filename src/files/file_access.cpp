@@ -435,20 +435,27 @@ FileReader::FileReader(const char *name)
 }
 
 bool FileReader::UnchangedSinceOpened(const void *read, int32_t length) {
-    const auto same = [this](const FileStamp &now) {
-        return now.device == opened_.device && now.inode == opened_.inode && now.size == opened_.size &&
-               now.changed == opened_.changed && now.modified == opened_.modified;
+    // The content's state: which file, its size and when its bytes last
+    // changed.
+    const auto sameContent = [](const FileStamp &one, const FileStamp &other) {
+        return one.device == other.device && one.inode == other.inode && one.size == other.size &&
+               one.modified == other.modified;
     };
     FileStamp now;
-    if (descriptor_ < 0 || length_ < 0 || length != length_ || !StampOf(descriptor_, &now) || !same(now)) {
+    if (descriptor_ < 0 || length_ < 0 || length != length_ || !StampOf(descriptor_, &now) ||
+        !sameContent(now, opened_)) {
         return false;
     }
+    // The inode's change time moves with its bytes and with what is only
+    // about it: a file renamed over this one's name takes a link from it, a
+    // chmod changes its mode. Its bytes alone then tell whether it is as
+    // read, as when the times are so recent that a further change could have
+    // left them the same.
+    const bool onlyAboutIt = now.changed != opened_.changed;
     const int64_t time = NowNanoseconds();
-    if (time - opened_.changed >= kStampResolution && time - opened_.modified >= kStampResolution) {
+    if (!onlyAboutIt && time - opened_.changed >= kStampResolution && time - opened_.modified >= kStampResolution) {
         return true;
     }
-    // Changed so lately that a further change could have left the same times:
-    // the bytes themselves must still be those read.
     const unsigned char *expected = static_cast<const unsigned char *>(read);
     unsigned char chunk[16384];
     for (int64_t offset = 0; offset < length;) {
@@ -462,7 +469,8 @@ bool FileReader::UnchangedSinceOpened(const void *read, int32_t length) {
         }
         offset += got;
     }
-    return StampOf(descriptor_, &now) && same(now);
+    FileStamp after;
+    return StampOf(descriptor_, &after) && sameContent(after, now) && after.changed == now.changed;
 }
 
 FileReader::~FileReader() { Close(); }
