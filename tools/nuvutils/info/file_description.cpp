@@ -16,6 +16,8 @@
 #include "formats/library_rules.h"
 #include "formats/tga_image.h"
 #include "format/checked_size.h"
+#include "format/osd_buffer.h"
+#include "format/tga_header.h"
 #include "io/file_io.h"
 #include "library/failure_text.h"
 #include "library/library_calls.h"
@@ -26,8 +28,6 @@
 namespace tool {
 
 namespace {
-
-constexpr uint8_t kTgaRightColumnFirstBit = 0x10;
 
 // One line of the description: the field's name in a column of its own.
 void Line(std::string *out, const char *field, const std::string &value) {
@@ -197,8 +197,7 @@ void DescribeTarga(std::string *out, const std::string &path, const std::vector<
     std::snprintf(descriptor, sizeof descriptor, "0x%02X", facts.descriptor);
     // The bits that the converter reads; the low four count alpha bits.
     std::string rows = !nuvformat::TgaBottomUp(facts) ? "top row first" : "bottom row first";
-    std::string columns =
-        (facts.descriptor & kTgaRightColumnFirstBit) != 0 ? "right column first" : "left column first";
+    std::string columns = nuvformat::TgaRightToLeft(facts) ? "right column first" : "left column first";
     Line(out, "orientation:", rows + ", " + columns + " (descriptor " + descriptor + ")");
     // Pixels the library would not read as meant are counted only by the decoder.
     std::vector<std::string> reasons = TargaNotTakenAsItIs(bytes, facts);
@@ -338,10 +337,9 @@ void DescribeOsdBuffer(std::string *out, const std::vector<uint8_t> &bytes) {
     Line(out, "orientation:", "top row first, even rows in field 1");
     Line(out, "colours:", std::to_string(CountColors(image)) + " used");
     std::vector<Rgba> palette;
-    for (size_t i = 0; i < 16; ++i) {
-        const uint8_t *entry = bytes.data() + 20 + 4 * i;
-        bool clear = entry[0] == 0 && entry[1] == 0 && entry[2] == 0 && entry[3] == 0;
-        palette.push_back(Rgba{0, 0, 0, clear ? AlphaForBlendLevel(4) : AlphaForBlendLevel(3 - (entry[2] >> 6))});
+    for (int32_t i = 0; i < nuvformat::kOsdPaletteEntries; ++i) {
+        const uint8_t *entry = bytes.data() + nuvformat::kOsdPaletteOffset + 4 * i;
+        palette.push_back(Rgba{0, 0, 0, AlphaForBlendLevel(nuvformat::OsdEntryLevel(entry))});
     }
     std::string levels;
     for (size_t i = 0; i < palette.size(); ++i) {
