@@ -16,6 +16,7 @@
 #include "formats/library_rules.h"
 #include "formats/tga_image.h"
 #include "format/checked_size.h"
+#include "format/little_endian.h"
 #include "format/osd_buffer.h"
 #include "format/tga_header.h"
 #include "io/file_io.h"
@@ -165,11 +166,12 @@ void PrintOsdPart(std::string *out, const PictureFile &file, int64_t width, int6
 // Distinct colours of an uncompressed 16-, 24- or 32-bit Targa image, or -1
 // when its pixels cannot be counted.
 int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
-    int64_t bytesPerPixel = facts.pixelDepth / 8;
+    int64_t bytesPerPixel = nuvformat::TgaBytesPerPixel(facts);
     int64_t offset = TgaPixelOffset(facts);
     int64_t pixels = 0;
     int64_t end = 0;
-    if (facts.imageType != 2 || bytesPerPixel < 2 || bytesPerPixel > 4 ||
+    if (facts.imageType != nuvformat::kTgaTrueColour || bytesPerPixel < 2 ||
+        bytesPerPixel > nuvformat::kMaxBytesPerPixel ||
         !nuvformat::CheckedMultiply(facts.width, facts.height, INT32_MAX, &pixels) ||
         !nuvformat::CheckedMultiply(pixels, bytesPerPixel, INT32_MAX, &end) ||
         !nuvformat::CheckedAdd(end, offset, INT32_MAX, &end) || end > static_cast<int64_t>(bytes.size())) {
@@ -179,7 +181,7 @@ int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &fact
     for (int64_t i = 0; i < pixels; ++i) {
         const uint8_t *p = bytes.data() + offset + i * bytesPerPixel;
         // 16-bit pixels hold 5 bits per component; the top bit is not colour.
-        uint32_t color = bytesPerPixel == 2 ? static_cast<uint32_t>((p[0] | (p[1] << 8)) & 0x7FFF)
+        uint32_t color = bytesPerPixel == 2 ? static_cast<uint32_t>(nuvformat::LoadLe16(p) & 0x7FFF)
                                             : static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
         colors.insert(color);
     }
