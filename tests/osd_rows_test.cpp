@@ -144,34 +144,46 @@ TEST(OsdRows, EveryFourBitKernelGivesTheSameBytesAndStaysInItsRows) {
         nuv::OsdRowTables tables;
         nuv::BuildOsdRowTables(levels, 4, &tables);
         const std::size_t outBytes = 4 * (1 + random() % 100);
-        // Up to three rows with gaps between them, written top row last as
-        // the fields are (a negative output stride) or in order.
-        const std::size_t count = 1 + random() % 3;
+        // Up to five rows with gaps between them, going to two outputs in turn:
+        // two separate fields or one field's rows from two addresses, written
+        // upward (as the fields are) or downward.
+        const std::size_t count = 1 + random() % 5, pairs = (count + 1) / 2;
         const std::size_t inStride = 2 * outBytes + random() % 5;
-        const std::size_t outStride = outBytes + random() % 5;
-        const bool upward = random() % 2 == 0;
+        const std::size_t space = outBytes + random() % 5;
+        const bool separate = random() % 2 == 0, upward = random() % 2 == 0;
         const std::size_t inOffset = random() % 4, outOffset = random() % 4;
+        const auto slot = [&](std::size_t row) {  // where row lands, counted from outOffset
+            if (separate) {
+                const std::size_t pair = row / 2;
+                return (row % 2) * (pairs * space + 3) + (upward ? pairs - 1 - pair : pair) * space;
+            }
+            return (upward ? count - 1 - row : row) * space;
+        };
         const Bytes input = RandomBytes(random, inOffset + (count - 1) * inStride + 2 * outBytes);
-        const std::size_t outSize = outOffset + (count - 1) * outStride + outBytes;
-        // Where row r lands, and its expected bytes; every other byte stays untouched.
+        const std::size_t outSize = outOffset + (separate ? pairs * space + 3 : 0) + count * space;
         Bytes expected(outSize + 4, 0xA5);
-        const auto outAt = [&](std::size_t row) { return outOffset + (upward ? count - 1 - row : row) * outStride; };
         for (std::size_t row = 0; row < count; ++row) {
             const uint8_t *in = input.data() + inOffset + row * inStride;
             for (std::size_t k = 0; k < outBytes; ++k) {
-                expected[outAt(row) + k] =
+                expected[outOffset + slot(row) + k] =
                     static_cast<uint8_t>(ChooseOne(levels, in[2 * k] >> 4, in[2 * k] & 15) << 4 |
                                          ChooseOne(levels, in[2 * k + 1] >> 4, in[2 * k + 1] & 15));
             }
         }
+        const std::ptrdiff_t pairStep = static_cast<std::ptrdiff_t>(separate ? space : 2 * space);
         for (const nuv::OsdRowKernels *kernel : kernels) {
             const char *name = nuv::SimdLevelName(kernel->level);
             // Only the rows are handed over, so a sanitizer build sees any access past them.
             Bytes in(input.begin(), input.end());
             Bytes out(outSize + 4, 0xA5);
-            const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(outStride);
-            kernel->fourBitRows(tables, {in.data() + inOffset, static_cast<std::ptrdiff_t>(inStride),
-                                         out.data() + outAt(0), upward ? -step : step, outBytes, count});
+            uint8_t *first = out.data() + outOffset + slot(0);
+            uint8_t *second = count > 1 ? out.data() + outOffset + slot(1) : first;
+            kernel->fourBitRows(tables, {in.data() + inOffset,
+                                         static_cast<std::ptrdiff_t>(inStride),
+                                         {first, second},
+                                         upward ? -pairStep : pairStep,
+                                         outBytes,
+                                         count});
             ASSERT_TRUE(out == expected) << name << ", " << count << " rows of " << outBytes << " bytes";
         }
     }
@@ -186,7 +198,7 @@ TEST(OsdRows, OneBitRowTakesFourPairsPerByte) {
         const std::size_t inBytes = 2 * (1 + random() % 40);
         const Bytes in = RandomBytes(random, inBytes);
         Bytes out(2 * inBytes + 4, 0xA5);
-        nuv::SplitOneBitRows(tables, {in.data(), 0, out.data(), 0, 2 * inBytes, 1});
+        nuv::SplitOneBitRows(tables, {in.data(), 0, {out.data(), out.data()}, 0, 2 * inBytes, 1});
         for (std::size_t k = 0; k < inBytes; ++k) {
             uint8_t pixels[4];
             for (int pair = 0; pair < 4; ++pair) {

@@ -1,9 +1,10 @@
 // Row kernels of the field split: each stored bitmap row becomes one field row.
 // Each output pixel stands for a pair of bitmap pixels: the left one, unless
 // its level is 4 (fully transparent) and the right one's is not. Rows are
-// converted through tables built once per call. The 4-bit kernel takes a
-// whole field's rows in one call, so that what a row costs besides its pixels
-// (the call, the tables in registers) is paid once per field. It has a scalar
+// converted through tables built once per call. The 4-bit kernel takes all
+// the rows of a call at once, so that what a row costs besides its pixels
+// (the call, the tables in registers) is paid once, and reads them in the
+// order they are stored, which the caches fetch ahead best. It has a scalar
 // reference here and vector versions (osd_rows_sse41.cpp, osd_rows_avx2.cpp,
 // osd_rows_avx512.cpp, osd_rows_wasm_simd128.cpp, osd_rows_neon.cpp) that do
 // the same job 16, 32 or 64 pairs at a time, chosen once from the CPU's flags;
@@ -41,13 +42,14 @@ struct OsdRowTables {
 // with leftKeys and shown, or the 1-bit table. transparency holds levels 0 to 4 only.
 void BuildOsdRowTables(const TransparencyTable &transparency, int bitsPerPixel, OsdRowTables *tables);
 
-// count rows of outBytes output bytes, row r read from in + r x inStride and
-// written at out + r x outStride. A split reads and writes nothing outside
-// the rows.
+// count rows of outBytes output bytes. Row r is read from in + r x inStride
+// and written at out[r % 2] + (r / 2) x outStride, so that a bitmap's rows,
+// walked in the order they are stored, go to the two fields in turn. A split
+// reads and writes nothing outside the rows.
 struct FieldRows {
     const uint8_t *in;
     std::ptrdiff_t inStride;
-    uint8_t *out;
+    uint8_t *out[2];
     std::ptrdiff_t outStride;
     std::size_t outBytes;
     std::size_t count;
@@ -57,8 +59,8 @@ struct FieldRows {
 template <typename SplitRow>
 inline void ForEachFieldRow(const FieldRows &rows, SplitRow splitRow) {
     for (std::size_t row = 0; row < rows.count; ++row) {
-        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row);
-        splitRow(rows.in + at * rows.inStride, rows.out + at * rows.outStride);
+        splitRow(rows.in + static_cast<std::ptrdiff_t>(row) * rows.inStride,
+                 rows.out[row % 2] + static_cast<std::ptrdiff_t>(row / 2) * rows.outStride);
     }
 }
 
