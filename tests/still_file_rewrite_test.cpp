@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "files/file_access.h"
 #include "nuvUtils.h"
 #include "support/last_error.h"
+#include "support/platform_skips.h"
 #include "support/still_reference.h"
 #include "support/temp_dir.h"
 
@@ -162,6 +164,7 @@ TEST(FileReader, OnlyAChangeOfTheBytesReadTellsThemStale) {
         const char *what;
         void (*happen)(const std::string &name, const Bytes &picture, const Bytes &other);
         bool unchanged;
+        const char *missingWhere = nullptr;  // a platform that cannot show it, as WhyMissing takes it
     } cases[] = {
         {"nothing", [](const std::string &, const Bytes &, const Bytes &) {}, true},
         {"another file renamed over its name",
@@ -169,7 +172,9 @@ TEST(FileReader, OnlyAChangeOfTheBytesReadTellsThemStale) {
              WriteWhole(name + ".new", other);
              std::filesystem::rename(name + ".new", name);
          },
-         true},
+         true,
+         // Its file system looks at an open file by the name it was opened by.
+         "WebAssembly under Node sees the file now at the name"},
         {"its mode changed", [](const std::string &name, const Bytes &, const Bytes &) { chmod(name.c_str(), 0600); },
          true},
         {"cut short",
@@ -194,6 +199,10 @@ TEST(FileReader, OnlyAChangeOfTheBytesReadTellsThemStale) {
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.what);
+        if (const char *why = test.missingWhere != nullptr ? platform_test::WhyMissing(test.missingWhere) : nullptr) {
+            std::printf("skipped: %s: %s\n", test.what, why);
+            continue;
+        }
         TempDir dir;
         const std::string name = dir.File("picture.tga");
         WriteWhole(name, picture);

@@ -2404,6 +2404,35 @@ class MemoryTest(ToolTest):
         self.assertLess(peaks.workers_mib(), 2 * 64 + 32)
 
 
+class RequestSettingsTest(ToolTest):
+    """Each command's worker decodes under the run's own settings, which
+    travel with every request: the worker's own reckoning of a picture's
+    memory keeps to --decode-memory, and its words on a damaged picture carry
+    the decoder's only with --verbose."""
+
+    def test_the_worker_keeps_to_the_runs_limits_and_verbosity(self):
+        # Decoded by ImageMagick at 12 bytes a pixel: 75 MB, within the
+        # default limit and beyond 64 MiB, refused from its header alone.
+        deep = self.write("deep.bmp", bitmap(2500, 2500, 8, [(0, 0, 0), (255, 255, 255)]))
+        jpeg = read(fixture("gradient.jpg"))
+        cut = self.write("cut.jpg", jpeg[:len(jpeg) // 2])
+        refused = "the picture declares 2500 x 2500 pixels; decoded whole it would need more than the 64 MiB"
+        # info describes every file, its verdicts saying what failed.
+        commands = [("still", ["-o", self.path("x.ybr")], 1), ("osd", ["-o", self.path("x.osd"), "--pad"], 1),
+                    ("info", [], 0)]
+        for command, outputs, failed in commands:
+            with self.subTest(command=command):
+                result = run(command, deep, *outputs)
+                self.check(result, 0)
+                self.assertNotIn("64 MiB", result.stdout + result.stderr)
+                self.check(run(command, deep, *outputs, "--decode-memory", "64"), failed, refused)
+                plain = run(command, cut, *outputs)
+                self.check(plain, failed, "the JPEG picture cannot be decoded; it is damaged or cut short")
+                self.assertNotIn("(decoder: ", plain.stdout + plain.stderr)
+                self.check(run("--verbose", command, cut, *outputs), failed,
+                           "cut short (decoder: VipsJpeg: Premature end of input file)")
+
+
 class WorkerSandboxTest(TmpdirTest):
     """The kernel holds the decoding workers to what the tool promises: a
     worker dies with the tool, holds no descriptor of the tool's, reaches no
