@@ -2,6 +2,8 @@
 would and checks its exit status, its messages and the bytes it writes."""
 import argparse
 import ctypes
+import functools
+import json
 import os
 import re
 import shlex
@@ -19,8 +21,10 @@ import zlib
 
 ARGS = None
 
-PAL_SIZE = 622080
-NTSC_SIZE = 518400
+# The still frames' lengths and where an OSD buffer's palette and fields
+# start, as the format layer states them (through make_picture, once the
+# arguments name it).
+PAL_SIZE = NTSC_SIZE = OSD_PALETTE_AT = OSD_FIELDS_AT = None
 
 
 def run(*arguments):
@@ -129,15 +133,31 @@ def vips(*arguments):
     subprocess.run(["vips", *arguments], check=True, capture_output=True, timeout=120)
 
 
+@functools.lru_cache(maxsize=4)
+def frame_planes(frame):
+    """The Y plane (720 x H) and the Cb and Cr planes (360 x H / 2) of a
+    still frame, untiled by make_picture."""
+    planes = make_picture("planes", pixels=frame)
+    luma_bytes = len(frame) * 2 // 3
+    return planes[:luma_bytes], planes[luma_bytes:luma_bytes * 5 // 4], planes[luma_bytes * 5 // 4:]
+
+
 def luma(frame, x, y):
-    return frame[(y // 16) * 11520 + (x // 4) * 64 + (y % 16) * 4 + (x % 4)]
+    return frame_planes(frame)[0][y * 720 + x]
 
 
 def chroma(frame, x, y):
-    """(Cb, Cr) of pixel (x, y)."""
-    height = 576 if len(frame) == PAL_SIZE else 480
-    cb = 720 * height + (y // 32) * 11520 + (x // 4) * 64 + ((y % 32) // 2) * 4 + ((x // 2) % 2)
-    return frame[cb], frame[cb + 2]
+    """(Cb, Cr) of pixel (x, y): those of its 2 x 2 block."""
+    _, cb, cr = frame_planes(frame)
+    at = (y // 2) * 360 + x // 2
+    return cb[at], cr[at]
+
+
+def osd_size(data):
+    """(width, height) as an OSD buffer's header states them, when data is an
+    OSD buffer of that size; else None."""
+    described = json.loads(make_picture("describe", pixels=data))
+    return (described["width"], described["height"]) if described["kind"] == "osd buffer" else None
 
 
 def mean_difference(a, b):
@@ -395,8 +415,7 @@ class OsdTest(ToolTest):
 
     def test_bitmap_gives_header_palette_and_two_fields(self):
         osd = self.convert(sample("menu.bmp"))
-        self.assertEqual(len(osd), 84 + 720 * 576 // 4)
-        self.assertEqual(osd[:20], b" " * 12 + struct.pack("<HHHH", 576, 720, 0, 1))
+        self.assertEqual(osd_size(osd), (720, 576))
 
     def test_palette_png_keeps_indices_and_turns_alpha_into_levels(self):
         # menu.png carries the palette of menu.bmp with alpha 0, 128, 255, 255, 255, 255, 64, 191, 255...
@@ -416,7 +435,7 @@ class OsdTest(ToolTest):
         narrow = write_palette_png(self.path("narrow.png"), 32, 4, colours, pattern)
         osd = self.convert(wide)
         self.assertEqual(osd, self.convert(narrow))
-        self.assertEqual(set(osd[84:]), {0x00, 0x11, 0x22, 0x33})
+        self.assertEqual(set(osd[OSD_FIELDS_AT:]), {0x00, 0x11, 0x22, 0x33})
 
     def test_levels_option_overrides_alpha(self):
         opaque = self.convert(sample("menu.png"), "--levels", ",".join(["0"] * 16))
@@ -424,7 +443,7 @@ class OsdTest(ToolTest):
 
     def test_rgba_png_of_few_colours(self):
         osd = self.convert(fixture("overlay_rgba.png"))
-        self.assertEqual(len(osd), 84 + 64 * 32 // 4)
+        self.assertEqual(osd_size(osd), (64, 32))
         preview = self.path("overlay.png")
         self.check(run("preview", self.path("out.osd"), "-o", preview), 0)
         width, height, channels, pixels = read_png(preview)
@@ -437,9 +456,9 @@ class OsdTest(ToolTest):
         # which is checked before the picture is quantised.
         self.check(run("osd", fixture("gradient.png"), "-o", self.path("g.osd"), "--quantize"), 1,
                    "is 200 x 150; an OSD needs a width that is a multiple of 16", "--pad")
-        self.assertEqual(len(self.convert(fixture("gradient.png"), "--quantize", "--pad")), 84 + 208 * 150 // 4)
+        self.assertEqual(osd_size(self.convert(fixture("gradient.png"), "--quantize", "--pad")), (208, 150))
         card = self.convert(sample("testcard_pal.png"), "--quantize")
-        self.assertEqual(len(card), 84 + 720 * 576 // 4)
+        self.assertEqual(osd_size(card), (720, 576))
         self.check(run("preview", self.path("out.osd"), "-o", self.path("card.png")), 0)
         _, _, _, pixels = read_png(self.path("card.png"))
         self.assertLessEqual(len({pixels[i:i + 4] for i in range(0, len(pixels), 4)}), 16)
@@ -452,8 +471,7 @@ class OsdTest(ToolTest):
         self.check(run("osd", picture, "-o", self.path("odd.osd")), 1, "200 x 151", "multiple of 16", "--pad")
         self.assertFalse(os.path.exists(self.path("odd.osd")))
         osd = self.convert(picture, "--pad")
-        self.assertEqual(len(osd), 84 + 208 * 152 // 4)
-        self.assertEqual(struct.unpack("<HH", osd[12:16]), (152, 208))
+        self.assertEqual(osd_size(osd), (208, 152))
         preview = self.path("odd_preview.png")
         self.check(run("preview", self.path("out.osd"), "-o", preview), 0)
         width, height, channels, shown = read_png(preview)
@@ -555,7 +573,7 @@ class PreviewTest(ToolTest):
 
     def test_values_no_colour_converts_to_are_counted_with_verbose(self):
         # A frame the library did not make: luma 0 throughout has no colour.
-        frame = self.write("dark.ybr", bytes(518400))
+        frame = self.write("dark.ybr", bytes(NTSC_SIZE))
         result = run("--verbose", "preview", frame, "--raw-pixels", "-o", self.path("dark.png"))
         self.check(result, 0)
         self.assertIn("345600 pixels hold values that no colour converts to", result.stderr)
@@ -1704,7 +1722,7 @@ class ReadmeTest(ToolTest):
                 result = subprocess.run(["bash", "-c", "set -o pipefail; " + line], cwd=self.dir,
                                         capture_output=True, text=True, timeout=120)
                 self.assertEqual(result.returncode, 0, command + "\n" + result.stderr)
-        self.assertEqual(len(read(self.path("photo.osd"))) > 84, True)
+        self.assertIsNotNone(osd_size(read(self.path("photo.osd"))))
         self.assertEqual(sorted(os.listdir(self.path("frames"))), ["a.ybr", "b.ybr"])
         for day in ("day1", "day2"):
             self.assertEqual(os.listdir(self.path("stills/" + day)), ["IMG_1.ybr"])
@@ -1850,12 +1868,12 @@ class OverlayFromAnyPictureTest(ToolTest):
         out = self.path("photo.osd")
         self.check(run("osd", sample("photo.png"), "-o", out, "--quantize", "--pad"), 0,
                    "the picture is 1024 x 768 with more than 16 colours; fitted to 720 x 576, quantised")
-        self.assertEqual(read(out)[12:16], struct.pack("<HH", 576, 720))
+        self.assertEqual(osd_size(read(out)), (720, 576))
         for options, height, width in [(["--format", "ntsc"], 480, 720), (["--fit", "stretch"], 576, 720),
                                        (["--aspect", "16:9"], 576, 544), (["--fit", "cover"], 576, 720)]:
             with self.subTest(options=options):
                 self.check(run("osd", sample("photo.png"), "-o", out, "--quantize", "--pad", *options), 0)
-                self.assertEqual(read(out)[12:16], struct.pack("<HH", height, width))
+                self.assertEqual(osd_size(read(out)), (width, height))
 
     def test_nearest_keeps_the_colours_of_a_large_overlay(self):
         # 1440 x 1152 in four colours: twice the frame; nearest keeps the four.
@@ -1867,7 +1885,7 @@ class OverlayFromAnyPictureTest(ToolTest):
         nearest = read(out)
         # Resampled, its pixels are mapped back to the four colours.
         self.check(run("osd", source, "-o", out, "--pad"), 0, kept)
-        self.assertEqual(read(out)[:84], nearest[:84])
+        self.assertEqual(read(out)[:OSD_FIELDS_AT], nearest[:OSD_FIELDS_AT])
         self.check(run("osd", source, "-o", out, "--scale", "nearest"), 1, "is 675 x 576", "(try --pad)")
 
 
@@ -2634,7 +2652,7 @@ class FewColourFittingTest(ToolTest):
     def palette_of(self, picture):
         out = self.path("palette.osd")
         self.check(run("osd", picture, "-o", out), 0)
-        return read(out)[20:84]
+        return read(out)[OSD_PALETTE_AT:OSD_FIELDS_AT]
 
     def test_fitted_pictures_keep_their_own_colours(self):
         # 592 columns show all 16 colours, in order, in the first row.
@@ -2644,7 +2662,7 @@ class FewColourFittingTest(ToolTest):
                 out = self.path("big.osd")
                 self.check(run("osd", big, "-o", out), 0,
                            "the picture is 1024 x 768 with 16 colours; fitted to 720 x 576, its own colours kept")
-                self.assertEqual(read(out)[20:84], self.palette_of(reference))
+                self.assertEqual(read(out)[OSD_PALETTE_AT:OSD_FIELDS_AT], self.palette_of(reference))
                 shown = self.path("shown.png")
                 self.check(run("preview", out, "-o", shown), 0)
                 pixels = read_png(shown)[3]
@@ -2866,4 +2884,7 @@ if __name__ == "__main__":
     for option in ("--tool", "--library", "--make-picture", "--samples", "--fixtures"):
         parser.add_argument(option, required=True)
     ARGS, rest = parser.parse_known_args()
+    facts = json.loads(make_picture("facts"))
+    PAL_SIZE, NTSC_SIZE = facts["pal_frame_bytes"], facts["ntsc_frame_bytes"]
+    OSD_PALETTE_AT, OSD_FIELDS_AT = facts["osd_palette_at"], facts["osd_fields_at"]
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

@@ -1,7 +1,7 @@
 // make_picture: writes the bitmap and Targa files that the end-to-end tests
 // feed the tool, from a few options and the picture's pixels on standard
-// input, so that the tests state no file layout of their own. The file goes
-// to standard output.
+// input, so that the tests state no file layout of their own. What it writes
+// goes to standard output.
 //
 //   make_picture tga --width W --height H [--depth 24|32] [--type T] ...
 //       input: the picture top row first, left to right: red, green, blue
@@ -12,6 +12,13 @@
 //       --stored, the pixel bytes as stored.
 //   make_picture edit bmp|tga [--header-size N] [--set FIELD=VALUE] ...
 //       input: a file, given the header fields asked for.
+//
+// and what the tests read out of the tool's outputs, which they do not lay
+// out themselves either:
+//
+//   make_picture facts       the frames' sizes and the OSD buffer's places
+//   make_picture describe    input: a file; an OSD buffer's size or a frame's
+//   make_picture planes      input: a still frame; its planes untiled
 //
 // --set FIELD=VALUE, after the file is laid out, stores a field that the
 // file then does not match, as the tests of malformed files need.
@@ -24,6 +31,7 @@
 #include <CLI/CLI.hpp>
 
 #include "bitmap_files.h"
+#include "converted_files.h"
 #include "header_fields.h"
 #include "targa_files.h"
 
@@ -198,8 +206,28 @@ int main(int argc, char **argv) {
     edit->add_option("--header-size", headerSize, "a bitmap's info header grown to this size");
     edit->add_option("--set", sets, "FIELD=VALUE");
 
+    CLI::App *facts = app.add_subcommand("facts", "the frames' sizes and the OSD buffer's places, as JSON");
+    CLI::App *describe = app.add_subcommand("describe", "what the file on standard input is, as JSON");
+    CLI::App *planes = app.add_subcommand("planes", "the still frame on standard input untiled: Y, Cb, Cr");
+
     try {
         app.parse(argc, argv);
+        if (facts->parsed()) {
+            std::puts(picturemaker::LayoutFacts().c_str());
+            return 0;
+        }
+        if (describe->parsed()) {
+            std::puts(picturemaker::Describe(ReadAll(stdin)).c_str());
+            return 0;
+        }
+        if (planes->parsed()) {
+            Bytes untiled;
+            if (!picturemaker::FramePlanes(ReadAll(stdin), &untiled)) {
+                throw CLI::ValidationError("input", "not a still frame's length");
+            }
+            Write(untiled);
+            return 0;
+        }
         if (tga->parsed()) {
             Write(MakeTarga(targa, targaLayout));
         } else if (bmp->parsed()) {
