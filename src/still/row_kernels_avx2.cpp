@@ -71,6 +71,7 @@ inline Vec Add32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
 inline Vec MulLow16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
 inline Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
 inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+inline Vec Pack32Unsigned(Vec a, Vec b) { return _mm256_packus_epi32(a, b); }
 
 // a holds the 16-bit values of pixels 0..7 | 16..23 and b of 8..15 | 24..31,
 // so the pack leaves them in order; each is stored less bias.
@@ -98,6 +99,96 @@ void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint
 }
 
 #include "still/row_kernels_simd.inl"
+
+// 4-byte rows on whole loads of 8 pixels. A byte shuffle puts each pixel's
+// B, G, R, G in its 32-bit lane (the fourth byte dropped), and every sum of a
+// pixel is then one byte multiply-add and one word multiply-add of that lane:
+//   s  = 6 (19 B + 9 G) + 13 (23 R + 41 G) = 299 R + 587 G + 114 B
+//   Cb = 40 (125 B - 53 G) + 26 (-65 R - 46 G)
+//   Cr = 271 (-3 B - 6 G) + 40 (125 R - 64 G)
+// No 16-bit sum saturates: each lies within -28305..31875. Chroma is taken
+// only for the even pixels, gathered two registers to one, so that it costs
+// half the lanes; t = floor(s / 8) and both roundings are those above.
+namespace four_byte {
+
+alignas(16) constexpr int8_t kBgrg[16] = {0, 1, 2, 1, 4, 5, 6, 5, 8, 9, 10, 9, 12, 13, 14, 13};
+// After the permutation of quadwords the Cb bytes of a block are in lane 0,
+// 2 from lane 0 of the pack then 2 from lane 1 and so on; the Cr bytes the
+// same in lane 1.
+alignas(16) constexpr int8_t kChromaOrder[16] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
+
+inline Vec LaneWeights(int b, int g, int r, int g2) {
+    return Set32(static_cast<int>((static_cast<uint32_t>(b) & 0xFF) | (static_cast<uint32_t>(g) & 0xFF) << 8 |
+                                  (static_cast<uint32_t>(r) & 0xFF) << 16 | (static_cast<uint32_t>(g2) & 0xFF) << 24));
+}
+
+// A lane's B, G, R, G bytes to the sum of both products.
+inline Vec LaneSum(Vec bgrg, Vec byteWeights, Vec wordWeights) {
+    return _mm256_madd_epi16(_mm256_maddubs_epi16(bgrg, byteWeights), wordWeights);
+}
+
+// Pixels 0, 2 of a, 0, 2 of b in lane 0 and 4, 6 of a, 4, 6 of b in lane 1.
+inline Vec EvenLanes(Vec a, Vec b) {
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
+}
+
+template <ChromaSamples kChroma>
+inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    const Vec lumaBytes = LaneWeights(19, 9, 23, 41);
+    const Vec lumaWords = Set32Pair(6, 13);
+    Vec lanes[4];
+    Vec t[4];
+    for (int k = 0; k < 4; ++k) {
+        Vec raw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + 32 * k));
+        lanes[k] = Shuffle(raw, Pattern(kBgrg));
+        t[k] = Srli32<3>(LaneSum(lanes[k], lumaBytes, lumaWords));
+    }
+    // The packs leave 32-bit lane 4 l + k with the bytes of pixels 8 k + 4 l.
+    Vec luma = _mm256_packus_epi16(ScaleLuma(Pack32Unsigned(t[0], t[1])), ScaleLuma(Pack32Unsigned(t[2], t[3])));
+    luma = _mm256_permutevar8x32_epi32(_mm256_add_epi8(luma, _mm256_set1_epi8(16)),
+                                       _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(y), luma);
+    if constexpr (kChroma == ChromaSamples::EvenPixels) {
+        const Vec even01 = EvenLanes(lanes[0], lanes[1]);
+        const Vec even23 = EvenLanes(lanes[2], lanes[3]);
+        const Vec blueBytes = LaneWeights(125, -53, -65, -46);
+        const Vec blueWords = Set32Pair(40, 26);
+        const Vec redBytes = LaneWeights(-3, -6, 125, -64);
+        const Vec redWords = Set32Pair(271, 40);
+        Vec blue = Pack32(CompressChroma<1>(LaneSum(even01, blueBytes, blueWords)),
+                          CompressChroma<1>(LaneSum(even23, blueBytes, blueWords)));
+        Vec red = Pack32(CompressChroma<1>(LaneSum(even01, redBytes, redWords)),
+                         CompressChroma<1>(LaneSum(even23, redBytes, redWords)));
+        Vec bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(blue, red), 0xD8);
+        bytes = _mm256_add_epi8(Shuffle(bytes, Pattern(kChromaOrder)), _mm256_set1_epi8(44));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(cb), _mm256_castsi256_si128(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(cr), _mm256_extracti128_si256(bytes, 1));
+    }
+}
+
+template <ChromaSamples kChroma>
+void ConvertRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    constexpr int kPixels = 32;
+    // Luma-only rows have no chroma planes to step through; x is even.
+    auto chromaAt = [](uint8_t *plane, int x) { return kChroma == ChromaSamples::None ? nullptr : plane + x / 2; };
+    int x = 0;
+    for (; x + kPixels <= width; x += kPixels) {
+        ConvertBlock<kChroma>(pixels + 4 * x, y + x, chromaAt(cb, x), chromaAt(cr, x));
+    }
+    if (x < width) {
+        narrow::ConvertRow<4, kChroma>(pixels + 4 * x, width - x, y + x, chromaAt(cb, x), chromaAt(cr, x));
+    }
+}
+
+void ChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    ConvertRow<ChromaSamples::EvenPixels>(pixels, width, y, cb, cr);
+}
+
+void LumaRow(const uint8_t *pixels, int width, uint8_t *y) {
+    ConvertRow<ChromaSamples::None>(pixels, width, y, nullptr, nullptr);
+}
+
+}  // namespace four_byte
 
 // Four rows of eight 4-byte columns into the eight tiles they belong to: lane
 // 0 of each transposed register goes to tile k, lane 1 to tile k + 4.
@@ -157,8 +248,8 @@ void TileChromaWide(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t 
 
 const RowKernels kKernels = {
     SimdLevel::Avx2,
-    {ChromaRow<2>, ChromaRow<3>, ChromaRow<4>},
-    {LumaRow<2>, LumaRow<3>, LumaRow<4>},
+    {ChromaRow<2>, ChromaRow<3>, four_byte::ChromaRow},
+    {LumaRow<2>, LumaRow<3>, four_byte::LumaRow},
     TileLumaWide,
     TileChromaWide,
     {FullChromaRow<2>, FullChromaRow<3>, FullChromaRow<4>},
