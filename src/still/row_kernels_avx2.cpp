@@ -190,9 +190,10 @@ void LumaRow(const uint8_t *pixels, int width, uint8_t *y) {
 
 }  // namespace four_byte
 
-// Four rows of eight 4-byte columns into the eight tiles they belong to: lane
-// 0 of each transposed register goes to tile k, lane 1 to tile k + 4.
-inline void TransposeIntoEightTiles(__m256i r0, __m256i r1, __m256i r2, __m256i r3, uint8_t *tiles, int rowOffset) {
+// Rows j (lane 0) and j + 4 (lane 1) of four registers, four 4-byte columns
+// each, into the four tiles the columns belong to: tile k takes column k of
+// the eight rows, 32 bytes in order at rowOffset.
+inline void TransposeIntoFourTiles(__m256i r0, __m256i r1, __m256i r2, __m256i r3, uint8_t *tiles, int rowOffset) {
     __m256i low01 = _mm256_unpacklo_epi32(r0, r1);
     __m256i low23 = _mm256_unpacklo_epi32(r2, r3);
     __m256i high01 = _mm256_unpackhi_epi32(r0, r1);
@@ -200,47 +201,53 @@ inline void TransposeIntoEightTiles(__m256i r0, __m256i r1, __m256i r2, __m256i 
     const __m256i columns[4] = {_mm256_unpacklo_epi64(low01, low23), _mm256_unpackhi_epi64(low01, low23),
                                 _mm256_unpacklo_epi64(high01, high23), _mm256_unpackhi_epi64(high01, high23)};
     for (int k = 0; k < 4; ++k) {
-        uint8_t *at = tiles + k * kTileBytes + rowOffset;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm256_castsi256_si128(columns[k]));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 4 * kTileBytes), _mm256_extracti128_si256(columns[k], 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(tiles + k * kTileBytes + rowOffset), columns[k]);
     }
 }
 
-inline __m256i Load32(const uint8_t *at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)); }
+// 16 bytes of first in lane 0 and of second in lane 1.
+inline __m256i LoadRowPair(const uint8_t *first, const uint8_t *second) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(second)), 1);
+}
 
-// Eight tiles per step; the last 16 columns of the 720 take the 128-bit step.
+// Four tiles per step of 16 columns, half a tile's rows at a time.
 void TileLumaWide(const uint8_t *band, uint8_t *tiles) {
-    int column = 0;
-    for (; column + 32 <= kFrameWidth; column += 32, tiles += 8 * kTileBytes) {
-        for (int line = 0; line < kBandLines; line += 4) {
+    static_assert(kFrameWidth % 16 == 0, "the steps cover the line");
+    constexpr int kRows = kBandLines / 2;
+    for (int column = 0; column < kFrameWidth; column += 16, tiles += 4 * kTileBytes) {
+        for (int line = 0; line < kBandLines; line += kRows) {
             const uint8_t *row = band + line * kFrameWidth + column;
-            TransposeIntoEightTiles(Load32(row), Load32(row + kFrameWidth), Load32(row + 2 * kFrameWidth),
-                                    Load32(row + 3 * kFrameWidth), tiles, line * 4);
+            const uint8_t *lower = row + 4 * kFrameWidth;
+            TransposeIntoFourTiles(LoadRowPair(row, lower), LoadRowPair(row + kFrameWidth, lower + kFrameWidth),
+                                   LoadRowPair(row + 2 * kFrameWidth, lower + 2 * kFrameWidth),
+                                   LoadRowPair(row + 3 * kFrameWidth, lower + 3 * kFrameWidth), tiles, line * 4);
         }
     }
-    narrow::TileLumaFrom(band, tiles, column);
 }
 
-// The entries Cb Cb Cr Cr of eight tiles from 16 samples of each plane. Both
-// lanes load all 16 samples, lane 0 interleaves the first 8 and lane 1 the
-// last 8: a broadcast load and a blend leave the shuffle units to the unpacks.
-inline __m256i ChromaEntriesWide(const uint8_t *cb, const uint8_t *cr) {
-    __m256i blue = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cb)));
-    __m256i red = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cr)));
-    return _mm256_blend_epi32(_mm256_unpacklo_epi16(blue, red), _mm256_unpackhi_epi16(blue, red), 0xF0);
-}
-
+// Eight tiles per step of 16 chroma columns, a band's eight entries at a
+// time; the last 8 of the 360 columns take the 128-bit step.
 void TileChromaWide(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
                     uint8_t *tiles) {
     int column = 0;
     for (; column + 16 <= kChromaWidth; column += 16, tiles += 8 * kTileBytes) {
-        for (int entry = 0; entry < 2 * kChromaLines; entry += 4) {
-            const int rowStart = (entry % kChromaLines) * kChromaWidth + column;
-            const uint8_t *cb = (entry < kChromaLines ? cbEven : cbOdd) + rowStart;
-            const uint8_t *cr = (entry < kChromaLines ? crEven : crOdd) + rowStart;
-            TransposeIntoEightTiles(ChromaEntriesWide(cb, cr), ChromaEntriesWide(cb + kChromaWidth, cr + kChromaWidth),
-                                    ChromaEntriesWide(cb + 2 * kChromaWidth, cr + 2 * kChromaWidth),
-                                    ChromaEntriesWide(cb + 3 * kChromaWidth, cr + 3 * kChromaWidth), tiles, entry * 4);
+        for (int band = 0; band < 2; ++band) {
+            const uint8_t *cb = (band == 0 ? cbEven : cbOdd) + column;
+            const uint8_t *cr = (band == 0 ? crEven : crOdd) + column;
+            __m256i low[4];
+            __m256i high[4];
+            for (int j = 0; j < 4; ++j) {
+                const int upper = j * kChromaWidth;
+                const int lower = (j + 4) * kChromaWidth;
+                __m256i blue = LoadRowPair(cb + upper, cb + lower);
+                __m256i red = LoadRowPair(cr + upper, cr + lower);
+                low[j] = _mm256_unpacklo_epi16(blue, red);
+                high[j] = _mm256_unpackhi_epi16(blue, red);
+            }
+            const int entryOffset = band * kChromaLines * 4;
+            TransposeIntoFourTiles(low[0], low[1], low[2], low[3], tiles, entryOffset);
+            TransposeIntoFourTiles(high[0], high[1], high[2], high[3], tiles + 4 * kTileBytes, entryOffset);
         }
     }
     narrow::TileChromaFrom(cbEven, crEven, cbOdd, crOdd, tiles, column);
