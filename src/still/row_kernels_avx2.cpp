@@ -100,22 +100,43 @@ void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint
 
 #include "still/row_kernels_simd.inl"
 
-// 4-byte rows on whole loads of 8 pixels. A byte shuffle puts each pixel's
-// B, G, R, G in its 32-bit lane (the fourth byte dropped), and every sum of a
-// pixel is then one byte multiply-add and one word multiply-add of that lane:
+// 3- and 4-byte rows, 8 pixels per register. A byte shuffle puts each
+// pixel's B, G, R, G in its 32-bit lane, and every sum of a pixel is then one
+// byte multiply-add and one word multiply-add of that lane:
 //   s  = 6 (19 B + 9 G) + 13 (23 R + 41 G) = 299 R + 587 G + 114 B
 //   Cb = 40 (125 B - 53 G) + 26 (-65 R - 46 G)
 //   Cr = 271 (-3 B - 6 G) + 40 (125 R - 64 G)
 // No 16-bit sum saturates: each lies within -28305..31875. Chroma is taken
 // only for the even pixels, gathered two registers to one, so that it costs
-// half the lanes; t = floor(s / 8) and both roundings are those above.
-namespace four_byte {
+// half the lanes; t = floor(s / 8) and both roundings are those above. The
+// 3-byte luma-only line keeps the kernel above, which is as fast: its pixels
+// need two loads a register here.
+namespace pixel_lanes {
 
-alignas(16) constexpr int8_t kBgrg[16] = {0, 1, 2, 1, 4, 5, 6, 5, 8, 9, 10, 9, 12, 13, 14, 13};
+alignas(32) constexpr int8_t kBgrg4[32] = {0, 1, 2, 1, 4, 5, 6, 5, 8, 9, 10, 9, 12, 13, 14, 13,
+                                           0, 1, 2, 1, 4, 5, 6, 5, 8, 9, 10, 9, 12, 13, 14, 13};
+// Lane 1 of a 3-byte register is loaded 8 bytes in, so that no load passes
+// the 24 bytes of its 8 pixels; its pixels start at byte 4.
+alignas(32) constexpr int8_t kBgrg3[32] = {0, 1, 2, 1, 3, 4, 5, 4, 6,  7,  8,  7,  9,  10, 11, 10,
+                                           4, 5, 6, 5, 7, 8, 9, 8, 10, 11, 12, 11, 13, 14, 15, 14};
 // After the permutation of quadwords the Cb bytes of a block are in lane 0,
 // 2 from lane 0 of the pack then 2 from lane 1 and so on; the Cr bytes the
 // same in lane 1.
 alignas(16) constexpr int8_t kChromaOrder[16] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
+
+// The B, G, R, G lanes of 8 pixels: 4 in lane 0, the next 4 in lane 1.
+template <int BytesPerPixel>
+inline Vec PixelLanes(const uint8_t *pixels) {
+    if constexpr (BytesPerPixel == 4) {
+        Vec raw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels));
+        return Shuffle(raw, _mm256_load_si256(reinterpret_cast<const __m256i *>(kBgrg4)));
+    } else {
+        Vec raw =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + 8)), 1);
+        return Shuffle(raw, _mm256_load_si256(reinterpret_cast<const __m256i *>(kBgrg3)));
+    }
+}
 
 inline Vec LaneWeights(int b, int g, int r, int g2) {
     return Set32(static_cast<int>((static_cast<uint32_t>(b) & 0xFF) | (static_cast<uint32_t>(g) & 0xFF) << 8 |
@@ -132,15 +153,14 @@ inline Vec EvenLanes(Vec a, Vec b) {
     return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
 }
 
-template <ChromaSamples kChroma>
+template <int BytesPerPixel, ChromaSamples kChroma>
 inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     const Vec lumaBytes = LaneWeights(19, 9, 23, 41);
     const Vec lumaWords = Set32Pair(6, 13);
     Vec lanes[4];
     Vec t[4];
     for (int k = 0; k < 4; ++k) {
-        Vec raw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + 32 * k));
-        lanes[k] = Shuffle(raw, Pattern(kBgrg));
+        lanes[k] = PixelLanes<BytesPerPixel>(pixels + 8 * BytesPerPixel * k);
         t[k] = Srli32<3>(LaneSum(lanes[k], lumaBytes, lumaWords));
     }
     // The packs leave 32-bit lane 4 l + k with the bytes of pixels 8 k + 4 l.
@@ -166,29 +186,31 @@ inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t
     }
 }
 
-template <ChromaSamples kChroma>
+template <int BytesPerPixel, ChromaSamples kChroma>
 void ConvertRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     constexpr int kPixels = 32;
     // Luma-only rows have no chroma planes to step through; x is even.
     auto chromaAt = [](uint8_t *plane, int x) { return kChroma == ChromaSamples::None ? nullptr : plane + x / 2; };
     int x = 0;
     for (; x + kPixels <= width; x += kPixels) {
-        ConvertBlock<kChroma>(pixels + 4 * x, y + x, chromaAt(cb, x), chromaAt(cr, x));
+        ConvertBlock<BytesPerPixel, kChroma>(pixels + BytesPerPixel * x, y + x, chromaAt(cb, x), chromaAt(cr, x));
     }
     if (x < width) {
-        narrow::ConvertRow<4, kChroma>(pixels + 4 * x, width - x, y + x, chromaAt(cb, x), chromaAt(cr, x));
+        narrow::ConvertRow<BytesPerPixel, kChroma>(pixels + BytesPerPixel * x, width - x, y + x, chromaAt(cb, x),
+                                                   chromaAt(cr, x));
     }
 }
 
+template <int BytesPerPixel>
 void ChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_t *cr) {
-    ConvertRow<ChromaSamples::EvenPixels>(pixels, width, y, cb, cr);
+    ConvertRow<BytesPerPixel, ChromaSamples::EvenPixels>(pixels, width, y, cb, cr);
 }
 
-void LumaRow(const uint8_t *pixels, int width, uint8_t *y) {
-    ConvertRow<ChromaSamples::None>(pixels, width, y, nullptr, nullptr);
+void LumaRow4(const uint8_t *pixels, int width, uint8_t *y) {
+    ConvertRow<4, ChromaSamples::None>(pixels, width, y, nullptr, nullptr);
 }
 
-}  // namespace four_byte
+}  // namespace pixel_lanes
 
 // Rows j (lane 0) and j + 4 (lane 1) of four registers, four 4-byte columns
 // each, into the four tiles the columns belong to: tile k takes column k of
@@ -255,8 +277,8 @@ void TileChromaWide(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t 
 
 const RowKernels kKernels = {
     SimdLevel::Avx2,
-    {ChromaRow<2>, ChromaRow<3>, four_byte::ChromaRow},
-    {LumaRow<2>, LumaRow<3>, four_byte::LumaRow},
+    {ChromaRow<2>, pixel_lanes::ChromaRow<3>, pixel_lanes::ChromaRow<4>},
+    {LumaRow<2>, LumaRow<3>, pixel_lanes::LumaRow4},
     TileLumaWide,
     TileChromaWide,
     {FullChromaRow<2>, FullChromaRow<3>, FullChromaRow<4>},
