@@ -100,41 +100,55 @@ void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint
 
 #include "still/row_kernels_simd.inl"
 
-// 3- and 4-byte rows, 8 pixels per register. A byte shuffle puts each
-// pixel's B, G, R, G in its 32-bit lane, and every sum of a pixel is then one
-// byte multiply-add and one word multiply-add of that lane:
+// 3- and 4-byte rows, 32 pixels per block in four registers of 8. A byte
+// shuffle puts each pixel's B, G, R, G in its 32-bit lane, and every sum of a
+// pixel is then one byte multiply-add and one word multiply-add of that lane:
 //   s  = 6 (19 B + 9 G) + 13 (23 R + 41 G) = 299 R + 587 G + 114 B
 //   Cb = 40 (125 B - 53 G) + 26 (-65 R - 46 G)
 //   Cr = 271 (-3 B - 6 G) + 40 (125 R - 64 G)
 // No 16-bit sum saturates: each lies within -28305..31875. Chroma is taken
 // only for the even pixels, gathered two registers to one, so that it costs
-// half the lanes; t = floor(s / 8) and both roundings are those above. The
-// 3-byte luma-only line keeps the kernel above, which is as fast: its pixels
-// need two loads a register here.
+// half the lanes; t = floor(s / 8) and both roundings are those above.
 namespace pixel_lanes {
+
+// 3-byte pixels take two loads a register anyway, so register k holds pixels
+// 4 k.. in lane 0 and 16 + 4 k.. in lane 1, which the packs leave in order. A
+// 4-byte register is one whole load of pixels 8 k..; its luma then takes one
+// permutation of 32-bit lanes, and its chroma one byte shuffle.
+template <int BytesPerPixel>
+constexpr bool kPacksInOrder = BytesPerPixel == 3;
 
 alignas(32) constexpr int8_t kBgrg4[32] = {0, 1, 2, 1, 4, 5, 6, 5, 8, 9, 10, 9, 12, 13, 14, 13,
                                            0, 1, 2, 1, 4, 5, 6, 5, 8, 9, 10, 9, 12, 13, 14, 13};
-// Lane 1 of a 3-byte register is loaded 8 bytes in, so that no load passes
-// the 24 bytes of its 8 pixels; its pixels start at byte 4.
-alignas(32) constexpr int8_t kBgrg3[32] = {0, 1, 2, 1, 3, 4, 5, 4, 6,  7,  8,  7,  9,  10, 11, 10,
-                                           4, 5, 6, 5, 7, 8, 9, 8, 10, 11, 12, 11, 13, 14, 15, 14};
-// After the permutation of quadwords the Cb bytes of a block are in lane 0,
-// 2 from lane 0 of the pack then 2 from lane 1 and so on; the Cr bytes the
-// same in lane 1.
+alignas(32) constexpr int8_t kBgrg3[32] = {0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10,
+                                           0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10};
+// The last lane of a 3-byte block is loaded 4 bytes early, so as not to pass
+// the block's end; its pixels start at byte 4.
+alignas(32) constexpr int8_t kBgrg3Last[32] = {0, 1, 2, 1, 3, 4, 5, 4, 6,  7,  8,  7,  9,  10, 11, 10,
+                                               4, 5, 6, 5, 7, 8, 9, 8, 10, 11, 12, 11, 13, 14, 15, 14};
+// After the permutation of quadwords the Cb bytes of a 4-byte block are in
+// lane 0, 2 from lane 0 of the pack then 2 from lane 1 and so on; the Cr
+// bytes the same in lane 1.
 alignas(16) constexpr int8_t kChromaOrder[16] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
 
-// The B, G, R, G lanes of 8 pixels: 4 in lane 0, the next 4 in lane 1.
+inline Vec LoadPattern(const int8_t (&pattern)[32]) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(pattern));
+}
+
+inline Vec LoadTwoLanes(const uint8_t *low, const uint8_t *high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(low))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(high)), 1);
+}
+
+// Register k of the block at block, as B, G, R, G lanes.
 template <int BytesPerPixel>
-inline Vec PixelLanes(const uint8_t *pixels) {
+inline Vec PixelLanes(const uint8_t *block, int k) {
     if constexpr (BytesPerPixel == 4) {
-        Vec raw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels));
-        return Shuffle(raw, _mm256_load_si256(reinterpret_cast<const __m256i *>(kBgrg4)));
+        return Shuffle(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * k)), LoadPattern(kBgrg4));
+    } else if (k < 3) {
+        return Shuffle(LoadTwoLanes(block + 12 * k, block + 48 + 12 * k), LoadPattern(kBgrg3));
     } else {
-        Vec raw =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels))),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + 8)), 1);
-        return Shuffle(raw, _mm256_load_si256(reinterpret_cast<const __m256i *>(kBgrg3)));
+        return Shuffle(LoadTwoLanes(block + 36, block + 80), LoadPattern(kBgrg3Last));
     }
 }
 
@@ -148,7 +162,8 @@ inline Vec LaneSum(Vec bgrg, Vec byteWeights, Vec wordWeights) {
     return _mm256_madd_epi16(_mm256_maddubs_epi16(bgrg, byteWeights), wordWeights);
 }
 
-// Pixels 0, 2 of a, 0, 2 of b in lane 0 and 4, 6 of a, 4, 6 of b in lane 1.
+// The even pixels of a and b: 32-bit lanes 0 and 2 of a, then of b, within
+// each 128-bit lane.
 inline Vec EvenLanes(Vec a, Vec b) {
     return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
 }
@@ -160,13 +175,15 @@ inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t
     Vec lanes[4];
     Vec t[4];
     for (int k = 0; k < 4; ++k) {
-        lanes[k] = PixelLanes<BytesPerPixel>(pixels + 8 * BytesPerPixel * k);
+        lanes[k] = PixelLanes<BytesPerPixel>(pixels, k);
         t[k] = Srli32<3>(LaneSum(lanes[k], lumaBytes, lumaWords));
     }
-    // The packs leave 32-bit lane 4 l + k with the bytes of pixels 8 k + 4 l.
     Vec luma = _mm256_packus_epi16(ScaleLuma(Pack32Unsigned(t[0], t[1])), ScaleLuma(Pack32Unsigned(t[2], t[3])));
-    luma = _mm256_permutevar8x32_epi32(_mm256_add_epi8(luma, _mm256_set1_epi8(16)),
-                                       _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    luma = _mm256_add_epi8(luma, _mm256_set1_epi8(16));
+    if constexpr (!kPacksInOrder<BytesPerPixel>) {
+        // The packs leave 32-bit lane 4 l + k with the bytes of pixels 8 k + 4 l.
+        luma = _mm256_permutevar8x32_epi32(luma, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    }
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(y), luma);
     if constexpr (kChroma == ChromaSamples::EvenPixels) {
         const Vec even01 = EvenLanes(lanes[0], lanes[1]);
@@ -180,7 +197,10 @@ inline void ConvertBlock(const uint8_t *pixels, uint8_t *y, uint8_t *cb, uint8_t
         Vec red = Pack32(CompressChroma<1>(LaneSum(even01, redBytes, redWords)),
                          CompressChroma<1>(LaneSum(even23, redBytes, redWords)));
         Vec bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(blue, red), 0xD8);
-        bytes = _mm256_add_epi8(Shuffle(bytes, Pattern(kChromaOrder)), _mm256_set1_epi8(44));
+        if constexpr (!kPacksInOrder<BytesPerPixel>) {
+            bytes = Shuffle(bytes, Pattern(kChromaOrder));
+        }
+        bytes = _mm256_add_epi8(bytes, _mm256_set1_epi8(44));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(cb), _mm256_castsi256_si128(bytes));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(cr), _mm256_extracti128_si256(bytes, 1));
     }
@@ -206,8 +226,9 @@ void ChromaRow(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint8_
     ConvertRow<BytesPerPixel, ChromaSamples::EvenPixels>(pixels, width, y, cb, cr);
 }
 
-void LumaRow4(const uint8_t *pixels, int width, uint8_t *y) {
-    ConvertRow<4, ChromaSamples::None>(pixels, width, y, nullptr, nullptr);
+template <int BytesPerPixel>
+void LumaRow(const uint8_t *pixels, int width, uint8_t *y) {
+    ConvertRow<BytesPerPixel, ChromaSamples::None>(pixels, width, y, nullptr, nullptr);
 }
 
 }  // namespace pixel_lanes
@@ -278,7 +299,7 @@ void TileChromaWide(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t 
 const RowKernels kKernels = {
     SimdLevel::Avx2,
     {ChromaRow<2>, pixel_lanes::ChromaRow<3>, pixel_lanes::ChromaRow<4>},
-    {LumaRow<2>, LumaRow<3>, pixel_lanes::LumaRow4},
+    {LumaRow<2>, pixel_lanes::LumaRow<3>, pixel_lanes::LumaRow<4>},
     TileLumaWide,
     TileChromaWide,
     {FullChromaRow<2>, FullChromaRow<3>, FullChromaRow<4>},
