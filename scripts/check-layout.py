@@ -9,7 +9,7 @@ Who includes whom, over the whole tree: the format layer (format/) includes
 nothing but itself and the system's headers; the library (src/) includes
 itself, the public header and the format layer, never the tool; the tool
 includes itself, the public header and the format layer, never the library's
-inside.
+inside; the tool's tests' own program includes only the format layer.
 
 Each fact once: a constant that the format layer defines (its name, or one of
 the frame's and the overlay's telling values) defined again anywhere else in
@@ -82,12 +82,16 @@ sides = {
 }
 for side, allowed in sides.items():
     for path, text in sources(side):
-        if side == "tools" and "/tests/" in path.replace(os.sep, "/"):
-            continue
+        # The tool's tests' own program writes files through the format
+        # layer alone, as a stranger to the tool would.
+        tool_tests = side == "tools" and "/tests/" in path.replace(os.sep, "/")
         for name in quoted.findall(text):
             # A file beside the includer (the vector kernels' .inl parts).
             beside = os.path.exists(os.path.join(root, os.path.dirname(path), name))
-            if not allowed(name) and not (side == "src" and beside):
+            if tool_tests:
+                if not (name.startswith("format/") or beside):
+                    problems.append(f"{path} includes \"{name}\"; the tool's tests include only format/")
+            elif not allowed(name) and not (side == "src" and beside):
                 problems.append(f"{path} includes \"{name}\", which {side}/ may not include")
 
 # The format layer's constants, and the values that only its frame and

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,10 +17,13 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/file_access.h"
 #include "nuvUtils.h"
 #include "support/last_error.h"
+#include "support/platform_skips.h"
 #include "support/still_reference.h"
 #include "support/temp_dir.h"
 
@@ -124,13 +128,13 @@ TEST(StillFileEntry, ConcurrentRewritesGiveAFailureOrAPictureTheFileHeld) {
             std::filesystem::remove(ybr);
             const UtilStatus status = nuvUtilsTga2Ybr(tga.c_str(), ybr.c_str(), NUVUTILS_VIDEO_PAL, 0);
             if (status != 0) {
-                // The failures of a short image, or of a file that kept
-                // changing while it was read (slow machines and emulators
-                // read it in the middle of several replacements).
+                // The failures of a short image only: a file replaced under
+                // its name is read as the one that was opened, however many
+                // replacements a slow reader overlaps.
                 EXPECT_EQ(status, -1);
                 const std::string message = LastError();
                 EXPECT_TRUE(message == "Error reading image file header" ||
-                            message == "ConvertTGA() failed\nStill image error" || message == "Can't Read file\n")
+                            message == "ConvertTGA() failed\nStill image error")
                     << message;
                 EXPECT_FALSE(std::filesystem::exists(ybr));
                 ++failed;
@@ -147,6 +151,68 @@ TEST(StillFileEntry, ConcurrentRewritesGiveAFailureOrAPictureTheFileHeld) {
     }
     std::cout << "[          ] " << failed << " failed; converted as 9, 8, 7 lines: " << converted[0] << ", "
               << converted[1] << ", " << converted[2] << "\n";
+}
+
+// What may happen to a file between its read and the check of it, and
+// whether the bytes read are still taken as the file's: a change only to the
+// inode (a file renamed over its name, a chmod) leaves them so; a change to
+// its bytes does not, even one whose times are then set back.
+TEST(FileReader, OnlyAChangeOfTheBytesReadTellsThemStale) {
+    const Bytes picture = PictureOfHeight(4);
+    const Bytes other = PictureOfHeight(3);
+    const struct {
+        const char *what;
+        void (*happen)(const std::string &name, const Bytes &picture, const Bytes &other);
+        bool unchanged;
+        const char *missingWhere = nullptr;  // a platform that cannot show it, as WhyMissing takes it
+    } cases[] = {
+        {"nothing", [](const std::string &, const Bytes &, const Bytes &) {}, true},
+        {"another file renamed over its name",
+         [](const std::string &name, const Bytes &, const Bytes &other) {
+             WriteWhole(name + ".new", other);
+             std::filesystem::rename(name + ".new", name);
+         },
+         true,
+         // Its file system looks at an open file by the name it was opened by.
+         "WebAssembly under Node sees the file now at the name"},
+        {"its mode changed", [](const std::string &name, const Bytes &, const Bytes &) { chmod(name.c_str(), 0600); },
+         true},
+        {"cut short",
+         [](const std::string &name, const Bytes &picture, const Bytes &) {
+             ASSERT_EQ(truncate(name.c_str(), off_t(picture.size() / 2)), 0);
+         },
+         false},
+        {"its bytes rewritten, then its times set back",
+         [](const std::string &name, const Bytes &picture, const Bytes &) {
+             struct stat before {};
+             ASSERT_EQ(stat(name.c_str(), &before), 0);
+             Bytes changed = picture;
+             changed[changed.size() / 2] ^= 0xFF;
+             const int file = open(name.c_str(), O_WRONLY);
+             ASSERT_GE(file, 0);
+             ASSERT_EQ(pwrite(file, changed.data(), changed.size(), 0), ssize_t(changed.size()));
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(futimens(file, times), 0);
+             close(file);
+         },
+         false},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        if (const char *why = test.missingWhere != nullptr ? platform_test::WhyMissing(test.missingWhere) : nullptr) {
+            std::printf("skipped: %s: %s\n", test.what, why);
+            continue;
+        }
+        TempDir dir;
+        const std::string name = dir.File("picture.tga");
+        WriteWhole(name, picture);
+        nuv::FileReader reader(name.c_str());
+        ASSERT_EQ(reader.length(), int32_t(picture.size()));
+        Bytes read(picture.size());
+        ASSERT_EQ(reader.Read(read.data(), reader.length()), reader.length());
+        test.happen(name, picture, other);
+        EXPECT_EQ(reader.UnchangedSinceOpened(read.data(), reader.length()), test.unchanged);
+    }
 }
 
 // Rewrites the file in place over and over, as a program that saves over its

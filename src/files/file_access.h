@@ -46,9 +46,10 @@ public:
 
     // Whether the file is as it was when opened, the length bytes at read
     // (what Read gave from its start) included: its identity, size and
-    // change times are the same, and, when those changed so lately that the
-    // system's clock could not yet tell a further change, its bytes read
-    // again are those at read.
+    // modification time are the same, and its bytes read again are those at
+    // read when its inode changed meanwhile in what is only about it (another
+    // file renamed over its name, a chmod) or when its times are so recent
+    // that the system's clock could not yet tell a further change.
     bool UnchangedSinceOpened(const void *read, int32_t length);
 
     // Closes the file now; reading afterwards fails.

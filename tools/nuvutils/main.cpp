@@ -41,8 +41,8 @@ int main(int argc, char **argv) try {
     app.require_subcommand(1);
     app.fallthrough();
     app.failure_message(tool::DescribeUsageError);
-    bool verbose = false;
-    app.add_flag("--verbose", verbose, "Messages also give the decoder's own words for a picture it cannot read");
+    app.add_flag("--verbose", switches.verbose,
+                 "Messages also give the decoder's own words for a picture it cannot read");
     const tool::DeclaredCommand commands[] = {
         tool::DeclareStillCommand(&app, &switches),
         tool::DeclareOsdCommand(&app, &switches),
@@ -67,7 +67,6 @@ int main(int argc, char **argv) try {
         std::fprintf(stderr, "nuvutils: the picture decoder cannot start\n");
         return tool::kExitFailed;
     }
-    tool::SetVerbose(verbose);
     for (const tool::DeclaredCommand &command : commands) {
         if (command.command->parsed()) {
             const int status = command.run();

@@ -1,7 +1,11 @@
 // The worker's side of every request: each message type is decoded into its
-// request and served by the Serve of the request's type, under the settings
-// the request carries.
+// request and served by the Serve of the request's type, which hands the
+// settings the request carries down to its decoding; the kernel caps the
+// worker by the request's limits first.
+#include <new>
+
 #include "info/info_apart.h"
+#include "isolation/decode_worker.h"
 #include "isolation/worker_requests.h"
 #include "osd/osd_apart.h"
 #include "still/still_apart.h"
@@ -16,8 +20,13 @@ bool Served(int socket, MessageBody *body) {
     if (!request.Decode(body)) {
         return false;
     }
-    EnterSettings(request.settings);
-    return Serve(socket, request);
+    CapWorkerFor(request.settings.limits);
+    try {
+        return Serve(socket, request);
+    } catch (const std::bad_alloc &) {
+        // The kernel's cap on the worker's memory, reached before the watch saw it.
+        return SendOutcome(socket, false, MemoryLimitText(request.settings.limits.memoryBytes), MessageBody());
+    }
 }
 
 }  // namespace

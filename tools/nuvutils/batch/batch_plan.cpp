@@ -40,8 +40,8 @@ std::string InputCount(const BatchPlan &plan) {
 
 }  // namespace
 
-bool PlanBatch(const char *command, const OutputChoice &choice, const std::string &extension, BatchPlan *plan,
-               int *status) {
+bool PlanBatch(const char *command, const OutputChoice &choice, const std::string &extension, bool verbose,
+               BatchPlan *plan, int *status) {
     const bool inFolders = !choice.outputDir.empty() || choice.besideInput;
     if (choice.output.empty() == !inFolders) {
         return Refuse(command, "give either -o OUT (one input), -O DIR or --beside-input", kExitUsage, status);
@@ -51,7 +51,7 @@ bool PlanBatch(const char *command, const OutputChoice &choice, const std::strin
         return Refuse(command, error, kExitFailed, status);
     }
     if (plan->search.inputs.empty()) {
-        const std::string skipped = SkippedText(plan->search);
+        const std::string skipped = SkippedText(plan->search, verbose);
         return Refuse(command,
                       "no pictures found in " + JoinedNames(choice.inputs) + (skipped.empty() ? "" : "; " + skipped),
                       kExitFailed, status);
@@ -133,7 +133,8 @@ bool PlanBatch(const char *command, const OutputChoice &choice, const std::strin
     return true;
 }
 
-std::string BatchSummary(const OutputChoice &choice, const BatchPlan &plan, size_t failed, const char *made) {
+std::string BatchSummary(const OutputChoice &choice, const BatchPlan &plan, size_t failed, const char *made,
+                         bool verbose) {
     const size_t count = plan.jobs.size();
     const std::string where =
         choice.besideInput ? std::string("beside their inputs") : "in " + ShownName(choice.outputDir);
@@ -146,7 +147,7 @@ std::string BatchSummary(const OutputChoice &choice, const BatchPlan &plan, size
     if (failed != 0) {
         text += ", " + std::to_string(failed) + " failed";
     }
-    const std::string skipped = SkippedText(plan.search);
+    const std::string skipped = SkippedText(plan.search, verbose);
     if (!skipped.empty()) {
         text += "; " + skipped;
     }

@@ -36,15 +36,17 @@ struct BatchPlan {
 };
 
 // command is the subcommand's name for messages ("still"), extension the
-// outputs' (".ybr"). Prints what is wrong and returns false with *status the
-// exit status when the run cannot go ahead; nothing has been written then.
-bool PlanBatch(const char *command, const OutputChoice &choice, const std::string &extension, BatchPlan *plan,
-               int *status);
+// outputs' (".ybr"); verbose (--verbose) names the files skipped. Prints what
+// is wrong and returns false with *status the exit status when the run cannot
+// go ahead; nothing has been written then.
+bool PlanBatch(const char *command, const OutputChoice &choice, const std::string &extension, bool verbose,
+               BatchPlan *plan, int *status);
 
 // The summary of a batch: how many pictures were found (and in how many
 // folders), made, failed and skipped. made names what was made ("still
-// frames").
-std::string BatchSummary(const OutputChoice &choice, const BatchPlan &plan, size_t failed, const char *made);
+// frames"); verbose names the files skipped.
+std::string BatchSummary(const OutputChoice &choice, const BatchPlan &plan, size_t failed, const char *made,
+                         bool verbose);
 
 }  // namespace tool
 

@@ -138,11 +138,11 @@ bool FindInputs(const std::vector<std::string> &given, TreeFiles take, InputSear
     return true;
 }
 
-std::string SkippedText(const InputSearch &search) {
+std::string SkippedText(const InputSearch &search, bool verbose) {
     if (search.skipped.empty()) {
         return "";
     }
-    if (!Verbose()) {
+    if (!verbose) {
         return std::to_string(search.skipped.size()) + (search.skipped.size() == 1 ? " other file" : " other files") +
                " skipped (--verbose names them)";
     }

@@ -38,9 +38,9 @@ enum class TreeFiles { Pictures, PicturesAndConverted };
 // folder given cannot be read.
 bool FindInputs(const std::vector<std::string> &given, TreeFiles take, InputSearch *search, std::string *error);
 
-// "N other files skipped (not pictures; --verbose names them)" or, with
-// --verbose, a line per skipped file; empty when none was.
-std::string SkippedText(const InputSearch &search);
+// "N other files skipped (not pictures; --verbose names them)" or, when
+// verbose (--verbose), a line per skipped file; empty when none was.
+std::string SkippedText(const InputSearch &search, bool verbose);
 
 }  // namespace tool
 

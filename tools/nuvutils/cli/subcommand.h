@@ -12,7 +12,8 @@ namespace tool {
 
 // The options given before the subcommand, which every subcommand honours.
 struct ToolSwitches {
-    bool quiet = false;  // no progress bar and no messages but errors
+    bool quiet = false;    // no progress bar and no messages but errors
+    bool verbose = false;  // messages also give the decoder's own words; a batch names what it skipped
 };
 
 struct DeclaredCommand {

@@ -1,6 +1,8 @@
-// The limits of one picture's decoding, set once per process: the memory it
-// may take, the time it may run and the length of an input that is a stream
-// (a pipe, a device, standard input), which tells no size beforehand.
+// The limits of one picture's decoding: the memory it may take, the time it
+// may run and the length of an input that is a stream (a pipe, a device,
+// standard input), which tells no size beforehand. A command resolves them
+// from its options and its request carries them, with --verbose, to every
+// step of the decoding, in the tool and in the worker alike.
 #ifndef NUVUTILS_TOOL_DECODE_LIMITS_H
 #define NUVUTILS_TOOL_DECODE_LIMITS_H
 
@@ -42,12 +44,15 @@ constexpr int64_t kSuitedPixelsPerSecond = (int64_t{16} << 20) / (kSanitizerBuil
 constexpr int64_t kSuitedMostSeconds = 600 * (kSanitizerBuild ? 10 : 1);
 int64_t SuitedDecodeSeconds(int64_t declaredPixels);
 
-void SetDecodeLimits(const DecodeLimits &limits);
-const DecodeLimits &CurrentDecodeLimits();
+// What a picture's decoding keeps to, as the request for it carries them.
+struct DecodeSettings {
+    DecodeLimits limits;
+    bool verbose = false;  // messages add the decoder's own words (--verbose)
+};
 
 // Why a picture of width x height is refused before it is decoded, or empty
-// when bytesPerPixel of each of its pixels fit in the memory limit.
-std::string WholePictureRefusal(int64_t width, int64_t height, int64_t bytesPerPixel);
+// when bytesPerPixel of each of its pixels fit in the limits' memory.
+std::string WholePictureRefusal(const DecodeLimits &limits, int64_t width, int64_t height, int64_t bytesPerPixel);
 
 }  // namespace tool
 

@@ -189,7 +189,7 @@ VImage RenderSvg(const PictureFile &file, const PictureFacts &header, int32_t wi
     constexpr double kLeastScale = 0.001;
     double scale = std::max({kLeastScale, static_cast<double>(width) / std::max(1, header.width),
                              static_cast<double>(height) / std::max(1, header.height)});
-    std::string refusal = WholePictureRefusal(static_cast<int64_t>(header.width * scale) + 1,
+    std::string refusal = WholePictureRefusal(file.settings.limits, static_cast<int64_t>(header.width * scale) + 1,
                                               static_cast<int64_t>(header.height * scale) + 1, 4);
     if (!refusal.empty()) {
         throw vips::VError(refusal);
@@ -213,7 +213,7 @@ VImage OpenPicture(const PictureFile &file) {
         return LoadWithMagick(file.bytes, route);
     }
     if (route.decoder == Decoder::LibtiffRgba) {
-        return ReadTiffRgba(file.bytes);
+        return ReadTiffRgba(file.bytes, file.settings.limits);
     }
     return WithPngGamma(
         file, route,
@@ -298,8 +298,7 @@ int ThreadsWithin(const PictureFacts &header, int64_t bytes, int threads) {
     return static_cast<int>(std::clamp<int64_t>((bytes - shared) / perThread, 1, std::max(1, threads)));
 }
 
-bool ReadInputPicture(InputPicture *input, std::string *error) {
-    const DecodeLimits &limits = CurrentDecodeLimits();
+bool ReadInputPicture(InputPicture *input, const DecodeLimits &limits, std::string *error) {
     const int fd = input->descriptor.get();
     input->headOnly = false;
     int64_t length = 0;
@@ -381,7 +380,7 @@ bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string
         // size is read from the header's structure first.
         *error = route.width <= 0 || route.height <= 0
                      ? std::string("the ") + route.format + " picture's size cannot be read from its header"
-                     : WholePictureRefusal(route.width, route.height, kMagickBytesPerPixel);
+                     : WholePictureRefusal(file.settings.limits, route.width, route.height, kMagickBytesPerPixel);
         if (!error->empty()) {
             return false;
         }
@@ -495,7 +494,7 @@ bool DecodeRgba(const PictureFile &file, RgbaImage *image, std::string *error) {
             return false;
         }
         // The RGBA pixels handed back and, for a picture to turn upright, its decoded copy.
-        *error = WholePictureRefusal(picture.width(), picture.height(), 8);
+        *error = WholePictureRefusal(file.settings.limits, picture.width(), picture.height(), 8);
         if (!error->empty()) {
             return false;
         }

@@ -13,6 +13,7 @@
 
 #include <vips/vips8>
 
+#include "decoding/decode_limits.h"
 #include "io/input_file.h"
 #include "pixels/pixels.h"
 
@@ -28,10 +29,12 @@ void SetPictureThreads(int threads);
 
 // An input file: its name (for messages alone) and its bytes, or with
 // headOnly just the first of them, the decoder reading the rest from the
-// open file itself. A name never opens anything.
+// open file itself. A name never opens anything. Its decoding keeps to the
+// settings of the request it came with.
 struct PictureFile {
     const std::string &name;
     const std::vector<uint8_t> &bytes;
+    const DecodeSettings &settings;
     bool headOnly = false;
     int descriptor = -1;  // with headOnly: the open regular file
     int64_t length = 0;   // with headOnly: its length
@@ -48,11 +51,14 @@ struct InputPicture {
     bool headOnly = false;
     int64_t length = 0;
 
-    PictureFile File() const { return PictureFile{name, bytes, headOnly, descriptor.get(), length}; }
+    PictureFile File(const DecodeSettings &settings) const {
+        return PictureFile{name, bytes, settings, headOnly, descriptor.get(), length};
+    }
 };
 
-// False with *error set when the input cannot be read.
-bool ReadInputPicture(InputPicture *input, std::string *error);
+// False with *error set when the input cannot be read: a stream longer or
+// slower than the limits allow among the reasons.
+bool ReadInputPicture(InputPicture *input, const DecodeLimits &limits, std::string *error);
 
 // What a picture's header says; nothing of its pixels is decoded.
 struct PictureFacts {

@@ -58,7 +58,7 @@ struct TiffCloser {
 
 }  // namespace
 
-vips::VImage ReadTiffRgba(const std::vector<uint8_t> &bytes) {
+vips::VImage ReadTiffRgba(const std::vector<uint8_t> &bytes, const DecodeLimits &limits) {
     static const TIFFErrorHandler kInstalled = [] {
         TIFFSetWarningHandler(nullptr);
         return TIFFSetErrorHandler(KeepError);
@@ -75,7 +75,7 @@ vips::VImage ReadTiffRgba(const std::vector<uint8_t> &bytes) {
         throw vips::VError(t_reason);
     }
     // The RGBA pixels and libvips' copy of them.
-    std::string refusal = WholePictureRefusal(width, height, 8);
+    std::string refusal = WholePictureRefusal(limits, width, height, 8);
     if (!refusal.empty()) {
         throw vips::VError(refusal);
     }

@@ -9,12 +9,14 @@
 
 #include <vips/vips8>
 
+#include "decoding/decode_limits.h"
+
 namespace tool {
 
 // The picture as an 8-bit RGBA image in memory; throws vips::VError with
 // libtiff's reason when it cannot be read, or when it is larger than the
-// decoding limit allows.
-vips::VImage ReadTiffRgba(const std::vector<uint8_t> &bytes);
+// limits' memory allows.
+vips::VImage ReadTiffRgba(const std::vector<uint8_t> &bytes, const DecodeLimits &limits);
 
 }  // namespace tool
 

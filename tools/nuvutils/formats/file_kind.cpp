@@ -94,7 +94,7 @@ bool IsDecoderText(const std::string &text) {
 
 std::string NotAPictureText() { return std::string("not in a known format; the tool reads ") + kReadableKinds; }
 
-std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::string &raw) {
+std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::string &raw, bool verbose) {
     const FileKind kind = DetectFileKind(bytes);
     if (bytes.empty()) {
         return std::string("the file is empty; the tool reads ") + kReadableKinds;
@@ -124,7 +124,7 @@ std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::stri
         std::string name = kind == FileKind::Unknown ? format + " picture" : FileKindName(kind);
         plain = "the " + name + " cannot be decoded; it is damaged or cut short";
     }
-    return WithDecoderText(plain, raw);
+    return WithDecoderText(plain, raw, verbose);
 }
 
 }  // namespace tool

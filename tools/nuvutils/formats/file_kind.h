@@ -23,9 +23,9 @@ std::string SignatureFormat(const std::vector<uint8_t> &bytes);
 // What a person is told when a file cannot be decoded, in plain words: an
 // empty file, a file of no kind the tool reads, a converted file given as a
 // picture, a picture that is damaged or cut short. The decoder's own text,
-// raw, follows only with --verbose; a refusal of the tool's own (a limit, a
-// forged size), which is plain already, is told as it is.
-std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::string &raw);
+// raw, follows only when verbose (--verbose); a refusal of the tool's own (a
+// limit, a forged size), which is plain already, is told as it is.
+std::string DecodeFailureText(const std::vector<uint8_t> &bytes, const std::string &raw, bool verbose);
 
 // The kinds of picture the tool reads, for messages.
 constexpr const char *kReadableKinds =

@@ -94,7 +94,7 @@ void PrintStillVerdict(std::string *out, const PictureFile &file, int32_t width,
     const int threads =
         StillDecoderThreads(file, plan, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     SetPictureThreads(threads);
-    error = StillMemoryRefusal(plan, EstimateStillMemory(file, plan, threads));
+    error = StillMemoryRefusal(plan, EstimateStillMemory(file, plan, threads), file.settings.limits);
     if (!error.empty() || !MakeStillSource(file, options, plan, &tga, &error)) {
         Line(out, "still:", "not converted: " + error);
         return;
@@ -186,7 +186,8 @@ int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &fact
     return static_cast<int64_t>(colors.size());
 }
 
-void DescribeTarga(std::string *out, const std::string &path, const std::vector<uint8_t> &bytes) {
+void DescribeTarga(std::string *out, const std::string &path, const std::vector<uint8_t> &bytes,
+                   const DecodeSettings &settings) {
     TgaFacts facts;
     ReadTgaFacts(bytes, &facts);
     Line(out, "kind:", "Targa image, " + TargaTypeName(facts.imageType));
@@ -207,11 +208,12 @@ void DescribeTarga(std::string *out, const std::string &path, const std::vector<
     Line(out, "as it is:",
          reasons.empty() ? "yes, the still conversion reads it as it is meant"
                          : "no: " + Joined(reasons) + "; decoded and handed over as a 24-bit Targa image");
-    PrintStillVerdict(out, PictureFile{path, bytes}, facts.width, facts.height);
-    PrintOsdPart(out, PictureFile{path, bytes}, facts.width, facts.height, colors);
+    PrintStillVerdict(out, PictureFile{path, bytes, settings}, facts.width, facts.height);
+    PrintOsdPart(out, PictureFile{path, bytes, settings}, facts.width, facts.height, colors);
 }
 
-void DescribeBitmap(std::string *out, const std::string &path, const std::vector<uint8_t> &bytes) {
+void DescribeBitmap(std::string *out, const std::string &path, const std::vector<uint8_t> &bytes,
+                    const DecodeSettings &settings) {
     BmpFacts facts;
     if (!ReadBmpFacts(bytes, &facts)) {
         Line(out, "kind:", "Windows bitmap, cut short inside its headers");
@@ -231,8 +233,8 @@ void DescribeBitmap(std::string *out, const std::string &path, const std::vector
              ? "yes, the OSD conversion reads it as it is meant"
              : "no: " + Joined(reasons) + "; decoded and handed over as a 4-bit bitmap with a 40-byte header");
     const auto height = static_cast<int32_t>(std::llabs(facts.height));
-    PrintStillVerdict(out, PictureFile{path, bytes}, facts.width, height);
-    PrintOsdPart(out, PictureFile{path, bytes}, facts.width, height, -1);
+    PrintStillVerdict(out, PictureFile{path, bytes, settings}, facts.width, height);
+    PrintOsdPart(out, PictureFile{path, bytes, settings}, facts.width, height, -1);
 }
 
 // A picture of more pixels is described from its header alone: counting its
@@ -308,7 +310,7 @@ void DescribePicture(std::string *out, const PictureFile &file, FileKind kind, c
     RgbaImage image;
     std::string error;
     if (!DecodeRgba(file, &image, &error)) {
-        Line(out, "pixels:", DecodeFailureText(file.bytes, error));
+        Line(out, "pixels:", DecodeFailureText(file.bytes, error, file.settings.verbose));
         return;
     }
     size_t colors = CountColors(image);
@@ -372,10 +374,10 @@ FileDescription DescribeFile(const PictureFile &picture, bool decodeLarge) {
     PictureFacts facts;
     switch (kind) {
     case FileKind::Targa:
-        DescribeTarga(out, path, bytes);
+        DescribeTarga(out, path, bytes, picture.settings);
         break;
     case FileKind::Bitmap:
-        DescribeBitmap(out, path, bytes);
+        DescribeBitmap(out, path, bytes, picture.settings);
         break;
     case FileKind::OsdBuffer:
         DescribeOsdBuffer(out, bytes);
@@ -386,14 +388,15 @@ FileDescription DescribeFile(const PictureFile &picture, bool decodeLarge) {
     case FileKind::Png:
     case FileKind::Jpeg:
         if (!ReadPictureFacts(picture, &facts, &error)) {
-            Line(out, "kind:", std::string(FileKindName(kind)) + ": " + DecodeFailureText(bytes, error));
+            Line(out, "kind:",
+                 std::string(FileKindName(kind)) + ": " + DecodeFailureText(bytes, error, picture.settings.verbose));
             break;
         }
         DescribePicture(out, picture, kind, facts, decodeLarge);
         break;
     case FileKind::Unknown:
         if (!ReadPictureFacts(picture, &facts, &error)) {
-            const std::string why = DecodeFailureText(bytes, error);
+            const std::string why = DecodeFailureText(bytes, error, picture.settings.verbose);
             const bool noKind = why.compare(0, NotAPictureText().size(), NotAPictureText()) == 0;
             Line(out, "kind:",
                  noKind ? std::string("unknown: neither a picture the tool reads (") + kReadableKinds +

@@ -21,20 +21,20 @@ int RunInfo(const InfoRequest &request) {
         std::fprintf(stderr, "nuvutils info: %s\n", error.c_str());
         return kExitFailed;
     }
-    const std::string skipped = SkippedText(search);
+    const std::string skipped = SkippedText(search, request.verbose);
     if (search.inputs.empty()) {
         std::fprintf(stderr, "nuvutils info: no pictures or converted files found in %s%s\n",
                      JoinedNames(request.files).c_str(), skipped.empty() ? "" : ("; " + skipped).c_str());
         return kExitFailed;
     }
-    SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
+    const DecodeSettings settings{ResolveDecodeLimits(request.limits, 1), request.verbose};
     DecodeWorker worker;
     worker.Prestart();
     int status = kExitSuccess;
     for (const FoundInput &found : search.inputs) {
         const std::string &file = found.path;
         try {
-            FileDescription description = DescribeFileApart(&worker, file, request.decodeLarge);
+            FileDescription description = DescribeFileApart(&worker, file, request.decodeLarge, settings);
             std::fputs(description.text.c_str(), stdout);
             if (!description.complaint.empty()) {
                 // In order with the descriptions before it.

@@ -15,6 +15,7 @@ namespace tool {
 struct InfoRequest {
     std::vector<std::string> files;
     bool decodeLarge = false;  // pictures above 4 megapixels decoded too
+    bool verbose = false;      // the decoder's own words; the skipped files named
     DecodeLimitOptions limits;
 };
 

@@ -9,13 +9,13 @@ bool InfoDecoding::Encode(MessageBody *body, std::string *error) const {
         return false;
     }
     body->PutInt(decodeLarge ? 1 : 0);
-    settings.Encode(body);
+    PutSettings(settings, body);
     return true;
 }
 
 bool InfoDecoding::Decode(MessageBody *body) {
     int64_t large = 0;
-    if (!TakeInput(body, &input) || !body->TakeInt(&large) || !settings.Decode(body)) {
+    if (!TakeInput(body, &input) || !body->TakeInt(&large) || !TakeSettings(body, &settings)) {
         return false;
     }
     decodeLarge = large != 0;
@@ -37,10 +37,12 @@ bool InfoDescribed::Decode(MessageBody *body) {
     return true;
 }
 
-FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path, bool decodeLarge) {
+FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path, bool decodeLarge,
+                                  const DecodeSettings &settings) {
     InfoDecoding request;
     request.path = path;
     request.decodeLarge = decodeLarge;
+    request.settings = settings;
     FileDescription failed;
     failed.failed = true;
     MessageBody body;
@@ -49,7 +51,7 @@ FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path,
     }
     InfoDescribed answer;
     std::string error;
-    if (!AnswerOf<InfoDecoding>(worker, body, nullptr, &answer, &error)) {
+    if (!AnswerOf<InfoDecoding>(worker, body, settings.limits, nullptr, &answer, &error)) {
         // Nothing of a description cut short is shown.
         failed.complaint = InputName(path) + ": " + error;
         return failed;
@@ -62,10 +64,10 @@ bool Serve(int socket, InfoDecoding &request) {
     MisbehaveWhenAsked(input.name);
     InfoDescribed answer;
     FileDescription &description = answer.description;
-    if (!ReadRequestInput(socket, &input, &description.complaint)) {
+    if (!ReadRequestInput(socket, &input, request.settings.limits, &description.complaint)) {
         description.failed = true;
     } else {
-        description = DescribeFile(input.File(), request.decodeLarge);
+        description = DescribeFile(input.File(request.settings), request.decodeLarge);
     }
     return SendAnswer(socket, true, "", answer);
 }

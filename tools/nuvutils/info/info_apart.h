@@ -17,7 +17,7 @@ struct InfoDecoding {
     std::string path;    // the tool's: the file's name, "-" for standard input
     InputPicture input;  // the worker's: the file as the tool opened it
     bool decodeLarge = false;
-    DecodeSettings settings;
+    DecodeSettings settings;  // its limits, --verbose
 
     // Opens the file; false with *error set when it cannot be opened.
     bool Encode(MessageBody *body, std::string *error) const;
@@ -31,10 +31,11 @@ struct InfoDescribed {
     bool Decode(MessageBody *body);
 };
 
-// DescribeFile of the file at path (or standard input), in the worker. A
-// worker that fails or goes past a limit fails the description, its
-// complaint naming the file and what happened.
-FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path, bool decodeLarge);
+// DescribeFile of the file at path (or standard input), in the worker,
+// within the settings. A worker that fails or goes past a limit fails the
+// description, its complaint naming the file and what happened.
+FileDescription DescribeFileApart(DecodeWorker *worker, const std::string &path, bool decodeLarge,
+                                  const DecodeSettings &settings);
 
 // The worker's side.
 bool Serve(int socket, InfoDecoding &request);

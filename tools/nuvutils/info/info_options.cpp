@@ -6,7 +6,7 @@
 
 namespace tool {
 
-DeclaredCommand DeclareInfoCommand(CLI::App *app, const ToolSwitches *) {
+DeclaredCommand DeclareInfoCommand(CLI::App *app, const ToolSwitches *switches) {
     auto info = std::make_shared<InfoRequest>();
     CLI::App *command =
         app->add_subcommand("info", "What each file is and whether the conversion takes it, and why not");
@@ -14,7 +14,11 @@ DeclaredCommand DeclareInfoCommand(CLI::App *app, const ToolSwitches *) {
     command->add_flag("--decode", info->decodeLarge,
                       "Decode pictures above 4 megapixels too, for verdicts from their pixels, not their header alone");
     AddDecodeLimitOptions(command, &info->limits);
-    return {command, [info]() { return RunInfo(*info); }};
+    auto run = [info, switches]() {
+        info->verbose = switches->verbose;
+        return RunInfo(*info);
+    };
+    return {command, run};
 }
 
 }  // namespace tool

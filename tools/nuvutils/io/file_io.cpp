@@ -10,12 +10,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <system_error>
 
 #include "cli/exit_codes.h"
+#include "format/file_replacement.h"
 #include "text/shown_name.h"
 
 namespace tool {
@@ -24,13 +23,6 @@ namespace {
 
 // The conversions take lengths of 32 signed bits.
 constexpr int64_t kMaxFileBytes = INT32_MAX;
-
-// Read while no thread runs yet: the umask can only be read by setting it.
-const mode_t g_umask = [] {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}();
 
 // The temporary files being written, so that an interrupted run removes
 // them: the signal handler may only read lock-free atomics and unlink.
@@ -205,61 +197,62 @@ bool ReadDescriptor(int fd, int64_t streamLimit, std::vector<uint8_t> *bytes, in
     return true;
 }
 
-// Writes into an existing device or pipe, which cannot be replaced.
-int WriteInPlace(const std::string &path, const std::vector<uint8_t> &bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    int failure = WriteAll(fd, bytes);
-    if (::close(fd) != 0 && failure == 0) {
-        failure = errno;
-    }
-    return failure;
-}
+// What a name given with -o may be: a link is followed to the file it names,
+// a device or pipe (/dev/null, a named pipe) is written through, once a
+// reader is there as a shell's redirection waits for one.
+constexpr nuvformat::WriteRules kNamedOutput = {nuvformat::LinkRule::kFollow,
+                                                nuvformat::SpecialFileRule::kWriteThroughWaiting,
+                                                nuvformat::ReplacementRule::kAsRenamingInTheFolder};
+// A name that the run itself makes: looked at, never followed; the new file
+// then takes the name's place by rename, which replaces whatever may have
+// been put there meanwhile and follows nothing either.
+constexpr nuvformat::WriteRules kMadeOutput = {nuvformat::LinkRule::kRefuse, nuvformat::SpecialFileRule::kRefuse,
+                                               nuvformat::ReplacementRule::kAsRenamingInTheFolder};
 
-// The new content into a temporary file beside the target, which then takes
-// the target's place in one step.
-int WriteReplacing(const std::filesystem::path &target, mode_t mode, const std::vector<uint8_t> &bytes) {
-    std::filesystem::path folder = target.parent_path();
-    // A short prefix of the name keeps the temporary name within the
-    // system's limit for a long name.
-    std::string temporary = (folder.empty() ? std::filesystem::path(".") : folder).string() + "/." +
-                            target.filename().string().substr(0, 200) + ".XXXXXX";
+// bytes as the whole of path by rules, its temporary file tracked from the
+// moment it exists until it has taken the file's place or is gone; *found
+// tells what the name held. 0, kRefusedByRules, or the system's error.
+int WriteTracked(const std::string &path, const nuvformat::WriteRules &rules, const std::vector<uint8_t> &bytes,
+                 nuvformat::FoundFile *found) {
+    nuvformat::FileReplacement file;
+    int failure = file.Examine(path.c_str(), rules);
+    *found = file.found();
+    if (failure != 0) {
+        return failure;
+    }
     RemoveTemporariesWhenInterrupted();
     ++g_creating;
     if (g_interrupted.load()) {
         --g_creating;
         return EINTR;
     }
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    int failure = fd < 0 ? errno : 0;
-    TrackedTemporary tracked(fd < 0 ? nullptr : temporary.c_str());
+    failure = file.Open();
+    TrackedTemporary tracked(file.temporaryName());
     --g_creating;
-    if (fd < 0) {
-        return failure;
-    }
-    if (::fchmod(fd, mode) != 0) {
-        failure = errno;
-    }
     if (failure == 0) {
-        failure = WriteAll(fd, bytes);
+        failure = file.Write(bytes.data(), bytes.size());
     }
-    // On the disk before it replaces anything, so that a crash cannot leave
-    // an empty file in its place.
-    if (failure == 0 && ::fsync(fd) != 0) {
-        failure = errno;
+    return failure != 0 ? failure : file.Finish();
+}
+
+// The words for what a batch's output refused to replace.
+const char *KindOfFile(nuvformat::FoundFile found) {
+    switch (found) {
+    case nuvformat::FoundFile::kSymbolicLink:
+        return "a symbolic link";
+    case nuvformat::FoundFile::kNamedPipe:
+        return "a named pipe";
+    case nuvformat::FoundFile::kDevice:
+        return "a device";
+    case nuvformat::FoundFile::kSocket:
+        return "a socket";
+    case nuvformat::FoundFile::kFolder:
+        return "a folder";
+    case nuvformat::FoundFile::kNothing:
+    case nuvformat::FoundFile::kRegularFile:
+        break;
     }
-    if (::close(fd) != 0 && failure == 0) {
-        failure = errno;
-    }
-    if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        failure = errno;
-    }
-    if (failure != 0) {
-        ::unlink(temporary.c_str());
-    }
-    return failure;
+    return "not a regular file";
 }
 
 }  // namespace
@@ -287,20 +280,7 @@ void CleanUpWhenInterrupted(void (*cleanup)()) {
     }
 }
 
-int WriteAll(int fd, const std::vector<uint8_t> &bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0) {
-            return errno;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return 0;
-}
+int WriteAll(int fd, const std::vector<uint8_t> &bytes) { return nuvformat::WriteAll(fd, bytes.data(), bytes.size()); }
 
 bool IsStandardStream(const std::string &path) { return path == kStandardStream; }
 
@@ -332,30 +312,14 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::st
 }
 
 bool WriteBatchOutput(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error) {
-    // The name is looked at, never followed; the new file then takes the
-    // name's place by rename, which replaces whatever may have been put
-    // there meanwhile and follows nothing either.
-    struct stat status;
-    mode_t mode = 0666 & ~g_umask;
-    if (::lstat(path.c_str(), &status) == 0) {
-        const char *kind = S_ISLNK(status.st_mode)                              ? "a symbolic link"
-                           : S_ISFIFO(status.st_mode)                           ? "a named pipe"
-                           : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
-                           : S_ISSOCK(status.st_mode)                           ? "a socket"
-                           : S_ISDIR(status.st_mode)                            ? "a folder"
-                                                                                : nullptr;
-        if (kind != nullptr) {
-            return Fail("write", ShownName(path),
-                        std::string("it is ") + kind +
-                            ", which a batch's output neither follows nor replaces; nothing was written (remove it "
-                            "first)",
-                        error);
-        }
-        mode = status.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return Fail("write", ShownName(path), Reason(errno), error);
+    nuvformat::FoundFile found;
+    const int failure = WriteTracked(path, kMadeOutput, bytes, &found);
+    if (failure == nuvformat::kRefusedByRules) {
+        return Fail("write", ShownName(path),
+                    std::string("it is ") + KindOfFile(found) +
+                        ", which a batch's output neither follows nor replaces; nothing was written (remove it first)",
+                    error);
     }
-    int failure = WriteReplacing(path, mode, bytes);
     return failure == 0 || Fail("write", ShownName(path), Reason(failure), error);
 }
 
@@ -375,29 +339,8 @@ bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes, 
         int failure = WriteAll(STDOUT_FILENO, bytes);
         return failure == 0 || Fail("write", "standard output", Reason(failure), error);
     }
-    // A symbolic link keeps pointing at the file it names, which gets the
-    // new content.
-    std::filesystem::path target = path;
-    char *resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved != nullptr) {
-        target = resolved;
-        std::free(resolved);
-    }
-    struct stat status;
-    mode_t mode = 0666 & ~g_umask;
-    if (::stat(target.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            return Fail("write", ShownName(path), Reason(EISDIR), error);
-        }
-        if (!S_ISREG(status.st_mode)) {
-            int failure = WriteInPlace(target.string(), bytes);
-            return failure == 0 || Fail("write", ShownName(path), Reason(failure), error);
-        }
-        mode = status.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return Fail("write", ShownName(path), Reason(errno), error);
-    }
-    int failure = WriteReplacing(target, mode, bytes);
+    nuvformat::FoundFile found;
+    const int failure = WriteTracked(path, kNamedOutput, bytes, &found);
     return failure == 0 || Fail("write", ShownName(path), Reason(failure), error);
 }
 

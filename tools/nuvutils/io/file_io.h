@@ -55,8 +55,10 @@ int FinishStandardOutput(int status);
 
 // bytes as the whole content of path (or standard output); false with *error
 // set, as "cannot write NAME: REASON", on failure. A new file gets the
-// permissions that the umask allows, a replaced one keeps its own; a device or
-// pipe (/dev/null, a named pipe) is written in place.
+// permissions that the umask allows, a replaced one keeps its own (and its
+// owner, where the tool may give it); a symbolic link stays and the file it
+// names gets the bytes; a device or pipe (/dev/null, a named pipe) is written
+// in place, a named pipe once its reader is there.
 bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes, std::string *error);
 
 // bytes as a file that the run itself makes at path (the outputs of -O and

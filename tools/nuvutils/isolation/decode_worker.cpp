@@ -75,12 +75,6 @@ int64_t ResidentBytes(pid_t pid) {
     return after != end ? resident * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// The worker's part of the limits' message, for the tool's watch and the kernel's cap alike.
-std::string MemoryLimitText(int64_t bytes) {
-    return "the decoder took more than " + std::to_string(bytes / kMiB) +
-           " MiB of memory, the limit (--decode-memory); it was stopped";
-}
-
 std::atomic<unsigned> g_workerNumber{0};
 
 // Whether this process runs one thread, so that a fork of it is sound.
@@ -94,14 +88,12 @@ bool RunsOneThread() {
     return !failure && threads == 1;
 }
 
-// A request that throws (out of memory) fails its picture, not the worker.
+// A request that throws fails its picture, not the worker; one that runs
+// out of memory under its cap is told so by ServeRequest itself, which knows
+// the request's limit.
 bool ServeWithin(WorkerMessage type, MessageBody *request) {
     try {
         return ServeRequest(kDecodeWorkerSocket, type, request);
-    } catch (const std::bad_alloc &) {
-        // The kernel's cap on the worker's memory, reached before the watch saw it.
-        return SendOutcome(kDecodeWorkerSocket, false, MemoryLimitText(CurrentDecodeLimits().memoryBytes),
-                           MessageBody());
     } catch (const std::exception &e) {
         return SendOutcome(kDecodeWorkerSocket, false, std::string("out of memory or internal failure: ") + e.what(),
                            MessageBody());
@@ -132,6 +124,11 @@ std::string TimeLimitText(int64_t seconds, bool suited) {
 }
 
 }  // namespace
+
+std::string MemoryLimitText(int64_t bytes) {
+    return "the decoder took more than " + std::to_string(bytes / kMiB) +
+           " MiB of memory, the limit (--decode-memory); it was stopped";
+}
 
 bool DeclarePictureSize(int socket, int64_t width, int64_t height) {
     int64_t pixels = 0;
@@ -301,8 +298,8 @@ std::string DecodeWorker::EndText() {
     return "the decoder stopped unexpectedly (exit status " + std::to_string(WEXITSTATUS(status_)) + ")";
 }
 
-bool DecodeWorker::Run(WorkerMessage type, const MessageBody &request, MemoryBudget *budget, MessageBody *result,
-                       std::string *error) {
+bool DecodeWorker::Run(WorkerMessage type, const MessageBody &request, const DecodeLimits &limits, MemoryBudget *budget,
+                       MessageBody *result, std::string *error) {
     if (pid_ <= 0 && !Start(error)) {
         return false;
     }
@@ -310,7 +307,6 @@ bool DecodeWorker::Run(WorkerMessage type, const MessageBody &request, MemoryBud
         *error = EndText();
         return false;
     }
-    const DecodeLimits &limits = CurrentDecodeLimits();
     using Clock = std::chrono::steady_clock;
     // One clock for the whole decoding, every phase of it; only the wait for
     // the batch's memory is left out.

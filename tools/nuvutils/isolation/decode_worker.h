@@ -3,7 +3,7 @@
 // memory blow-up inside one of them ends the worker, not the tool: the
 // picture being decoded fails with a message that says what happened, and
 // the next picture gets a fresh worker. Each decoding is watched for the
-// limits of decode_limits.h; the worker's scratch files live in its own part
+// limits its request carries (decode_limits.h); the worker's scratch files live in its own part
 // of the private folder, emptied when it fails.
 #ifndef NUVUTILS_TOOL_DECODE_WORKER_H
 #define NUVUTILS_TOOL_DECODE_WORKER_H
@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "isolation/worker_channel.h"
 #include "batch/memory_budget.h"
+#include "decoding/decode_limits.h"
+#include "isolation/worker_channel.h"
 
 namespace tool {
 
@@ -32,6 +33,10 @@ bool DeclarePictureSize(int socket, int64_t width, int64_t height);
 // tool closes it. Returns the process's exit status.
 int RunDecodeWorker();
 
+// What a decoding stopped at its memory limit of bytes is told, by the tool's
+// watch and by the worker that the kernel's cap stopped alike.
+std::string MemoryLimitText(int64_t bytes);
+
 class DecodeWorker {
 public:
     DecodeWorker() = default;
@@ -44,11 +49,12 @@ public:
     // in a fraction of the time of a new program.
     void Prestart();
 
-    // Sends the request and returns the worker's Result body. The worker's
-    // Estimate is held in budget (when given) until the result is in. False
-    // with *error set when the worker failed or went past a limit.
-    bool Run(WorkerMessage type, const MessageBody &request, MemoryBudget *budget, MessageBody *result,
-             std::string *error);
+    // Sends the request and returns the worker's Result body, the worker
+    // watched for the request's limits meanwhile. The worker's Estimate is
+    // held in budget (when given) until the result is in. False with *error
+    // set when the worker failed or went past a limit.
+    bool Run(WorkerMessage type, const MessageBody &request, const DecodeLimits &limits, MemoryBudget *budget,
+             MessageBody *result, std::string *error);
 
 private:
     bool Start(std::string *error);

@@ -19,36 +19,33 @@
 #include "decoding/decode_limits.h"
 #include "io/file_io.h"
 #include "io/input_file.h"
-#include "text/shown_name.h"
 #include "isolation/worker_sandbox.h"
 
 namespace tool {
 
-void DecodeSettings::Encode(MessageBody *body) const {
-    body->PutInt(limits.memoryBytes);
-    body->PutInt(limits.seconds);
-    body->PutInt(limits.streamBytes);
-    body->PutInt(verbose ? 1 : 0);
+void PutSettings(const DecodeSettings &settings, MessageBody *body) {
+    body->PutInt(settings.limits.memoryBytes);
+    body->PutInt(settings.limits.seconds);
+    body->PutInt(settings.limits.streamBytes);
+    body->PutInt(settings.verbose ? 1 : 0);
 }
 
-bool DecodeSettings::Decode(MessageBody *body) {
-    int64_t verboseText = 0;
+bool TakeSettings(MessageBody *body, DecodeSettings *settings) {
+    DecodeLimits &limits = settings->limits;
+    int64_t verbose = 0;
     if (!body->TakeInt(&limits.memoryBytes) || !body->TakeInt(&limits.seconds) || !body->TakeInt(&limits.streamBytes) ||
-        !body->TakeInt(&verboseText)) {
+        !body->TakeInt(&verbose)) {
         return false;
     }
-    verbose = verboseText != 0;
+    settings->verbose = verbose != 0;
     return true;
 }
 
-void EnterSettings(const DecodeSettings &settings) {
-    SetDecodeLimits(settings.limits);
-    SetVerbose(settings.verbose);
+void CapWorkerFor(const DecodeLimits &limits) {
     // The processor time of every thread the decoders may run, for as long
     // as the tool's clock may let them.
-    const int64_t seconds = settings.limits.seconds != 0 ? settings.limits.seconds : kSuitedMostSeconds;
-    CapWorkerResources(settings.limits.memoryBytes,
-                       seconds * std::max<int64_t>(1, std::thread::hardware_concurrency()));
+    const int64_t seconds = limits.seconds != 0 ? limits.seconds : kSuitedMostSeconds;
+    CapWorkerResources(limits.memoryBytes, seconds * std::max<int64_t>(1, std::thread::hardware_concurrency()));
 }
 
 bool TakeOutcome(MessageBody *result, std::string *error) {
@@ -146,16 +143,15 @@ bool TakeInput(MessageBody *request, InputPicture *input) {
     return request->TakeText(&input->name) && request->TakeDescriptor(&input->descriptor);
 }
 
-bool ReadRequestInput(int socket, InputPicture *input, std::string *error) {
+bool ReadRequestInput(int socket, InputPicture *input, const DecodeLimits &limits, std::string *error) {
     int64_t length = 0;
     if (!IsRegularFile(input->descriptor.get(), &length)) {
-        const DecodeLimits &limits = CurrentDecodeLimits();
         if (!AwaitGo(socket, std::min(limits.streamBytes, limits.memoryBytes))) {
             *error = "the tool's channel to its decoder failed";
             return false;
         }
     }
-    return ReadInputPicture(input, error);
+    return ReadInputPicture(input, limits, error);
 }
 
 bool AwaitGo(int socket, int64_t estimate) {

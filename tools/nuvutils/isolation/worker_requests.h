@@ -20,23 +20,18 @@
 #include "decoding/picture_decoder.h"
 #include "isolation/decode_worker.h"
 #include "isolation/worker_channel.h"
-#include "text/shown_name.h"
 
 namespace tool {
 
-// What every request carries: the decoding's limits and whether messages
-// add the decoder's own words, as the tool's run has them.
-struct DecodeSettings {
-    DecodeLimits limits = CurrentDecodeLimits();
-    bool verbose = Verbose();
+// What every request carries: the settings its decoding keeps to (limits,
+// --verbose), which the worker hands down with the request, never keeping
+// them beyond it.
+void PutSettings(const DecodeSettings &settings, MessageBody *body);
+bool TakeSettings(MessageBody *body, DecodeSettings *settings);
 
-    void Encode(MessageBody *body) const;
-    bool Decode(MessageBody *body);
-};
-
-// In the worker, for the request being served: its settings are those the
-// decoding keeps to, and the kernel caps the worker for it.
-void EnterSettings(const DecodeSettings &settings);
+// In the worker, for the request being served: the kernel caps the worker's
+// memory and processor time by the request's limits.
+void CapWorkerFor(const DecodeLimits &limits);
 
 // The worker's side of every request: the message decoded into the request
 // of its type and served by that type's Serve (worker_service.cpp). False
@@ -58,14 +53,15 @@ bool SendAnswer(int socket, bool ok, const std::string &message, const Answer &a
     return SendOutcome(socket, ok, message, fields);
 }
 
-// A request's encoded body sent to the worker and the answer taken back;
-// false with *error set when the worker failed or went past a limit, or the
-// decoding failed. The worker's estimate of the memory it needs is held in
-// budget (when given) until the answer is in.
+// A request's encoded body sent to the worker, watched for the limits it
+// carries, and the answer taken back; false with *error set when the worker
+// failed or went past a limit, or the decoding failed. The worker's estimate
+// of the memory it needs is held in budget (when given) until the answer is in.
 template <typename Request, typename Answer>
-bool AnswerOf(DecodeWorker *worker, const MessageBody &body, MemoryBudget *budget, Answer *answer, std::string *error) {
+bool AnswerOf(DecodeWorker *worker, const MessageBody &body, const DecodeLimits &limits, MemoryBudget *budget,
+              Answer *answer, std::string *error) {
     MessageBody result;
-    if (!worker->Run(Request::kMessage, body, budget, &result, error) || !TakeOutcome(&result, error)) {
+    if (!worker->Run(Request::kMessage, body, limits, budget, &result, error) || !TakeOutcome(&result, error)) {
         return false;
     }
     if (!answer->Decode(&result)) {
@@ -79,7 +75,8 @@ bool AnswerOf(DecodeWorker *worker, const MessageBody &body, MemoryBudget *budge
 template <typename Request, typename Answer>
 bool AskWorker(DecodeWorker *worker, const Request &request, MemoryBudget *budget, Answer *answer, std::string *error) {
     MessageBody body;
-    return request.Encode(&body, error) && AnswerOf<Request>(worker, body, budget, answer, error);
+    return request.Encode(&body, error) &&
+           AnswerOf<Request>(worker, body, request.settings.limits, budget, answer, error);
 }
 
 // The worker tells the memory its decoding needs and waits for the tool's go.
@@ -107,11 +104,11 @@ bool PutInput(const std::string &path, MessageBody *request, std::string *error)
 // The input out of a request, for ReadRequestInput.
 bool TakeInput(MessageBody *request, InputPicture *input);
 
-// The request's input read in the worker. A stream's bytes are held in the
-// batch's memory budget (as much as a stream may hold) before they are read,
-// so that the streams of a batch read at once fit in it. False with *error
-// set when it cannot be read.
-bool ReadRequestInput(int socket, InputPicture *input, std::string *error);
+// The request's input read in the worker, within its limits. A stream's
+// bytes are held in the batch's memory budget (as much as a stream may hold)
+// before they are read, so that the streams of a batch read at once fit in
+// it. False with *error set when it cannot be read.
+bool ReadRequestInput(int socket, InputPicture *input, const DecodeLimits &limits, std::string *error);
 
 }  // namespace tool
 

@@ -17,14 +17,14 @@ bool OsdDecoding::Encode(MessageBody *body, std::string *error) const {
                           static_cast<int64_t>(options.scale)}) {
         body->PutInt(value);
     }
-    settings.Encode(body);
+    PutSettings(settings, body);
     return true;
 }
 
 bool OsdDecoding::Decode(MessageBody *body) {
     int64_t quantize = 0, pad = 0, frameSize = 0, aspect = 0, fit = 0, scale = 0;
     if (!TakeInput(body, &input) || !body->TakeInt(&quantize) || !body->TakeInt(&pad) || !body->TakeInt(&frameSize) ||
-        !body->TakeInt(&aspect) || !body->TakeInt(&fit) || !body->TakeInt(&scale) || !settings.Decode(body)) {
+        !body->TakeInt(&aspect) || !body->TakeInt(&fit) || !body->TakeInt(&scale) || !TakeSettings(body, &settings)) {
         return false;
     }
     options.quantize = quantize != 0;
@@ -57,11 +57,12 @@ bool OsdDecoded::Decode(MessageBody *body) {
     return complete && body->TakeBytes(&source.bitmap);
 }
 
-bool MakeOsdSourceApart(DecodeWorker *worker, const std::string &path, const OsdOptions &options, OsdSource *source,
-                        std::string *error) {
+bool MakeOsdSourceApart(DecodeWorker *worker, const std::string &path, const OsdOptions &options,
+                        const DecodeSettings &settings, OsdSource *source, std::string *error) {
     OsdDecoding request;
     request.path = path;
     request.options = options;
+    request.settings = settings;
     OsdDecoded answer;
     if (!AskWorker(worker, request, nullptr, &answer, error)) {
         return false;
@@ -75,7 +76,7 @@ bool Serve(int socket, OsdDecoding &request) {
     MisbehaveWhenAsked(input.name);
     OsdDecoded answer;
     std::string message;
-    if (!ReadRequestInput(socket, &input, &message)) {
+    if (!ReadRequestInput(socket, &input, request.settings.limits, &message)) {
         return SendAnswer(socket, false, message, answer);
     }
     PictureRoute route = RoutePicture(input.bytes);
@@ -85,7 +86,7 @@ bool Serve(int socket, OsdDecoding &request) {
     if (!DeclarePictureSize(socket, route.width, route.height)) {
         return false;
     }
-    bool ok = MakeOsdSource(input.File(), request.options, &answer.source, &message);
+    bool ok = MakeOsdSource(input.File(request.settings), request.options, &answer.source, &message);
     return SendAnswer(socket, ok, message, answer);
 }
 

@@ -19,7 +19,7 @@ struct OsdDecoding {
     std::string path;    // the tool's: the input's name, "-" for standard input
     InputPicture input;  // the worker's: the input as the tool opened it
     OsdOptions options;
-    DecodeSettings settings;
+    DecodeSettings settings;  // its limits, --verbose
 
     // Opens the input; false with *error set when it cannot be opened.
     bool Encode(MessageBody *body, std::string *error) const;
@@ -33,9 +33,10 @@ struct OsdDecoded {
     bool Decode(MessageBody *body);
 };
 
-// MakeOsdSource of the input at path (or standard input), in the worker.
-bool MakeOsdSourceApart(DecodeWorker *worker, const std::string &path, const OsdOptions &options, OsdSource *source,
-                        std::string *error);
+// MakeOsdSource of the input at path (or standard input), in the worker,
+// within the settings.
+bool MakeOsdSourceApart(DecodeWorker *worker, const std::string &path, const OsdOptions &options,
+                        const DecodeSettings &settings, OsdSource *source, std::string *error);
 
 // The worker's side.
 bool Serve(int socket, OsdDecoding &request);

@@ -27,10 +27,11 @@ OsdOutcome Failed(const std::string &input, const std::string &message) {
     return {false, InputName(input) + ": " + message};
 }
 
-OsdOutcome ConvertOne(const PlannedJob &job, const OsdRequest &request, DecodeWorker *worker) {
+OsdOutcome ConvertOne(const PlannedJob &job, const OsdRequest &request, const DecodeSettings &settings,
+                      DecodeWorker *worker) {
     std::string error;
     OsdSource source;
-    if (!MakeOsdSourceApart(worker, job.input, request.options, &source, &error)) {
+    if (!MakeOsdSourceApart(worker, job.input, request.options, settings, &source, &error)) {
         return Failed(job.input, error);
     }
     if (!request.levels.empty()) {
@@ -62,10 +63,10 @@ OsdOutcome ConvertOne(const PlannedJob &job, const OsdRequest &request, DecodeWo
 int RunOsd(const OsdRequest &request) {
     BatchPlan plan;
     int status = kExitSuccess;
-    if (!PlanBatch("osd", request.where, ".osd", &plan, &status)) {
+    if (!PlanBatch("osd", request.where, ".osd", request.verbose, &plan, &status)) {
         return status;
     }
-    SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
+    const DecodeSettings settings{ResolveDecodeLimits(request.limits, 1), request.verbose};
     DecodeWorker worker;
     worker.Prestart();
     std::vector<std::string> failures;
@@ -73,13 +74,13 @@ int RunOsd(const OsdRequest &request) {
     for (const PlannedJob &job : plan.jobs) {
         OsdOutcome outcome;
         try {
-            outcome = ConvertOne(job, request, &worker);
+            outcome = ConvertOne(job, request, settings, &worker);
         } catch (const std::exception &e) {
             outcome = Failed(job.input, std::string("out of memory or internal failure: ") + e.what());
         }
         if (!outcome.ok) {
             failures.push_back(outcome.message);
-        } else if (!request.quiet && (single || Verbose())) {
+        } else if (!request.quiet && (single || request.verbose)) {
             std::printf("%s\n", outcome.message.c_str());
         }
     }
@@ -92,7 +93,7 @@ int RunOsd(const OsdRequest &request) {
         }
     }
     if (!single && !request.quiet) {
-        std::printf("%s\n", BatchSummary(request.where, plan, failures.size(), "OSD buffers").c_str());
+        std::printf("%s\n", BatchSummary(request.where, plan, failures.size(), "OSD buffers", request.verbose).c_str());
     }
     return failures.empty() ? kExitSuccess : kExitFailed;
 }

@@ -19,6 +19,7 @@ struct OsdRequest {
     std::vector<int32_t> levels;  // empty, or 16 blend levels
     OsdOptions options;
     bool quiet = false;
+    bool verbose = false;  // the decoder's own words; the skipped files named; each buffer made told
     DecodeLimitOptions limits;
 };
 

@@ -96,6 +96,7 @@ DeclaredCommand DeclareOsdCommand(CLI::App *app, const ToolSwitches *switches) {
         }
         request.quiet =
             switches->quiet || IsStandardStream(request.where.output) || IsStandardStream(request.where.preview);
+        request.verbose = switches->verbose;
         const FrameGeometry geometry = ParsedGeometry(line->geometry);
         request.options.frameSize = geometry.frameSize;
         request.options.aspect = geometry.aspect;

@@ -290,7 +290,7 @@ bool DecodeForOverlay(const PictureFile &file, const PictureFacts &header, const
     std::string raw;
     if (FitsOverlay(header.width, header.height, frameHeight)) {
         if (!DecodeRgba(file, rgba, &raw)) {
-            *error = DecodeFailureText(file.bytes, raw);
+            *error = DecodeFailureText(file.bytes, raw, file.settings.verbose);
             return false;
         }
         return true;
@@ -303,12 +303,12 @@ bool DecodeForOverlay(const PictureFile &file, const PictureFacts &header, const
     constexpr int64_t kBesidePipeline = int64_t{32} << 20;
     SetPictureThreads(
         ThreadsWithin(header,
-                      CurrentDecodeLimits().memoryBytes - kBesidePipeline - static_cast<int64_t>(file.bytes.size()),
+                      file.settings.limits.memoryBytes - kBesidePipeline - static_cast<int64_t>(file.bytes.size()),
                       static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
     try {
         rgba->pixels = ShownPixels(file, header, fitting->place, options.scale, nullptr);
     } catch (const vips::VError &e) {
-        *error = DecodeFailureText(file.bytes, DecoderReason(e));
+        *error = DecodeFailureText(file.bytes, DecoderReason(e), file.settings.verbose);
         return false;
     }
     rgba->width = fitting->place.shownWidth;
@@ -342,11 +342,11 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
     // The decoder reads the picture's plain form, when it has one.
     const std::vector<uint8_t> plainForm = file.headOnly ? std::vector<uint8_t>() : PlainPicture(file.bytes);
     static const std::string kPlainFormName = "-";
-    const PictureFile decoded = plainForm.empty() ? file : PictureFile{kPlainFormName, plainForm};
+    const PictureFile decoded = plainForm.empty() ? file : PictureFile{kPlainFormName, plainForm, file.settings};
     PictureFacts header;
     std::string raw;
     if (!ReadPictureFacts(decoded, &header, &raw)) {
-        *error = DecodeFailureText(file.bytes, raw);
+        *error = DecodeFailureText(file.bytes, raw, file.settings.verbose);
         return false;
     }
     const bool fits = FitsOverlay(header.width, header.height, FrameHeightFor(options.frameSize));
@@ -354,11 +354,11 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
     std::string ignored;
     if (fits && kind == FileKind::Png && ReadPngFacts(file.bytes, &facts, &ignored) && facts.palette) {
         // The indices, and as many again for padding or moving them.
-        if (!(*error = WholePictureRefusal(facts.width, facts.height, 2)).empty()) {
+        if (!(*error = WholePictureRefusal(file.settings.limits, facts.width, facts.height, 2)).empty()) {
             return false;
         }
         if (!DecodePalettePng(file.bytes, &picture->image, &raw)) {
-            *error = DecodeFailureText(file.bytes, raw);
+            *error = DecodeFailureText(file.bytes, raw, file.settings.verbose);
             return false;
         }
         if (!FitOsdGeometry(options.pad, &picture->image, error)) {
@@ -392,7 +392,7 @@ bool PrepareOsdPicture(const PictureFile &file, const OsdOptions &options, OsdPi
     if (fitting.fitted) {
         std::string raw;
         if (!FindOwnColors(file, decoded, &own, &raw)) {
-            *error = DecodeFailureText(file.bytes, raw);
+            *error = DecodeFailureText(file.bytes, raw, file.settings.verbose);
             return false;
         }
         if (own.few) {

@@ -82,7 +82,7 @@ bool FindOwnColors(const PictureFile &file, const PictureFile &decoded, OwnColor
     std::string ignored;
     // The indices of a palette PNG, held whole where the limits allow.
     if (kind == FileKind::Png && ReadPngFacts(file.bytes, &png, &ignored) && png.palette &&
-        WholePictureRefusal(png.width, png.height, 1).empty()) {
+        WholePictureRefusal(file.settings.limits, png.width, png.height, 1).empty()) {
         IndexedImage indexed;
         if (!DecodePalettePng(file.bytes, &indexed, error)) {
             return false;

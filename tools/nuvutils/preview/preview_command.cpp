@@ -76,7 +76,7 @@ int PreviewStillFrame(const PreviewRequest &request, const StillView &view, cons
     std::string error;
     int64_t inexact = 0;
     RgbaImage stored = RenderStillFrame(frame, &inexact);
-    if (Verbose() && inexact > 0) {
+    if (request.verbose && inexact > 0) {
         std::fprintf(stderr,
                      "nuvutils preview: %s: %lld pixels hold values that no colour converts to (not a frame the "
                      "library made); the nearest colours are shown\n",

@@ -19,7 +19,8 @@ struct PreviewRequest {
     std::string overlay;             // OSD buffer shown over the still frame
     std::vector<int32_t> overlayAt;  // X, Y in stored frame pixels; empty: 0, 0
     bool quiet = false;
-    bool force = false;  // a PNG onto a terminal
+    bool verbose = false;  // values that no colour converts to are counted
+    bool force = false;    // a PNG onto a terminal
 };
 
 // Returns the exit status.

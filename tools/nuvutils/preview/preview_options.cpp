@@ -40,6 +40,7 @@ DeclaredCommand DeclarePreviewCommand(CLI::App *app, const ToolSwitches *switche
 
     auto run = [preview, switches]() {
         preview->quiet = switches->quiet || IsStandardStream(preview->output);
+        preview->verbose = switches->verbose;
         return RunPreview(*preview);
     };
     return {command, run};

@@ -17,7 +17,7 @@ bool StillDecoding::Encode(MessageBody *body, std::string *error) const {
           int64_t{options.background.b}, int64_t{threads}}) {
         body->PutInt(value);
     }
-    settings.Encode(body);
+    PutSettings(settings, body);
     return true;
 }
 
@@ -25,7 +25,7 @@ bool StillDecoding::Decode(MessageBody *body) {
     int64_t frameSize = 0, aspect = 0, fit = 0, scale = 0, red = 0, green = 0, blue = 0, decoderThreads = 1;
     if (!TakeInput(body, &input) || !body->TakeInt(&frameSize) || !body->TakeInt(&aspect) || !body->TakeInt(&fit) ||
         !body->TakeInt(&scale) || !body->TakeInt(&red) || !body->TakeInt(&green) || !body->TakeInt(&blue) ||
-        !body->TakeInt(&decoderThreads) || !settings.Decode(body)) {
+        !body->TakeInt(&decoderThreads) || !TakeSettings(body, &settings)) {
         return false;
     }
     options.frameSize = static_cast<int32_t>(frameSize);
@@ -41,11 +41,13 @@ void StillDecoded::Encode(MessageBody *body) const { body->PutLastBytes(tga); }
 
 bool StillDecoded::Decode(MessageBody *body) { return body->TakeBytes(&tga); }
 
-bool MakeStillSourceApart(DecodeWorker *worker, const std::string &path, const StillOptions &options, int threads,
-                          MemoryBudget *budget, std::vector<uint8_t> *tga, std::string *error) {
+bool MakeStillSourceApart(DecodeWorker *worker, const std::string &path, const StillOptions &options,
+                          const DecodeSettings &settings, int threads, MemoryBudget *budget, std::vector<uint8_t> *tga,
+                          std::string *error) {
     StillDecoding request;
     request.path = path;
     request.options = options;
+    request.settings = settings;
     request.threads = threads;
     StillDecoded answer;
     if (!AskWorker(worker, request, budget, &answer, error)) {
@@ -62,10 +64,10 @@ bool Serve(int socket, StillDecoding &request) {
 
     StillDecoded answer;
     std::string message;
-    if (!ReadRequestInput(socket, &input, &message)) {
+    if (!ReadRequestInput(socket, &input, request.settings.limits, &message)) {
         return SendAnswer(socket, false, message, answer);
     }
-    const PictureFile file = input.File();
+    const PictureFile file = input.File(request.settings);
     // The size the tool's own header reading finds, before a decoder reads
     // the whole picture for its header; then the decoder's.
     const PictureRoute route = RoutePicture(file.bytes);
@@ -79,7 +81,7 @@ bool Serve(int socket, StillDecoding &request) {
     const int decoderThreads = StillDecoderThreads(file, plan, request.threads);
     SetPictureThreads(decoderThreads);
     int64_t estimate = EstimateStillMemory(file, plan, decoderThreads);
-    message = StillMemoryRefusal(plan, estimate);
+    message = StillMemoryRefusal(plan, estimate, request.settings.limits);
     if (!message.empty()) {
         return SendAnswer(socket, false, message, answer);
     }

@@ -20,8 +20,8 @@ struct StillDecoding {
     std::string path;    // the tool's: the input's name, "-" for standard input
     InputPicture input;  // the worker's: the input as the tool opened it
     StillOptions options;
-    int threads = 1;  // for the picture's decoder
-    DecodeSettings settings;
+    int threads = 1;          // for the picture's decoder
+    DecodeSettings settings;  // its limits, --verbose
 
     // Opens the input; false with *error set when it cannot be opened.
     bool Encode(MessageBody *body, std::string *error) const;
@@ -36,10 +36,11 @@ struct StillDecoded {
     bool Decode(MessageBody *body);
 };
 
-// MakeStillSource of the picture at path (or standard input), in the worker;
-// threads for its decoder, its memory estimate held in budget.
-bool MakeStillSourceApart(DecodeWorker *worker, const std::string &path, const StillOptions &options, int threads,
-                          MemoryBudget *budget, std::vector<uint8_t> *tga, std::string *error);
+// MakeStillSource of the picture at path (or standard input), in the worker,
+// within the settings; threads for its decoder, its memory estimate held in budget.
+bool MakeStillSourceApart(DecodeWorker *worker, const std::string &path, const StillOptions &options,
+                          const DecodeSettings &settings, int threads, MemoryBudget *budget, std::vector<uint8_t> *tga,
+                          std::string *error);
 
 // The worker's side.
 bool Serve(int socket, StillDecoding &request);

@@ -42,13 +42,14 @@ void NUVUTILS_CALL OnSingleProgress(int32_t percent) {
 // Reading, decoding, conversion and writing run in parallel, each picture
 // decoded in the job slot's worker; only a failed conversion is repeated
 // alone, by ConvertStill, to read its text.
-JobOutcome RunJob(const PlannedJob &job, const StillRequest &request, int decoderThreads, MemoryBudget *budget,
-                  DecodeWorker *worker) {
+JobOutcome RunJob(const PlannedJob &job, const StillRequest &request, const DecodeSettings &settings,
+                  int decoderThreads, MemoryBudget *budget, DecodeWorker *worker) {
     JobOutcome outcome;
     try {
         std::vector<uint8_t> tga;
         std::vector<uint8_t> frame;
-        if (!MakeStillSourceApart(worker, job.input, request.options, decoderThreads, budget, &tga, &outcome.message)) {
+        if (!MakeStillSourceApart(worker, job.input, request.options, settings, decoderThreads, budget, &tga,
+                                  &outcome.message)) {
             return outcome;
         }
         LibraryResult result = ConvertStill(&tga, request.options.frameSize, request.antiFlicker, &frame);
@@ -82,7 +83,7 @@ JobOutcome RunJob(const PlannedJob &job, const StillRequest &request, int decode
 int RunStill(const StillRequest &request) {
     BatchPlan plan;
     int status = kExitSuccess;
-    if (!PlanBatch("still", request.where, ".ybr", &plan, &status)) {
+    if (!PlanBatch("still", request.where, ".ybr", request.verbose, &plan, &status)) {
         return status;
     }
     const std::vector<PlannedJob> &jobs = plan.jobs;
@@ -91,13 +92,13 @@ int RunStill(const StillRequest &request) {
     MemoryBudget budget(MemoryBudget::BatchTotal());
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (jobs.size() == 1) {
-        SetDecodeLimits(ResolveDecodeLimits(request.limits, 1));
+        const DecodeSettings settings{ResolveDecodeLimits(request.limits, 1), request.verbose};
         DecodeWorker worker;
         worker.Prestart();
         ProgressBar bar(InputName(jobs[0].input), request.quiet);
         g_singleBar = &bar;
         SetConversionProgress(bar.enabled() ? OnSingleProgress : nullptr);
-        outcomes[0] = RunJob(jobs[0], request, static_cast<int>(cores), &budget, &worker);
+        outcomes[0] = RunJob(jobs[0], request, settings, static_cast<int>(cores), &budget, &worker);
         SetConversionProgress(nullptr);
         g_singleBar = nullptr;
     } else {
@@ -105,7 +106,7 @@ int RunStill(const StillRequest &request) {
         ProgressBar bar("converting", request.quiet);
         unsigned threads = request.jobs != 0 ? request.jobs : cores;
         threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(jobs.size())));
-        SetDecodeLimits(ResolveDecodeLimits(request.limits, threads));
+        const DecodeSettings settings{ResolveDecodeLimits(request.limits, threads), request.verbose};
         // The pictures share the cores; each one's decoder gets its part of them.
         const int decoderThreads = static_cast<int>((cores + threads - 1) / threads);
         std::atomic<size_t> next{0};
@@ -118,7 +119,7 @@ int RunStill(const StillRequest &request) {
         }
         auto work = [&](DecodeWorker *worker) {
             for (size_t i = next++; i < jobs.size(); i = next++) {
-                outcomes[i] = RunJob(jobs[i], request, decoderThreads, &budget, worker);
+                outcomes[i] = RunJob(jobs[i], request, settings, decoderThreads, &budget, worker);
                 bar.ShowCount(++done, static_cast<int>(jobs.size()));
             }
         };
@@ -143,7 +144,7 @@ int RunStill(const StillRequest &request) {
                 std::printf("%s: still frame of %d bytes\n", ShownName(jobs[0].output).c_str(),
                             request.options.frameSize);
             } else {
-                std::printf("%s\n", BatchSummary(request.where, plan, 0, "still frames").c_str());
+                std::printf("%s\n", BatchSummary(request.where, plan, 0, "still frames", request.verbose).c_str());
             }
         }
         return kExitSuccess;
@@ -158,7 +159,7 @@ int RunStill(const StillRequest &request) {
             }
         }
         if (!request.quiet) {
-            std::printf("%s\n", BatchSummary(request.where, plan, failed, "still frames").c_str());
+            std::printf("%s\n", BatchSummary(request.where, plan, failed, "still frames", request.verbose).c_str());
         }
     }
     return kExitFailed;

@@ -21,6 +21,7 @@ struct StillRequest {
     bool antiFlicker = false;
     unsigned jobs = 0;  // 0: one per core
     bool quiet = false;
+    bool verbose = false;  // the decoder's own words; the skipped files named
     DecodeLimitOptions limits;
 };
 

@@ -53,6 +53,7 @@ DeclaredCommand DeclareStillCommand(CLI::App *app, const ToolSwitches *switches)
         // A converted file on standard output leaves no room for messages there.
         request.quiet =
             switches->quiet || IsStandardStream(request.where.output) || IsStandardStream(request.where.preview);
+        request.verbose = switches->verbose;
         const FrameGeometry geometry = ParsedGeometry(line->geometry);
         StillOptions &options = request.options;
         options.frameSize = geometry.frameSize;

@@ -29,7 +29,7 @@ bool GoesUnchanged(const std::vector<uint8_t> &bytes, const StillOptions &option
 const std::string kPlainFormName = "-";
 
 PictureFile Decoded(const PictureFile &file, const StillPlan &plan) {
-    return plan.plain.empty() ? file : PictureFile{kPlainFormName, plan.plain};
+    return plan.plain.empty() ? file : PictureFile{kPlainFormName, plan.plain, file.settings};
 }
 
 }  // namespace
@@ -71,11 +71,11 @@ int StillDecoderThreads(const PictureFile &file, const StillPlan &plan, int thre
         return threads;
     }
     const int64_t besidePipeline = EstimateStillMemory(file, plan, 1) - PipelineBytes(plan.header, 1);
-    return ThreadsWithin(plan.header, CurrentDecodeLimits().memoryBytes - besidePipeline, threads);
+    return ThreadsWithin(plan.header, file.settings.limits.memoryBytes - besidePipeline, threads);
 }
 
-std::string StillMemoryRefusal(const StillPlan &plan, int64_t estimate) {
-    const int64_t limit = CurrentDecodeLimits().memoryBytes;
+std::string StillMemoryRefusal(const StillPlan &plan, int64_t estimate, const DecodeLimits &limits) {
+    const int64_t limit = limits.memoryBytes;
     if (!plan.headerRead || estimate <= limit) {
         return "";
     }
@@ -91,7 +91,7 @@ bool MakeStillSource(const PictureFile &file, const StillOptions &options, const
         return true;
     }
     if (!plan.headerRead) {
-        *error = DecodeFailureText(file.bytes, plan.headerError);
+        *error = DecodeFailureText(file.bytes, plan.headerError, file.settings.verbose);
         return false;
     }
     const PictureFacts &header = plan.header;
@@ -101,7 +101,7 @@ bool MakeStillSource(const PictureFile &file, const StillOptions &options, const
     try {
         shown = ShownPixels(Decoded(file, plan), header, place, options.scale, &options.background);
     } catch (const vips::VError &e) {
-        *error = DecodeFailureText(file.bytes, DecoderReason(e));
+        *error = DecodeFailureText(file.bytes, DecoderReason(e), file.settings.verbose);
         return false;
     }
     *tga = nuvformat::NewTga24(kFrameWidth, frameHeight, options.background);

@@ -56,8 +56,8 @@ int64_t EstimateStillMemory(const PictureFile &file, const StillPlan &plan, int 
 int StillDecoderThreads(const PictureFile &file, const StillPlan &plan, int threads);
 
 // Why the picture is not decoded at all: its estimate, from its header, is
-// above the decoding's memory limit (--decode-memory); empty when it fits.
-std::string StillMemoryRefusal(const StillPlan &plan, int64_t estimate);
+// above the limits' memory (--decode-memory); empty when it fits.
+std::string StillMemoryRefusal(const StillPlan &plan, int64_t estimate, const DecodeLimits &limits);
 
 }  // namespace tool
 

@@ -2,6 +2,8 @@
 would and checks its exit status, its messages and the bytes it writes."""
 import argparse
 import ctypes
+import functools
+import json
 import os
 import re
 import shlex
@@ -19,8 +21,10 @@ import zlib
 
 ARGS = None
 
-PAL_SIZE = 622080
-NTSC_SIZE = 518400
+# The still frames' lengths and where an OSD buffer's palette and fields
+# start, as the format layer states them (through make_picture, once the
+# arguments name it).
+PAL_SIZE = NTSC_SIZE = OSD_PALETTE_AT = OSD_FIELDS_AT = None
 
 
 def run(*arguments):
@@ -129,15 +133,31 @@ def vips(*arguments):
     subprocess.run(["vips", *arguments], check=True, capture_output=True, timeout=120)
 
 
+@functools.lru_cache(maxsize=4)
+def frame_planes(frame):
+    """The Y plane (720 x H) and the Cb and Cr planes (360 x H / 2) of a
+    still frame, untiled by make_picture."""
+    planes = make_picture("planes", pixels=frame)
+    luma_bytes = len(frame) * 2 // 3
+    return planes[:luma_bytes], planes[luma_bytes:luma_bytes * 5 // 4], planes[luma_bytes * 5 // 4:]
+
+
 def luma(frame, x, y):
-    return frame[(y // 16) * 11520 + (x // 4) * 64 + (y % 16) * 4 + (x % 4)]
+    return frame_planes(frame)[0][y * 720 + x]
 
 
 def chroma(frame, x, y):
-    """(Cb, Cr) of pixel (x, y)."""
-    height = 576 if len(frame) == PAL_SIZE else 480
-    cb = 720 * height + (y // 32) * 11520 + (x // 4) * 64 + ((y % 32) // 2) * 4 + ((x // 2) % 2)
-    return frame[cb], frame[cb + 2]
+    """(Cb, Cr) of pixel (x, y): those of its 2 x 2 block."""
+    _, cb, cr = frame_planes(frame)
+    at = (y // 2) * 360 + x // 2
+    return cb[at], cr[at]
+
+
+def osd_size(data):
+    """(width, height) as an OSD buffer's header states them, when data is an
+    OSD buffer of that size; else None."""
+    described = json.loads(make_picture("describe", pixels=data))
+    return (described["width"], described["height"]) if described["kind"] == "osd buffer" else None
 
 
 def mean_difference(a, b):
@@ -145,11 +165,35 @@ def mean_difference(a, b):
     return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
 
 
-def targa(width, height, depth, pixels=None, image_type=2, descriptor=0x20):
-    header = struct.pack("<BBBHHBHHHHBB", 0, 0, image_type, 0, 0, 0, 0, 0, width, height, depth, descriptor)
-    if pixels is None:
-        pixels = bytes((i * 7) & 255 for i in range(width * height * (depth // 8)))
-    return header + pixels
+def make_picture(*arguments, pixels=b""):
+    """The bitmap or Targa file that the make_picture program writes
+    (make_picture/main.cpp tells its options): the tests hold pictures, the
+    format layer the layout of their files."""
+    result = subprocess.run([ARGS.make_picture, *map(str, arguments)], input=pixels, capture_output=True,
+                            timeout=120)
+    assert result.returncode == 0, (arguments, result.stderr.decode())
+    return result.stdout
+
+
+def hex_colours(palette):
+    return ",".join("%02X%02X%02X" % tuple(colour) for colour in palette)
+
+
+def targa(width, height, depth, stored=None, image_type=2, descriptor=0x20, image_id=""):
+    """A Targa image of the pixel bytes as stored, by default a pattern that
+    uses every byte."""
+    if stored is None:
+        stored = bytes((i * 7) & 255 for i in range(width * height * (depth // 8)))
+    options = ["--id", image_id] if image_id else []
+    return make_picture("tga", "--width", width, "--height", height, "--depth", depth, "--type", image_type,
+                        "--descriptor", descriptor, "--stored", *options, pixels=stored)
+
+
+def targa_of(width, height, pixels, depth=24, descriptor=0x20):
+    """A Targa image of pixels (red, green, blue and, at 32 bits, alpha; top
+    row first), stored in the descriptor's row and column order."""
+    return make_picture("tga", "--width", width, "--height", height, "--depth", depth, "--descriptor", descriptor,
+                        pixels=pixels)
 
 
 class ToolTest(unittest.TestCase):
@@ -301,16 +345,11 @@ class StillTest(ToolTest):
         width, height = 720, 576
         for depth, alpha_bits in [(24, 0), (32, 8)]:
             size = depth // 8
-            rows = [b"".join(bytes((x & 255, y & 255, (x ^ y) & 255, 255)[:size]) for x in range(width))
-                    for y in range(height)]
+            pixels = b"".join(bytes((x & 255, y & 255, (x ^ y) & 255, 255)[:size]) for y in range(height)
+                              for x in range(width))
             upright = None
             for descriptor in (0x20, 0x00, 0x30, 0x10):
-                stored = rows if descriptor & 0x20 else rows[::-1]
-                if descriptor & 0x10:
-                    stored = [b"".join(row[x * size:(x + 1) * size] for x in reversed(range(width)))
-                              for row in stored]
-                name = self.write("order.tga", targa(width, height, depth, b"".join(stored), 2,
-                                                     descriptor | alpha_bits))
+                name = self.write("order.tga", targa_of(width, height, pixels, depth, descriptor | alpha_bits))
                 with self.subTest(depth=depth, descriptor=hex(descriptor | alpha_bits)):
                     frame = self.convert(name)
                     if upright is None:
@@ -376,8 +415,7 @@ class OsdTest(ToolTest):
 
     def test_bitmap_gives_header_palette_and_two_fields(self):
         osd = self.convert(sample("menu.bmp"))
-        self.assertEqual(len(osd), 84 + 720 * 576 // 4)
-        self.assertEqual(osd[:20], b" " * 12 + struct.pack("<HHHH", 576, 720, 0, 1))
+        self.assertEqual(osd_size(osd), (720, 576))
 
     def test_palette_png_keeps_indices_and_turns_alpha_into_levels(self):
         # menu.png carries the palette of menu.bmp with alpha 0, 128, 255, 255, 255, 255, 64, 191, 255...
@@ -397,7 +435,7 @@ class OsdTest(ToolTest):
         narrow = write_palette_png(self.path("narrow.png"), 32, 4, colours, pattern)
         osd = self.convert(wide)
         self.assertEqual(osd, self.convert(narrow))
-        self.assertEqual(set(osd[84:]), {0x00, 0x11, 0x22, 0x33})
+        self.assertEqual(set(osd[OSD_FIELDS_AT:]), {0x00, 0x11, 0x22, 0x33})
 
     def test_levels_option_overrides_alpha(self):
         opaque = self.convert(sample("menu.png"), "--levels", ",".join(["0"] * 16))
@@ -405,7 +443,7 @@ class OsdTest(ToolTest):
 
     def test_rgba_png_of_few_colours(self):
         osd = self.convert(fixture("overlay_rgba.png"))
-        self.assertEqual(len(osd), 84 + 64 * 32 // 4)
+        self.assertEqual(osd_size(osd), (64, 32))
         preview = self.path("overlay.png")
         self.check(run("preview", self.path("out.osd"), "-o", preview), 0)
         width, height, channels, pixels = read_png(preview)
@@ -418,9 +456,9 @@ class OsdTest(ToolTest):
         # which is checked before the picture is quantised.
         self.check(run("osd", fixture("gradient.png"), "-o", self.path("g.osd"), "--quantize"), 1,
                    "is 200 x 150; an OSD needs a width that is a multiple of 16", "--pad")
-        self.assertEqual(len(self.convert(fixture("gradient.png"), "--quantize", "--pad")), 84 + 208 * 150 // 4)
+        self.assertEqual(osd_size(self.convert(fixture("gradient.png"), "--quantize", "--pad")), (208, 150))
         card = self.convert(sample("testcard_pal.png"), "--quantize")
-        self.assertEqual(len(card), 84 + 720 * 576 // 4)
+        self.assertEqual(osd_size(card), (720, 576))
         self.check(run("preview", self.path("out.osd"), "-o", self.path("card.png")), 0)
         _, _, _, pixels = read_png(self.path("card.png"))
         self.assertLessEqual(len({pixels[i:i + 4] for i in range(0, len(pixels), 4)}), 16)
@@ -433,8 +471,7 @@ class OsdTest(ToolTest):
         self.check(run("osd", picture, "-o", self.path("odd.osd")), 1, "200 x 151", "multiple of 16", "--pad")
         self.assertFalse(os.path.exists(self.path("odd.osd")))
         osd = self.convert(picture, "--pad")
-        self.assertEqual(len(osd), 84 + 208 * 152 // 4)
-        self.assertEqual(struct.unpack("<HH", osd[12:16]), (152, 208))
+        self.assertEqual(osd_size(osd), (208, 152))
         preview = self.path("odd_preview.png")
         self.check(run("preview", self.path("out.osd"), "-o", preview), 0)
         width, height, channels, shown = read_png(preview)
@@ -452,11 +489,9 @@ class OsdTest(ToolTest):
                 self.assertEqual(self.convert(picture), reference)
 
     def test_library_refusals_exit_1(self):
-        bmp = bytearray(read(sample("menu.bmp")))
-        wide = bytearray(bmp)
-        struct.pack_into("<i", wide, 18, 712)
-        deep = bytearray(bmp)
-        struct.pack_into("<H", deep, 28, 8)
+        bmp = read(sample("menu.bmp"))
+        wide = make_picture("edit", "bmp", "--set", "width=712", pixels=bmp)
+        deep = make_picture("edit", "bmp", "--set", "bits=8", pixels=bmp)
         # An 8-bit bitmap is a picture for the decoder, which finds the pixels missing.
         for data, text in [(wide, "is 712 x 576; an OSD needs a width that is a multiple of 16"),
                            (deep, "the Windows bitmap cannot be decoded; it is damaged or cut short")]:
@@ -466,16 +501,11 @@ class OsdTest(ToolTest):
 
 
 def bitmap4(width, height, palette, index_at):
-    """A 4-bit Windows bitmap; palette holds up to 16 (r, g, b), index_at(x, y)
-    gives the index of each pixel, top row first."""
-    colours = b"".join(bytes((b, g, r, 0)) for r, g, b in palette).ljust(64, b"\0")
-    rows = b""
-    for y in reversed(range(height)):
-        rows += bytes((index_at(x, y) << 4) | index_at(x + 1, y) for x in range(0, width, 2))
-    offset = 14 + 40 + 64
-    header = b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0, len(rows), 2835, 2835, 16, 0)
-    return header + info + colours + rows
+    """A 4-bit Windows bitmap with a table of 16 colours; palette holds up to
+    16 (r, g, b), index_at(x, y) gives the index of each pixel, top row first."""
+    indices = bytes(index_at(x, y) for y in range(height) for x in range(width))
+    return make_picture("bmp", "--width", width, "--height", height, "--bits", 4, "--palette", hex_colours(palette),
+                        "--table-entries", 16, "--colors-used", 16, pixels=indices)
 
 
 def pixel_at(png, x, y):
@@ -492,8 +522,8 @@ class PreviewTest(ToolTest):
         grey, or pixel_at_column(x) as (r, g, b)."""
         height = 576 if video_format == "pal" else 480
         colour = pixel_at_column or (lambda x: self.GREY)
-        row = b"".join(bytes(reversed(colour(x))) for x in range(720))
-        tga = self.write(name + ".tga", targa(720, height, 24, row * height))
+        row = b"".join(bytes(colour(x)) for x in range(720))
+        tga = self.write(name + ".tga", targa_of(720, height, row * height))
         self.check(run("still", tga, "-o", self.path(name + ".ybr"), "--format", video_format), 0)
         return self.path(name + ".ybr")
 
@@ -543,7 +573,7 @@ class PreviewTest(ToolTest):
 
     def test_values_no_colour_converts_to_are_counted_with_verbose(self):
         # A frame the library did not make: luma 0 throughout has no colour.
-        frame = self.write("dark.ybr", bytes(518400))
+        frame = self.write("dark.ybr", bytes(NTSC_SIZE))
         result = run("--verbose", "preview", frame, "--raw-pixels", "-o", self.path("dark.png"))
         self.check(result, 0)
         self.assertIn("345600 pixels hold values that no colour converts to", result.stderr)
@@ -704,8 +734,8 @@ class PreviewTest(ToolTest):
         colours = [(0, 0, 0), (255, 255, 255), (18, 18, 18), (30, 30, 30), (64, 64, 64), (128, 128, 128),
                    (200, 200, 200), (240, 240, 240), (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0),
                    (0, 255, 255), (255, 0, 255), (10, 10, 10)]
-        row = b"".join(bytes((b, g, r)) * 48 for r, g, b in colours)
-        source = self.write("stripes.tga", targa(720, 576, 24, row * 576))
+        row = b"".join(bytes(colour) * 48 for colour in colours)
+        source = self.write("stripes.tga", targa_of(720, 576, row * 576))
         frame = self.path("stripes.ybr")
         self.check(run("still", source, "-o", frame), 0)
         shown = self.path("stripes.png")
@@ -800,7 +830,7 @@ class PictureTest(ToolTest):
         width, height = 2400, 2400
         noise = random.Random(23).randbytes(width * height * 3)
         png = write_png(self.path("noise.png"), width, height, 3, noise)
-        tga = self.write("noise.tga", targa(width, height, 24, noise))
+        tga = self.write("noise.tga", targa_of(width, height, noise))
         for source in (png, tga):
             with self.subTest(source=os.path.basename(source)):
                 self.assertGreater(os.path.getsize(source), 16 << 20)
@@ -1294,9 +1324,8 @@ class MessagesTest(ToolTest):
         self.check(result, 1, "cannot write %s: Read-only file system" % os.path.join(mount, "x.ybr"))
 
     def test_osd_geometry_gives_the_size_and_the_way_out(self):
-        bmp = bytearray(read(sample("menu.bmp")))
-        struct.pack_into("<ii", bmp, 18, 712, 575)
-        odd = self.write("odd.bmp", bytes(bmp))
+        odd = self.write("odd.bmp", make_picture("edit", "bmp", "--set", "width=712", "--set", "height=575",
+                                                 pixels=read(sample("menu.bmp"))))
         self.check(run("osd", odd, "-o", self.path("x.osd")), 1,
                    "nuvutils osd: %s is 712 x 575; an OSD needs a width that is a multiple of 16 and an even "
                    "height (try --pad)" % odd)
@@ -1305,19 +1334,14 @@ class MessagesTest(ToolTest):
     def test_unusual_files_are_decoded_instead_of_refused(self):
         # A bitmap with a 108-byte header and an 8-bit Targa are not what the
         # library takes as it is: they are decoded and handed over plainly.
-        header = bytearray(read(sample("menu.bmp")))
-        struct.pack_into("<I", header, 14, 108)
-        header[54:54] = bytes(68)
-        struct.pack_into("<I", header, 10, struct.unpack_from("<I", header, 10)[0] + 68)
-        self.check(run("osd", self.write("v4.bmp", bytes(header)), "-o", self.path("x.osd")), 0)
+        larger = make_picture("edit", "bmp", "--header-size", 108, pixels=read(sample("menu.bmp")))
+        self.check(run("osd", self.write("v4.bmp", larger), "-o", self.path("x.osd")), 0)
         self.assertEqual(read(self.path("x.osd")), self.library_osd(sample("menu.bmp")))
         self.check(run("still", self.write("deep.tga", targa(16, 16, 8)), "-o", self.path("x.ybr")), 0)
         self.check(run("still", self.write("rle.tga", targa(16, 16, 24, image_type=10)), "-o", self.path("x.ybr")), 0)
         # An 8-bit bitmap whose pixels are missing fails in plain words, and
         # only --verbose adds the decoder's own.
-        bmp = bytearray(read(sample("menu.bmp")))
-        struct.pack_into("<H", bmp, 28, 8)
-        deep = self.write("deep.bmp", bytes(bmp))
+        deep = self.write("deep.bmp", make_picture("edit", "bmp", "--set", "bits=8", pixels=read(sample("menu.bmp"))))
         result = run("osd", deep, "-o", self.path("x.osd"))
         self.check(result, 1, "deep.bmp: the Windows bitmap cannot be decoded; it is damaged or cut short")
         self.assertNotIn("insufficient image data", result.stderr)
@@ -1390,19 +1414,12 @@ class InfoTest(ToolTest):
         self.assertEqual(read(deep), targa(16, 16, 8))
 
 
-def bitmap(width, height, bits, palette, info_size=40, pixels=None):
-    """A bitmap with an info header of info_size bytes (40, 108 or 124; the
-    larger ones carry the colour masks) and its colour table after it."""
-    info = struct.pack("<IiiHHIIiiII", info_size, width, height, 1, bits, 0, 0, 2835, 2835, len(palette), 0)
-    if info_size > 40:
-        info += struct.pack("<IIII", 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
-        info += b"\0" * (info_size - len(info))
-    table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
-    stride = (width * bits + 31) // 32 * 4
-    if pixels is None:
-        pixels = b"\x01" * (stride * abs(height))
-    offset = 14 + len(info) + len(table)
-    return struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset) + info + table + pixels
+def bitmap(width, height, bits, palette, info_size=40):
+    """A bitmap of colour 1 throughout with an info header of info_size bytes
+    (40, 108 or 124; the larger ones carry the colour masks) and its colour
+    table of palette after it."""
+    return make_picture("bmp", "--width", width, "--height", height, "--bits", bits, "--palette", hex_colours(palette),
+                        "--colors-used", len(palette), "--header-size", info_size, pixels=bytes([1]) * (width * height))
 
 
 class InfoTruthTest(ToolTest):
@@ -1425,8 +1442,7 @@ class InfoTruthTest(ToolTest):
 
     def test_targa_of_a_still_frames_length_is_a_targa(self):
         # 18 + 62 + 500 x 622 x 2 = 622080 bytes, the length of a PAL frame.
-        header = struct.pack("<BBBHHBHHHHBB", 62, 0, 2, 0, 0, 0, 0, 0, 500, 622, 16, 0x20)
-        data = header + b"i" * 62 + bytes(500 * 622 * 2)
+        data = targa(500, 622, 16, bytes(500 * 622 * 2), image_id="i" * 62)
         self.assertEqual(len(data), PAL_SIZE)
         text = self.info("odd.tga", data)
         self.assertIn("Targa image, true-colour", text)
@@ -1511,7 +1527,7 @@ class InfoTruthTest(ToolTest):
         self.assertIn("a width of 200, not a multiple of 16 (try --pad)", text)
         self.assertNotIn("odd height", text)
         # A run-length Targa is the decoder's, which finds no pixels here.
-        text = self.info("grey_rle.tga", targa(16, 16, 8, image_type=11, pixels=b""))
+        text = self.info("grey_rle.tga", targa(16, 16, 8, b"", image_type=11))
         self.assertIn("still:       not converted: the Targa image cannot be decoded (a run-length grey-scale "
                       "image, not uncompressed true colour, 8 bits per pixel", text)
 
@@ -1527,32 +1543,11 @@ def bmp_file(indices, palette, bits=4, info_size=40, top_down=False, rle4=False,
     """A bitmap of the indices with an info header of info_size bytes (12, the
     oldest, has 16-bit sizes and 3-byte colours), rows bottom first unless
     top_down, run-length coded (4 bits) with rle4."""
-    height, width = len(indices), len(indices[0])
-
-    def packed(row):
-        if bits == 8:
-            data = bytes(row)
-        elif bits == 4:
-            data = bytes((row[i] << 4) | (row[i + 1] if i + 1 < width else 0) for i in range(0, width, 2))
-        else:
-            data = bytes(sum(row[i + j] << (7 - j) for j in range(8) if i + j < width) for i in range(0, width, 8))
-        return data + bytes(-len(data) % 4)
-    order = range(height) if top_down else range(height - 1, -1, -1)
-    if rle4:
-        pixels = b"".join(b"".join(bytes((2, (indices[y][i] << 4) | indices[y][i + 1])) for i in range(0, width, 2))
-                          + b"\0\0" for y in order) + b"\0\1"
-    else:
-        pixels = b"".join(packed(indices[y]) for y in order)
-    core = info_size == 12
-    table = b"".join(bytes((b, g, r)) + (b"" if core else b"\0") for r, g, b in palette)
-    if core:
-        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
-    else:
-        info = struct.pack("<IiiHHIIiiII", info_size, width, -height if top_down else height, 1, bits,
-                           2 if rle4 else 0, len(pixels), 2835, 2835, colors_used, 0)
-        info += bytes(info_size - 40)
-    offset = 14 + len(info) + len(table)
-    return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + table + pixels
+    options = ["--top-down"] if top_down else []
+    options += ["--run-lengths"] if rle4 else []
+    return make_picture("bmp", "--width", len(indices[0]), "--height", len(indices), "--bits", bits,
+                        "--palette", hex_colours(palette), "--header-size", info_size, "--colors-used", colors_used,
+                        *options, pixels=bytes(i for row in indices for i in row))
 
 
 def tga_file(indices, palette, depth=24, descriptor=0x20, image_type=2, id_length=0, map_entries=0):
@@ -1560,28 +1555,61 @@ def tga_file(indices, palette, depth=24, descriptor=0x20, image_type=2, id_lengt
     columns in the order the descriptor gives; image type 10 run-length
     coded, 1 colour-mapped; an image id and a colour map of map_entries
     (which a true-colour image skips) before the pixels."""
-    height, width = len(indices), len(indices[0])
-    rows = [list(row) for row in (indices if descriptor & 0x20 else indices[::-1])]
-    if descriptor & 0x10:
-        rows = [row[::-1] for row in rows]
-
-    def colour(index):
-        r, g, b = palette[index]
-        return bytes((b, g, r)) + (b"\xff" if depth == 32 else b"")
+    options = ["--id", "x" * id_length] if id_length else []
+    options += ["--map-entries", map_entries] if map_entries else []
     if image_type == 1:
-        map_entries = len(palette)
-        pixels = b"".join(bytes(row) for row in rows)
-        colour_map = b"".join(bytes((b, g, r)) for r, g, b in palette)
         depth = 8
+        pixels = bytes(i for row in indices for i in row)
     else:
-        colour_map = bytes(3 * map_entries)
-        if image_type == 10:
-            pixels = b"".join(bytes((width - 1,)) + b"".join(colour(i) for i in row) for row in rows)
-        else:
-            pixels = b"".join(colour(i) for row in rows for i in row)
-    header = struct.pack("<BBBHHBHHHHBB", id_length, 1 if map_entries else 0, image_type, 0, map_entries,
-                         24 if map_entries else 0, 0, 0, width, height, depth, descriptor)
-    return header + b"x" * id_length + colour_map + pixels
+        alpha = b"\xff" if depth == 32 else b""
+        pixels = b"".join(bytes(palette[i]) + alpha for row in indices for i in row)
+    return make_picture("tga", "--width", len(indices[0]), "--height", len(indices), "--depth", depth,
+                        "--type", image_type, "--descriptor", descriptor, "--palette", hex_colours(palette), *options,
+                        pixels=pixels)
+
+
+class MakePictureTest(ToolTest):
+    """The files that make_picture writes for the other tests show the
+    pictures they were made of, as ImageMagick reads them: an independent
+    reader, so that a fault in their layout cannot hide behind a tool that
+    shares it."""
+
+    def test_every_variant_shows_its_picture(self):
+        # The 32 x 16 picture and one of 7 x 3 (rows padded, a run-length
+        # pair cut at the end of a row). Not here: a colour map beside true
+        # colour and the 64-byte header, which ImageMagick reads otherwise.
+        odd = [[(x * 3 + y) % 16 for x in range(7)] for y in range(3)]
+        for indices in (INDICES, odd):
+            width, height = len(indices[0]), len(indices)
+            flat = bytes(i for row in indices for i in row)
+            shown = b"".join(bytes(PALETTE16[i]) for i in flat)
+            two = [[i % 2 for i in row] for row in indices]
+            cases = [(name, bmp_file(indices, PALETTE16, **options), shown) for name, options in [
+                ("40.bmp", {}), ("12.bmp", {"info_size": 12}), ("108.bmp", {"info_size": 108}),
+                ("124.bmp", {"info_size": 124}), ("top_down.bmp", {"top_down": True}), ("rle4.bmp", {"rle4": True}),
+                ("8bit.bmp", {"bits": 8, "colors_used": 16})]]
+            cases += [("1bit.bmp", bmp_file(two, PALETTE16[:2], bits=1), b"".join(bytes(PALETTE16[i % 2]) for i in flat)),
+                      ("rle8.bmp", make_picture("bmp", "--width", width, "--height", height, "--bits", 8,
+                                                "--colors-used", 16, "--run-lengths", "--palette",
+                                                hex_colours(PALETTE16), pixels=flat), shown),
+                      ("grown.bmp", make_picture("edit", "bmp", "--header-size", 124,
+                                                 pixels=bmp_file(indices, PALETTE16)), shown)]
+            for descriptor in (0x20, 0x00, 0x30, 0x10):
+                cases += [("order%02x.tga" % descriptor, tga_file(indices, PALETTE16, descriptor=descriptor), shown),
+                          ("rle%02x.tga" % descriptor,
+                           tga_file(indices, PALETTE16, descriptor=descriptor, image_type=10), shown)]
+            cases += [("alpha_bits.tga", tga_file(indices, PALETTE16, depth=32, descriptor=0x28), shown),
+                      ("id.tga", tga_file(indices, PALETTE16, id_length=5), shown),
+                      ("mapped.tga", tga_file(indices, PALETTE16, image_type=1), shown),
+                      ("mapped_rle.tga", make_picture("tga", "--width", width, "--height", height, "--depth", 8,
+                                                      "--type", 9, "--palette", hex_colours(PALETTE16),
+                                                      pixels=flat), shown)]
+            for name, data, pixels in cases:
+                with self.subTest(size=(width, height), name=name):
+                    read_back = subprocess.run(["convert", self.write(name, data), "-auto-orient", "-depth", "8",
+                                                "rgb:-"], capture_output=True, timeout=120)
+                    self.assertEqual(read_back.returncode, 0, read_back.stderr)
+                    self.assertEqual(read_back.stdout, pixels)
 
 
 class FormatsTest(ToolTest):
@@ -1653,9 +1681,8 @@ class FormatsTest(ToolTest):
 
     def test_info_and_still_say_the_same(self):
         plain = tga_file(INDICES, PALETTE16)
-        twenty = bytearray(plain)
-        twenty[16] = 20
-        for name, data in [("twenty.tga", bytes(twenty)), ("short.tga", plain[:200])]:
+        twenty = make_picture("edit", "tga", "--set", "depth=20", pixels=plain)
+        for name, data in [("twenty.tga", twenty), ("short.tga", plain[:200])]:
             with self.subTest(name=name):
                 source = self.write(name, data)
                 still = run("still", source, "-o", self.path("x.ybr"))
@@ -1695,7 +1722,7 @@ class ReadmeTest(ToolTest):
                 result = subprocess.run(["bash", "-c", "set -o pipefail; " + line], cwd=self.dir,
                                         capture_output=True, text=True, timeout=120)
                 self.assertEqual(result.returncode, 0, command + "\n" + result.stderr)
-        self.assertEqual(len(read(self.path("photo.osd"))) > 84, True)
+        self.assertIsNotNone(osd_size(read(self.path("photo.osd"))))
         self.assertEqual(sorted(os.listdir(self.path("frames"))), ["a.ybr", "b.ybr"])
         for day in ("day1", "day2"):
             self.assertEqual(os.listdir(self.path("stills/" + day)), ["IMG_1.ybr"])
@@ -1841,12 +1868,12 @@ class OverlayFromAnyPictureTest(ToolTest):
         out = self.path("photo.osd")
         self.check(run("osd", sample("photo.png"), "-o", out, "--quantize", "--pad"), 0,
                    "the picture is 1024 x 768 with more than 16 colours; fitted to 720 x 576, quantised")
-        self.assertEqual(read(out)[12:16], struct.pack("<HH", 576, 720))
+        self.assertEqual(osd_size(read(out)), (720, 576))
         for options, height, width in [(["--format", "ntsc"], 480, 720), (["--fit", "stretch"], 576, 720),
                                        (["--aspect", "16:9"], 576, 544), (["--fit", "cover"], 576, 720)]:
             with self.subTest(options=options):
                 self.check(run("osd", sample("photo.png"), "-o", out, "--quantize", "--pad", *options), 0)
-                self.assertEqual(read(out)[12:16], struct.pack("<HH", height, width))
+                self.assertEqual(osd_size(read(out)), (width, height))
 
     def test_nearest_keeps_the_colours_of_a_large_overlay(self):
         # 1440 x 1152 in four colours: twice the frame; nearest keeps the four.
@@ -1858,7 +1885,7 @@ class OverlayFromAnyPictureTest(ToolTest):
         nearest = read(out)
         # Resampled, its pixels are mapped back to the four colours.
         self.check(run("osd", source, "-o", out, "--pad"), 0, kept)
-        self.assertEqual(read(out)[:84], nearest[:84])
+        self.assertEqual(read(out)[:OSD_FIELDS_AT], nearest[:OSD_FIELDS_AT])
         self.check(run("osd", source, "-o", out, "--scale", "nearest"), 1, "is 675 x 576", "(try --pad)")
 
 
@@ -2377,6 +2404,35 @@ class MemoryTest(ToolTest):
         self.assertLess(peaks.workers_mib(), 2 * 64 + 32)
 
 
+class RequestSettingsTest(ToolTest):
+    """Each command's worker decodes under the run's own settings, which
+    travel with every request: the worker's own reckoning of a picture's
+    memory keeps to --decode-memory, and its words on a damaged picture carry
+    the decoder's only with --verbose."""
+
+    def test_the_worker_keeps_to_the_runs_limits_and_verbosity(self):
+        # Decoded by ImageMagick at 12 bytes a pixel: 75 MB, within the
+        # default limit and beyond 64 MiB, refused from its header alone.
+        deep = self.write("deep.bmp", bitmap(2500, 2500, 8, [(0, 0, 0), (255, 255, 255)]))
+        jpeg = read(fixture("gradient.jpg"))
+        cut = self.write("cut.jpg", jpeg[:len(jpeg) // 2])
+        refused = "the picture declares 2500 x 2500 pixels; decoded whole it would need more than the 64 MiB"
+        # info describes every file, its verdicts saying what failed.
+        commands = [("still", ["-o", self.path("x.ybr")], 1), ("osd", ["-o", self.path("x.osd"), "--pad"], 1),
+                    ("info", [], 0)]
+        for command, outputs, failed in commands:
+            with self.subTest(command=command):
+                result = run(command, deep, *outputs)
+                self.check(result, 0)
+                self.assertNotIn("64 MiB", result.stdout + result.stderr)
+                self.check(run(command, deep, *outputs, "--decode-memory", "64"), failed, refused)
+                plain = run(command, cut, *outputs)
+                self.check(plain, failed, "the JPEG picture cannot be decoded; it is damaged or cut short")
+                self.assertNotIn("(decoder: ", plain.stdout + plain.stderr)
+                self.check(run("--verbose", command, cut, *outputs), failed,
+                           "cut short (decoder: VipsJpeg: Premature end of input file)")
+
+
 class WorkerSandboxTest(TmpdirTest):
     """The kernel holds the decoding workers to what the tool promises: a
     worker dies with the tool, holds no descriptor of the tool's, reaches no
@@ -2596,7 +2652,7 @@ class FewColourFittingTest(ToolTest):
     def palette_of(self, picture):
         out = self.path("palette.osd")
         self.check(run("osd", picture, "-o", out), 0)
-        return read(out)[20:84]
+        return read(out)[OSD_PALETTE_AT:OSD_FIELDS_AT]
 
     def test_fitted_pictures_keep_their_own_colours(self):
         # 592 columns show all 16 colours, in order, in the first row.
@@ -2606,7 +2662,7 @@ class FewColourFittingTest(ToolTest):
                 out = self.path("big.osd")
                 self.check(run("osd", big, "-o", out), 0,
                            "the picture is 1024 x 768 with 16 colours; fitted to 720 x 576, its own colours kept")
-                self.assertEqual(read(out)[20:84], self.palette_of(reference))
+                self.assertEqual(read(out)[OSD_PALETTE_AT:OSD_FIELDS_AT], self.palette_of(reference))
                 shown = self.path("shown.png")
                 self.check(run("preview", out, "-o", shown), 0)
                 pixels = read_png(shown)[3]
@@ -2825,7 +2881,10 @@ if __name__ == "__main__":
         print("\n".join(test_groups()))
         sys.exit(0)
     parser = argparse.ArgumentParser()
-    for option in ("--tool", "--library", "--samples", "--fixtures"):
+    for option in ("--tool", "--library", "--make-picture", "--samples", "--fixtures"):
         parser.add_argument(option, required=True)
     ARGS, rest = parser.parse_known_args()
+    facts = json.loads(make_picture("facts"))
+    PAL_SIZE, NTSC_SIZE = facts["pal_frame_bytes"], facts["ntsc_frame_bytes"]
+    OSD_PALETTE_AT, OSD_FIELDS_AT = facts["osd_palette_at"], facts["osd_fields_at"]
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

@@ -1,13 +1,10 @@
 #include "text/shown_name.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace tool {
 
 namespace {
-
-std::atomic<bool> g_verbose{false};
 
 void Escape(unsigned char byte, std::string *out) {
     char text[5];
@@ -58,12 +55,8 @@ std::string ShownName(const std::string &name) {
     return shown;
 }
 
-void SetVerbose(bool verbose) { g_verbose.store(verbose); }
-
-bool Verbose() { return g_verbose.load(); }
-
-std::string WithDecoderText(const std::string &plain, const std::string &raw) {
-    if (!Verbose() || raw.empty()) {
+std::string WithDecoderText(const std::string &plain, const std::string &raw, bool verbose) {
+    if (!verbose || raw.empty()) {
         return plain;
     }
     return plain + " (decoder: " + ShownName(raw) + ")";

@@ -13,13 +13,9 @@ namespace tool {
 // is not part of valid UTF-8 written as \xHH, and a backslash as \\.
 std::string ShownName(const std::string &name);
 
-// Whether messages carry the decoder's own text (--verbose); off by default.
-void SetVerbose(bool verbose);
-bool Verbose();
-
-// plain, followed by " (decoder: RAW)" when verbose and raw says anything; the
-// raw text has its control characters escaped like a name.
-std::string WithDecoderText(const std::string &plain, const std::string &raw);
+// plain, followed by " (decoder: RAW)" when verbose (--verbose) and raw says
+// anything; the raw text has its control characters escaped like a name.
+std::string WithDecoderText(const std::string &plain, const std::string &raw, bool verbose);
 
 }  // namespace tool
 
