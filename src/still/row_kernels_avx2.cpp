@@ -233,26 +233,9 @@ void LumaRow(const uint8_t *pixels, int width, uint8_t *y) {
 
 }  // namespace pixel_lanes
 
-// Tiles whose 32-byte halves are aligned take each half in one store. Where
-// the frame is not (16 bytes into a page, as a large allocation often is),
-// every other such store would straddle two cache lines, which costs more
-// than the two 16-byte stores they take instead.
-template <bool kAlignedHalves>
-inline void StoreTileHalf(uint8_t *at, __m256i half) {
-    if constexpr (kAlignedHalves) {
-        _mm256_store_si256(reinterpret_cast<__m256i *>(at), half);
-    } else {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm256_castsi256_si128(half));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 16), _mm256_extracti128_si256(half, 1));
-    }
-}
-
-inline bool HalvesAligned(const uint8_t *tiles) { return reinterpret_cast<uintptr_t>(tiles) % 32 == 0; }
-
 // Rows j (lane 0) and j + 4 (lane 1) of four registers, four 4-byte columns
 // each, into the four tiles the columns belong to: tile k takes column k of
 // the eight rows, 32 bytes in order at rowOffset.
-template <bool kAlignedHalves>
 inline void TransposeIntoFourTiles(__m256i r0, __m256i r1, __m256i r2, __m256i r3, uint8_t *tiles, int rowOffset) {
     __m256i low01 = _mm256_unpacklo_epi32(r0, r1);
     __m256i low23 = _mm256_unpacklo_epi32(r2, r3);
@@ -261,7 +244,7 @@ inline void TransposeIntoFourTiles(__m256i r0, __m256i r1, __m256i r2, __m256i r
     const __m256i columns[4] = {_mm256_unpacklo_epi64(low01, low23), _mm256_unpackhi_epi64(low01, low23),
                                 _mm256_unpacklo_epi64(high01, high23), _mm256_unpackhi_epi64(high01, high23)};
     for (int k = 0; k < 4; ++k) {
-        StoreTileHalf<kAlignedHalves>(tiles + k * kTileBytes + rowOffset, columns[k]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(tiles + k * kTileBytes + rowOffset), columns[k]);
     }
 }
 
@@ -272,36 +255,24 @@ inline __m256i LoadRowPair(const uint8_t *first, const uint8_t *second) {
 }
 
 // Four tiles per step of 16 columns, half a tile's rows at a time.
-template <bool kAlignedHalves>
-void TileLumaSteps(const uint8_t *band, uint8_t *tiles) {
+void TileLumaWide(const uint8_t *band, uint8_t *tiles) {
     static_assert(kFrameWidth % 16 == 0, "the steps cover the line");
     constexpr int kRows = kBandLines / 2;
     for (int column = 0; column < kFrameWidth; column += 16, tiles += 4 * kTileBytes) {
         for (int line = 0; line < kBandLines; line += kRows) {
             const uint8_t *row = band + line * kFrameWidth + column;
             const uint8_t *lower = row + 4 * kFrameWidth;
-            TransposeIntoFourTiles<kAlignedHalves>(LoadRowPair(row, lower),
-                                                   LoadRowPair(row + kFrameWidth, lower + kFrameWidth),
-                                                   LoadRowPair(row + 2 * kFrameWidth, lower + 2 * kFrameWidth),
-                                                   LoadRowPair(row + 3 * kFrameWidth, lower + 3 * kFrameWidth), tiles,
-                                                   line * 4);
+            TransposeIntoFourTiles(LoadRowPair(row, lower), LoadRowPair(row + kFrameWidth, lower + kFrameWidth),
+                                   LoadRowPair(row + 2 * kFrameWidth, lower + 2 * kFrameWidth),
+                                   LoadRowPair(row + 3 * kFrameWidth, lower + 3 * kFrameWidth), tiles, line * 4);
         }
-    }
-}
-
-void TileLumaWide(const uint8_t *band, uint8_t *tiles) {
-    if (HalvesAligned(tiles)) {
-        TileLumaSteps<true>(band, tiles);
-    } else {
-        TileLumaSteps<false>(band, tiles);
     }
 }
 
 // Eight tiles per step of 16 chroma columns, a band's eight entries at a
 // time; the last 8 of the 360 columns take the 128-bit step.
-template <bool kAlignedHalves>
-void TileChromaSteps(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
-                     uint8_t *tiles) {
+void TileChromaWide(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
+                    uint8_t *tiles) {
     int column = 0;
     for (; column + 16 <= kChromaWidth; column += 16, tiles += 8 * kTileBytes) {
         for (int band = 0; band < 2; ++band) {
@@ -318,21 +289,11 @@ void TileChromaSteps(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t
                 high[j] = _mm256_unpackhi_epi16(blue, red);
             }
             const int entryOffset = band * kChromaLines * 4;
-            TransposeIntoFourTiles<kAlignedHalves>(low[0], low[1], low[2], low[3], tiles, entryOffset);
-            TransposeIntoFourTiles<kAlignedHalves>(high[0], high[1], high[2], high[3], tiles + 4 * kTileBytes,
-                                                   entryOffset);
+            TransposeIntoFourTiles(low[0], low[1], low[2], low[3], tiles, entryOffset);
+            TransposeIntoFourTiles(high[0], high[1], high[2], high[3], tiles + 4 * kTileBytes, entryOffset);
         }
     }
     narrow::TileChromaFrom(cbEven, crEven, cbOdd, crOdd, tiles, column);
-}
-
-void TileChromaWide(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
-                    uint8_t *tiles) {
-    if (HalvesAligned(tiles)) {
-        TileChromaSteps<true>(cbEven, crEven, cbOdd, crOdd, tiles);
-    } else {
-        TileChromaSteps<false>(cbEven, crEven, cbOdd, crOdd, tiles);
-    }
 }
 
 const RowKernels kKernels = {
