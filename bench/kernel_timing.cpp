@@ -143,9 +143,11 @@ std::vector<Job> AllJobs() {
     const void *below = nullptr;
     for (nuv::SimdLevel level : LevelsHere(nuv::SimdLevel::Scalar)) {
         const nuv::OsdRowKernels &set = nuv::OsdRowKernelsFor(level);
-        split.levels.push_back({level, Address(set.fourBitRow) != below,
-                                [&set](Bytes &out) { set.fourBitRow(osdTables, bitmapRow.data(), out.data(), 360); }});
-        below = Address(set.fourBitRow);
+        split.levels.push_back(
+            {level, Address(set.fourBitRows) != below, [&set](Bytes &out) {
+                 set.fourBitRows(osdTables, {bitmapRow.data(), 0, {out.data(), out.data()}, 0, 360, 1});
+             }});
+        below = Address(set.fourBitRows);
     }
     jobs.push_back(split);
     return jobs;

@@ -125,7 +125,7 @@ TEST(OsdRows, SplitMatchesThePerPixelWalkOnRandomBitmaps) {
     }
 }
 
-TEST(OsdRows, EveryFourBitKernelGivesTheSameBytesAndStaysInItsRow) {
+TEST(OsdRows, EveryFourBitKernelGivesTheSameBytesAndStaysInItsRows) {
     // Each level this machine and build have, the scalar reference first.
     std::vector<const nuv::OsdRowKernels *> kernels;
     for (nuv::SimdLevel level : simd_test::kAllLevels) {
@@ -144,26 +144,47 @@ TEST(OsdRows, EveryFourBitKernelGivesTheSameBytesAndStaysInItsRow) {
         nuv::OsdRowTables tables;
         nuv::BuildOsdRowTables(levels, 4, &tables);
         const std::size_t outBytes = 4 * (1 + random() % 100);
+        // Up to five rows with gaps between them, going to two outputs in turn:
+        // two separate fields or one field's rows from two addresses, written
+        // upward (as the fields are) or downward.
+        const std::size_t count = 1 + random() % 5, pairs = (count + 1) / 2;
+        const std::size_t inStride = 2 * outBytes + random() % 5;
+        const std::size_t space = outBytes + random() % 5;
+        const bool separate = random() % 2 == 0, upward = random() % 2 == 0;
         const std::size_t inOffset = random() % 4, outOffset = random() % 4;
-        const Bytes input = RandomBytes(random, inOffset + 2 * outBytes);
-        Bytes expected(outBytes);
-        for (std::size_t k = 0; k < outBytes; ++k) {
-            const uint8_t first = input[inOffset + 2 * k], second = input[inOffset + 2 * k + 1];
-            expected[k] = static_cast<uint8_t>(ChooseOne(levels, first >> 4, first & 15) << 4 |
-                                               ChooseOne(levels, second >> 4, second & 15));
+        const auto slot = [&](std::size_t row) {  // where row lands, counted from outOffset
+            if (separate) {
+                const std::size_t pair = row / 2;
+                return (row % 2) * (pairs * space + 3) + (upward ? pairs - 1 - pair : pair) * space;
+            }
+            return (upward ? count - 1 - row : row) * space;
+        };
+        const Bytes input = RandomBytes(random, inOffset + (count - 1) * inStride + 2 * outBytes);
+        const std::size_t outSize = outOffset + (separate ? pairs * space + 3 : 0) + count * space;
+        Bytes expected(outSize + 4, 0xA5);
+        for (std::size_t row = 0; row < count; ++row) {
+            const uint8_t *in = input.data() + inOffset + row * inStride;
+            for (std::size_t k = 0; k < outBytes; ++k) {
+                expected[outOffset + slot(row) + k] =
+                    static_cast<uint8_t>(ChooseOne(levels, in[2 * k] >> 4, in[2 * k] & 15) << 4 |
+                                         ChooseOne(levels, in[2 * k + 1] >> 4, in[2 * k + 1] & 15));
+            }
         }
+        const std::ptrdiff_t pairStep = static_cast<std::ptrdiff_t>(separate ? space : 2 * space);
         for (const nuv::OsdRowKernels *kernel : kernels) {
             const char *name = nuv::SimdLevelName(kernel->level);
-            // Only the row is handed over, so a sanitizer build sees any access past it.
+            // Only the rows are handed over, so a sanitizer build sees any access past them.
             Bytes in(input.begin(), input.end());
-            Bytes out(outOffset + outBytes + 4, 0xA5);
-            kernel->fourBitRow(tables, in.data() + inOffset, out.data() + outOffset, outBytes);
-            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + outOffset))
-                << name << ", " << outBytes << " bytes";
-            ASSERT_TRUE(osdtest::UntouchedFrom(out, outOffset + outBytes)) << name;
-            for (std::size_t i = 0; i < outOffset; ++i) {
-                ASSERT_EQ(out[i], 0xA5) << name;
-            }
+            Bytes out(outSize + 4, 0xA5);
+            uint8_t *first = out.data() + outOffset + slot(0);
+            uint8_t *second = count > 1 ? out.data() + outOffset + slot(1) : first;
+            kernel->fourBitRows(tables, {in.data() + inOffset,
+                                         static_cast<std::ptrdiff_t>(inStride),
+                                         {first, second},
+                                         upward ? -pairStep : pairStep,
+                                         outBytes,
+                                         count});
+            ASSERT_TRUE(out == expected) << name << ", " << count << " rows of " << outBytes << " bytes";
         }
     }
 }
@@ -177,7 +198,7 @@ TEST(OsdRows, OneBitRowTakesFourPairsPerByte) {
         const std::size_t inBytes = 2 * (1 + random() % 40);
         const Bytes in = RandomBytes(random, inBytes);
         Bytes out(2 * inBytes + 4, 0xA5);
-        nuv::SplitOneBitRow(tables, in.data(), out.data(), 2 * inBytes);
+        nuv::SplitOneBitRows(tables, {in.data(), 0, {out.data(), out.data()}, 0, 2 * inBytes, 1});
         for (std::size_t k = 0; k < inBytes; ++k) {
             uint8_t pixels[4];
             for (int pair = 0; pair < 4; ++pair) {

@@ -14,10 +14,12 @@ uint8_t ChoosePixel(const TransparencyTable &transparency, int left, int right) 
     return static_cast<uint8_t>(leftHidden && !rightHidden ? right : left);
 }
 
-void SplitFourBitRowScalar(const OsdRowTables &tables, const uint8_t *in, uint8_t *out, std::size_t outBytes) {
-    for (std::size_t k = 0; k < outBytes; ++k) {
-        out[k] = static_cast<uint8_t>(tables.fourBitHigh[in[2 * k]] | tables.fourBitLow[in[2 * k + 1]]);
-    }
+void SplitFourBitRowsScalar(const OsdRowTables &tables, const FieldRows &rows) {
+    ForEachFieldRow(rows, [&tables, &rows](const uint8_t *in, uint8_t *out) {
+        for (std::size_t k = 0; k < rows.outBytes; ++k) {
+            out[k] = static_cast<uint8_t>(tables.fourBitHigh[in[2 * k]] | tables.fourBitLow[in[2 * k + 1]]);
+        }
+    });
 }
 
 // The two output bytes of the four pairs in each 1-bit input byte.
@@ -36,7 +38,7 @@ void BuildOneBitTable(const TransparencyTable &transparency, OsdRowTables *table
     }
 }
 
-const OsdRowKernels kScalarKernels = {SimdLevel::Scalar, SplitFourBitRowScalar};
+const OsdRowKernels kScalarKernels = {SimdLevel::Scalar, SplitFourBitRowsScalar};
 
 // AVX-VNNI's dot products do not speed the split up: that level takes AVX2's.
 constexpr const OsdRowKernels *kNoKernels = nullptr;
@@ -51,13 +53,14 @@ void BuildOsdRowTables(const TransparencyTable &transparency, int bitsPerPixel, 
         return;
     }
     for (int index = 0; index < kOsdColorCount; ++index) {
-        tables->hidden[index] = transparency.levels[index] == kTransparentLevel ? 0xFF : 0x00;
+        tables->shown[index] = transparency.levels[index] == kTransparentLevel ? 0x00 : 0xFF;
+        tables->leftKeys[index] = static_cast<uint8_t>(index << 4 ^ (tables->shown[index] & 0x80));
     }
     // Built once per call, so written as short loops without branches that
     // the compiler turns into vector code.
     for (int left = 0; left < kOsdColorCount; ++left) {
         for (int right = 0; right < kOsdColorCount; ++right) {
-            const uint8_t takeRight = tables->hidden[left] & static_cast<uint8_t>(~tables->hidden[right]);
+            const uint8_t takeRight = static_cast<uint8_t>(~tables->shown[left]) & tables->shown[right];
             const uint8_t pixel = static_cast<uint8_t>(left ^ ((left ^ right) & takeRight));
             tables->fourBitHigh[left * kOsdColorCount + right] = static_cast<uint8_t>(pixel << 4);
             tables->fourBitLow[left * kOsdColorCount + right] = pixel;
@@ -65,10 +68,12 @@ void BuildOsdRowTables(const TransparencyTable &transparency, int bitsPerPixel, 
     }
 }
 
-void SplitOneBitRow(const OsdRowTables &tables, const uint8_t *in, uint8_t *out, std::size_t outBytes) {
-    for (std::size_t k = 0; k < outBytes / 2; ++k) {
-        std::memcpy(out + 2 * k, tables.oneBit[in[k]], 2);
-    }
+void SplitOneBitRows(const OsdRowTables &tables, const FieldRows &rows) {
+    ForEachFieldRow(rows, [&tables, &rows](const uint8_t *in, uint8_t *out) {
+        for (std::size_t k = 0; k < rows.outBytes / 2; ++k) {
+            std::memcpy(out + 2 * k, tables.oneBit[in[k]], 2);
+        }
+    });
 }
 
 const OsdRowKernels &OsdRowKernelsFor(SimdLevel level) {

@@ -14,7 +14,7 @@ namespace {
 
 #include "osd/osd_rows_ops128.inl"
 
-const OsdRowKernels kKernels = {SimdLevel::Sse41, SplitFourBitRow128};
+const OsdRowKernels kKernels = {SimdLevel::Sse41, SplitFourBitRows128};
 
 }  // namespace
 }  // namespace sse41

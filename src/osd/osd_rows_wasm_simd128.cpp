@@ -12,14 +12,12 @@ namespace nuv {
 namespace wasm128 {
 namespace {
 
-// 16 input bytes (pairs) to 16 chosen pixels, one per byte lane.
-v128_t ChoosePixels(v128_t hidden, v128_t pairs) {
-    const v128_t nibble = wasm_i8x16_splat(0x0F);
-    const v128_t left = wasm_v128_and(wasm_u16x8_shr(pairs, 4), nibble);
-    const v128_t right = wasm_v128_and(pairs, nibble);
-    // Left hidden and right not; andnot(a, b) is a & ~b here.
-    const v128_t takeRight = wasm_v128_andnot(wasm_i8x16_swizzle(hidden, left), wasm_i8x16_swizzle(hidden, right));
-    return wasm_v128_xor(left, wasm_v128_and(wasm_v128_xor(left, right), takeRight));
+// 16 input bytes (pairs) to 16 chosen pixels, one per byte lane (see
+// OsdRowTables::leftKeys; a swizzle of an index above 15 gives 0).
+v128_t ChoosePixels(v128_t leftKeys, v128_t shown, v128_t pairs) {
+    const v128_t left = wasm_u8x16_shr(pairs, 4);
+    const v128_t keyed = wasm_v128_xor(pairs, wasm_i8x16_swizzle(leftKeys, left));
+    return wasm_v128_bitselect(keyed, left, wasm_i8x16_swizzle(shown, keyed));
 }
 
 // Pixels in byte lanes 2k and 2k + 1 to 16 x pixel 2k + pixel 2k + 1 in 16-bit lane k.
@@ -27,29 +25,34 @@ v128_t PackPixelPairs(v128_t pixels) {
     return wasm_v128_or(wasm_i16x8_shl(wasm_v128_and(pixels, wasm_i16x8_splat(0x00FF)), 4), wasm_u16x8_shr(pixels, 8));
 }
 
-void SplitFourBitRowWasm(const OsdRowTables &tables, const uint8_t *in, uint8_t *out, std::size_t outBytes) {
-    const v128_t hidden = wasm_v128_load(tables.hidden);
-    if (outBytes >= 16) {
-        // The last block ends at the row's end and may overlap the one before,
-        // which it writes again with the same bytes.
-        for (std::size_t block = 0; block < outBytes; block += 16) {
-            const std::size_t k = block + 16 <= outBytes ? block : outBytes - 16;
-            const v128_t first = wasm_v128_load(in + 2 * k);
-            const v128_t second = wasm_v128_load(in + 2 * k + 16);
-            wasm_v128_store(out + k, wasm_u8x16_narrow_i16x8(PackPixelPairs(ChoosePixels(hidden, first)),
-                                                             PackPixelPairs(ChoosePixels(hidden, second))));
+void SplitFourBitRowsWasm(const OsdRowTables &tables, const FieldRows &rows) {
+    const v128_t leftKeys = wasm_v128_load(tables.leftKeys);
+    const v128_t shown = wasm_v128_load(tables.shown);
+    const std::size_t outBytes = rows.outBytes;
+    ForEachFieldRow(rows, [leftKeys, shown, outBytes](const uint8_t *in, uint8_t *out) {
+        if (outBytes >= 16) {
+            // The last block ends at the row's end and may overlap the one before,
+            // which it writes again with the same bytes.
+            for (std::size_t block = 0; block < outBytes; block += 16) {
+                const std::size_t k = block + 16 <= outBytes ? block : outBytes - 16;
+                const v128_t first = wasm_v128_load(in + 2 * k);
+                const v128_t second = wasm_v128_load(in + 2 * k + 16);
+                wasm_v128_store(out + k,
+                                wasm_u8x16_narrow_i16x8(PackPixelPairs(ChoosePixels(leftKeys, shown, first)),
+                                                        PackPixelPairs(ChoosePixels(leftKeys, shown, second))));
+            }
+            return;
         }
-        return;
-    }
-    for (std::size_t k = 0; k + 4 <= outBytes; k += 4) {
-        const v128_t packed = PackPixelPairs(ChoosePixels(hidden, wasm_v128_load64_zero(in + 2 * k)));
-        const uint32_t four =
-            static_cast<uint32_t>(wasm_i32x4_extract_lane(wasm_u8x16_narrow_i16x8(packed, packed), 0));
-        std::memcpy(out + k, &four, 4);
-    }
+        for (std::size_t k = 0; k + 4 <= outBytes; k += 4) {
+            const v128_t packed = PackPixelPairs(ChoosePixels(leftKeys, shown, wasm_v128_load64_zero(in + 2 * k)));
+            const uint32_t four =
+                static_cast<uint32_t>(wasm_i32x4_extract_lane(wasm_u8x16_narrow_i16x8(packed, packed), 0));
+            std::memcpy(out + k, &four, 4);
+        }
+    });
 }
 
-const OsdRowKernels kKernels = {SimdLevel::WasmSimd128, SplitFourBitRowWasm};
+const OsdRowKernels kKernels = {SimdLevel::WasmSimd128, SplitFourBitRowsWasm};
 
 }  // namespace
 }  // namespace wasm128
