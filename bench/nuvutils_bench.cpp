@@ -378,8 +378,9 @@ Scenario StillScenario(const std::string &name, int width, int height, int depth
     return scenario;
 }
 
-// A 720 x 576 bitmap of 4 bits per pixel with a 16-grey palette.
-Scenario OsdScenario() {
+// A 720 x 576 bitmap of 4 bits per pixel with a 16-grey palette, its indexes
+// at blend levels 0 to 4 in turn (three fully transparent), or all shown.
+Scenario OsdScenario(bool everyIndexShown) {
     constexpr int kWidth = nuvformat::kFrameWidth, kHeight = nuvformat::kPalFrameHeight;
     constexpr uint32_t kPixelBytes = kWidth / 2 * kHeight;
     std::vector<nuvformat::Rgb> greys;
@@ -392,16 +393,18 @@ Scenario OsdScenario() {
         pixels[i] = uint8_t(((x / 8 + y / 16) & 15) << 4 | ((x / 5 + y / 9) & 15));
     }
     Bytes &bitmap = Keep(nuvformat::MakeBitmap(kWidth, kHeight, 4, nuvformat::ColorTable(greys), pixels, 16));
-    static TransparencyTable levels;
+    static TransparencyTable mixed, shown;
     for (int i = 0; i < 16; ++i) {
-        levels.levels[i] = i % 5;
+        mixed.levels[i] = i % 5;
+        shown.levels[i] = i % 4;
     }
+    const TransparencyTable *levels = everyIndexShown ? &shown : &mixed;
     constexpr size_t kOsdBytes = 84 + 2 * size_t(kWidth) * kHeight / 8;
     Bytes &osd = Keep(kOsdBytes + 1);
-    auto convertInto = [&bitmap](Bytes &buffer) {
+    auto convertInto = [&bitmap, levels](Bytes &buffer) {
         int32_t length = 0;
         return nuvUtilsBmp2OsdBuff(bitmap.data(), int32_t(bitmap.size()), buffer.data(), int32_t(buffer.size()),
-                                   &length, &levels) == 0 &&
+                                   &length, levels) == 0 &&
                size_t(length) == kOsdBytes;
     };
     auto convert = [convertInto, &osd] { return convertInto(osd); };
@@ -421,7 +424,10 @@ Scenario OsdScenario() {
         return same;
     };
     Bytes &floorOut = Keep(kOsdBytes);
-    Scenario scenario{"OSD 720x576 4-bit", {}, check, "ours equals the scalar reference, of the documented length"};
+    Scenario scenario{everyIndexShown ? "OSD 720x576 4-bit, every index shown" : "OSD 720x576 4-bit",
+                      {},
+                      check,
+                      "ours equals the scalar reference, of the documented length"};
     scenario.contenders.push_back({"nuvUtilsBmp2OsdBuff", Role::Ours, convert});
     AddLevelContenders(scenario, convert);
     scenario.contenders.push_back(
@@ -571,7 +577,8 @@ int main(int argc, char **argv) {
     all.push_back(StillScenario("1920x1080 24-bit to 720x576", 1920, 1080, 24, false, 576));
     all.push_back(StillScenario("360x288 24-bit to 720x576", 360, 288, 24, false, 576));
     all.push_back(StillScenario("700x500 24-bit to 720x576", 700, 500, 24, false, 576));
-    all.push_back(OsdScenario());
+    all.push_back(OsdScenario(false));
+    all.push_back(OsdScenario(true));
 
     std::vector<Scenario> scenarios;
     for (Scenario &scenario : all) {

@@ -15,9 +15,22 @@ uint8_t ChoosePixel(const TransparencyTable &transparency, int left, int right) 
 }
 
 void SplitFourBitRowsScalar(const OsdRowTables &tables, const FieldRows &rows) {
-    ForEachFieldRow(rows, [&tables, &rows](const uint8_t *in, uint8_t *out) {
+    // The chosen pixel of the pair in each input byte, shifted into the high
+    // nibble and in the low nibble. Only this kernel reads them, so it builds
+    // them, as short loops without branches that the compiler turns into
+    // vector code.
+    uint8_t high[256], low[256];
+    for (int left = 0; left < kOsdColorCount; ++left) {
+        for (int right = 0; right < kOsdColorCount; ++right) {
+            const uint8_t takeRight = static_cast<uint8_t>(~tables.shown[left]) & tables.shown[right];
+            const uint8_t pixel = static_cast<uint8_t>(left ^ ((left ^ right) & takeRight));
+            high[left * kOsdColorCount + right] = static_cast<uint8_t>(pixel << 4);
+            low[left * kOsdColorCount + right] = pixel;
+        }
+    }
+    ForEachFieldRow(rows, [&high, &low, &rows](const uint8_t *in, uint8_t *out) {
         for (std::size_t k = 0; k < rows.outBytes; ++k) {
-            out[k] = static_cast<uint8_t>(tables.fourBitHigh[in[2 * k]] | tables.fourBitLow[in[2 * k + 1]]);
+            out[k] = static_cast<uint8_t>(high[in[2 * k]] | low[in[2 * k + 1]]);
         }
     });
 }
@@ -52,20 +65,13 @@ void BuildOsdRowTables(const TransparencyTable &transparency, int bitsPerPixel, 
         BuildOneBitTable(transparency, tables);
         return;
     }
+    int shownCount = 0;
     for (int index = 0; index < kOsdColorCount; ++index) {
         tables->shown[index] = transparency.levels[index] == kTransparentLevel ? 0x00 : 0xFF;
         tables->leftKeys[index] = static_cast<uint8_t>(index << 4 ^ (tables->shown[index] & 0x80));
+        shownCount += tables->shown[index] & 1;
     }
-    // Built once per call, so written as short loops without branches that
-    // the compiler turns into vector code.
-    for (int left = 0; left < kOsdColorCount; ++left) {
-        for (int right = 0; right < kOsdColorCount; ++right) {
-            const uint8_t takeRight = static_cast<uint8_t>(~tables->shown[left]) & tables->shown[right];
-            const uint8_t pixel = static_cast<uint8_t>(left ^ ((left ^ right) & takeRight));
-            tables->fourBitHigh[left * kOsdColorCount + right] = static_cast<uint8_t>(pixel << 4);
-            tables->fourBitLow[left * kOsdColorCount + right] = pixel;
-        }
-    }
+    tables->keepsLeft = shownCount == 0 || shownCount == kOsdColorCount;
 }
 
 void SplitOneBitRows(const OsdRowTables &tables, const FieldRows &rows) {

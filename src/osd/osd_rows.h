@@ -22,13 +22,9 @@ namespace nuv {
 
 // What one transparency table means for the pair choice, prepared once.
 struct OsdRowTables {
-    // 4 bits: the chosen pixel of the pair in one input byte, shifted into the
-    // high nibble and in the low nibble.
-    uint8_t fourBitHigh[256];
-    uint8_t fourBitLow[256];
     // 1 bit: the two output bytes of the four pairs in one input byte.
     uint8_t oneBit[256][2];
-    // The vector kernels' two 16-entry tables. A pair byte xored with
+    // 4 bits: two 16-entry tables, which vector lookups take. A pair byte xored with
     // leftKeys[left index] keeps the right index in its low nibble and has
     // bit 7 set when the left pixel is not fully transparent; looked up in
     // shown (0xFF for each index that is not fully transparent), a byte with
@@ -36,10 +32,14 @@ struct OsdRowTables {
     // its right pixel, which the xored byte then holds alone.
     uint8_t leftKeys[16];
     uint8_t shown[16];
+    // No pair takes its right pixel: no index is fully transparent, or every
+    // one is (as with the opaque default). The vector kernels then look
+    // nothing up.
+    bool keepsLeft;
 };
 
-// Fills the tables that rows of bitsPerPixel (1 or 4) use: the 4-bit tables
-// with leftKeys and shown, or the 1-bit table. transparency holds levels 0 to 4 only.
+// Fills the tables that rows of bitsPerPixel (1 or 4) use: leftKeys, shown
+// and keepsLeft, or the 1-bit table. transparency holds levels 0 to 4 only.
 void BuildOsdRowTables(const TransparencyTable &transparency, int bitsPerPixel, OsdRowTables *tables);
 
 // count rows of outBytes output bytes. Row r is read from in + r x inStride
