@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "format/bitmap_header.h"
+#include "format/little_endian.h"
+#include "format/osd_buffer.h"
 #include "reporting/error_text.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -34,33 +37,30 @@ const char *OsdMessage(UtilStatus status) {
 
 // W x H / 8 per field when the header's size fields are plausible, else 0.
 int64_t FieldBytes(const uint8_t *bmp, std::size_t size) {
-    if (size < 26) {
+    if (size < std::size_t{nuvformat::kBitmapHeightAt} + 4) {
         return 0;
     }
-    auto read32 = [bmp](std::size_t offset) {
-        return static_cast<int32_t>(uint32_t(bmp[offset]) | uint32_t(bmp[offset + 1]) << 8 |
-                                    uint32_t(bmp[offset + 2]) << 16 | uint32_t(bmp[offset + 3]) << 24);
-    };
-    int64_t width = read32(18), height = read32(22);
-    if (width <= 0 || height <= 0 || width > 65535 || width * height >= 524288) {
+    const int64_t width = static_cast<int32_t>(nuvformat::LoadLe32(bmp + nuvformat::kBitmapWidthAt));
+    const int64_t height = static_cast<int32_t>(nuvformat::LoadLe32(bmp + nuvformat::kBitmapHeightAt));
+    if (width <= 0 || height <= 0 || width > nuvformat::kMaxOsdWidth || width * height >= nuvformat::kOsdPixelLimit) {
         return 0;
     }
-    return width * height / 8;
+    return nuvformat::OsdFieldBytes(width, height);
 }
 
 int32_t ChooseBufferSize(uint8_t selector, int64_t field) {
-    int64_t needed = 84 + 2 * field;
+    int64_t needed = nuvformat::kOsdFieldsOffset + 2 * field;
     switch (selector % 7) {
     case 0:
         return static_cast<int32_t>(needed);
     case 1:
         return static_cast<int32_t>(needed - 1);
     case 2:
-        return 20;
+        return nuvformat::kOsdHeaderSize;
     case 3:
-        return 84;
+        return nuvformat::kOsdFieldsOffset;
     case 4:
-        return static_cast<int32_t>(84 + field);
+        return static_cast<int32_t>(nuvformat::kOsdFieldsOffset + field);
     case 5:
         return static_cast<int32_t>(needed + 61);
     default:

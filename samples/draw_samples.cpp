@@ -20,6 +20,7 @@
 #include <png.h>
 
 #include "format/picture_writers.h"
+#include "format/still_frame.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ int DrawText(const std::string &text, int x, int y, int scale, Put put) {
 }
 
 Canvas DrawTestCard(int height, const std::string &caption) {
-    const int width = 720;
+    const int width = nuvformat::kFrameWidth;
     Canvas card(width, height, 3);
     auto at = [height](double fraction) { return static_cast<int>(fraction * height); };
     FillRect(0, 0, width, height, [&](int x, int y) { PutRgb(card, x, y, Color{96, 96, 96}); });
@@ -196,7 +197,7 @@ const PaletteEntry kMenuPalette[16] = {
 };
 
 Canvas DrawMenu() {
-    Canvas menu(720, 576, 1);
+    Canvas menu(nuvformat::kFrameWidth, nuvformat::kPalFrameHeight, 1);
     auto paint = [&](uint8_t index) { return [&menu, index](int x, int y) { PutIndex(menu, x, y, index); }; };
     FillRect(128, 96, 600, 488, paint(6));   // shadow
     FillRect(112, 80, 584, 472, paint(7));   // border
@@ -343,8 +344,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::string folder = argv[1];
-    Canvas pal = DrawTestCard(576, "PAL 720 X 576");
-    Canvas ntsc = DrawTestCard(480, "NTSC 720 X 480");
+    Canvas pal = DrawTestCard(nuvformat::kPalFrameHeight, "PAL 720 X 576");
+    Canvas ntsc = DrawTestCard(nuvformat::kNtscFrameHeight, "NTSC 720 X 480");
     Canvas menu = DrawMenu();
     bool ok = WriteTarga(folder + "/testcard_pal.tga", pal) && WritePng(folder + "/testcard_pal.png", pal, false) &&
               WriteTarga(folder + "/testcard_ntsc.tga", ntsc) && WriteBitmap4(folder + "/menu.bmp", menu) &&

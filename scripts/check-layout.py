@@ -13,7 +13,8 @@ inside; the tool's tests' own program includes only the format layer.
 
 Each fact once: a constant that the format layer defines (its name, or one of
 the frame's and the overlay's telling values) defined again anywhere else in
-the C and C++ sources fails."""
+the C and C++ sources fails, and so does a second definition of its byte
+helpers, checked sizes or repeat count."""
 import os
 import re
 import sys
@@ -99,7 +100,13 @@ for side, allowed in sides.items():
 definition = re.compile(r"\bconstexpr\b([^;{}()]*?)=([^;{}]*);")
 name_in = re.compile(r"\b(k[A-Z]\w*)\s*(?:\[[^\]]*\])?\s*=\s*([^,]+)")
 telling_values = {"720", "576", "480", "622080", "518400", "524288", "11520", "414720", "345600", "207360",
-                  "172800"}
+                  "172800", "103764", "86484"}
+# The format layer's byte helpers, checked sizes and repeat count, which
+# every reader of a header needs and none may write again.
+helpers = {"LoadLe16", "LoadLe32", "StoreLe16", "StoreLe32", "CheckedMultiply", "CheckedAdd", "RepeatCount"}
+helper_definition = re.compile(
+    r"^[ \t]*(?:static\s+|constexpr\s+|inline\s+)*[A-Za-z_][\w:<>]*[\s*&]+(" + "|".join(sorted(helpers)) +
+    r")\s*\([^;{}]*\)\s*\{", re.MULTILINE)
 
 
 def constants(text):
@@ -121,6 +128,8 @@ for top in ("src", "tools", "tests", "bench", "fuzz", "samples", "examples"):
                 problems.append(f"{path} defines {name} again; the format layer states it")
             elif value in telling_values:
                 problems.append(f"{path} defines {name} = {value}; take the format layer's constant")
+        for name in helper_definition.findall(text):
+            problems.append(f"{path} defines {name} again; the format layer states it")
 
 for problem in problems:
     print(problem)

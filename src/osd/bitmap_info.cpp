@@ -47,7 +47,7 @@ UtilStatus ValidateOsdBitmap(const uint8_t *bitmap, int32_t length, OsdBitmap *c
     checked->bitsPerPixel = layout.bitsPerPixel;
     checked->colorCount = layout.colorCount;
     checked->rowStride = static_cast<std::size_t>(layout.rowStride);
-    checked->fieldRowBytes = static_cast<std::size_t>(layout.width / 4);
+    checked->fieldRowBytes = static_cast<std::size_t>(nuvformat::OsdFieldRowBytes(layout.width));
     checked->fieldRows = static_cast<std::size_t>(layout.height / 2);
     checked->fieldBytes = static_cast<std::size_t>(nuvformat::OsdFieldBytes(layout.width, layout.height));
     return NUVUTILS_OK;

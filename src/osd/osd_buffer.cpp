@@ -2,13 +2,21 @@
 
 #include <cstring>
 
+#include "format/bitmap_header.h"
+#include "format/still_frame.h"
 #include "reporting/error_text.h"
 #include "osd/osd_fields.h"
 
 namespace nuv {
 
-// The public header states the buffer's size for hosts; it is the format's.
-static_assert(nuvformat::OsdBufferBytes(720, 576) == NUVUTILS_OSD_BUFFER_SIZE(720, 576), "the OSD buffer's size");
+// The public header states the buffer's size for hosts; it is the format's,
+// from the smallest overlay to a frame-sized one.
+static_assert(nuvformat::OsdBufferBytes(nuvformat::kOsdWidthMultiple, nuvformat::kOsdHeightMultiple) ==
+                  NUVUTILS_OSD_BUFFER_SIZE(nuvformat::kOsdWidthMultiple, nuvformat::kOsdHeightMultiple),
+              "the smallest OSD buffer's size");
+static_assert(nuvformat::OsdBufferBytes(nuvformat::kFrameWidth, nuvformat::kPalFrameHeight) ==
+                  NUVUTILS_OSD_BUFFER_SIZE(nuvformat::kFrameWidth, nuvformat::kPalFrameHeight),
+              "a frame-sized OSD buffer's size");
 
 void BuildOsdHeader(OsdHeader *header, const OsdBitmap &bitmap) {
     nuvformat::WriteOsdHeader(bitmap.width, bitmap.height, header->bytes);

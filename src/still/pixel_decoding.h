@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "format/colour.h"
+#include "format/little_endian.h"
 
 namespace nuv {
 
@@ -16,7 +17,7 @@ using nuvformat::Rgb;
 // bearing on the colour).
 constexpr Rgb PixelColour(const uint8_t *pixel, int32_t bytesPerPixel) {
     if (bytesPerPixel == 2) {
-        uint32_t v = pixel[0] | (static_cast<uint32_t>(pixel[1]) << 8);
+        const uint32_t v = nuvformat::LoadLe16(pixel);
         return Rgb{static_cast<uint8_t>(((v >> 10) & 0x1F) << 3), static_cast<uint8_t>(((v >> 5) & 0x1F) << 3),
                    static_cast<uint8_t>((v & 0x1F) << 3)};
     }

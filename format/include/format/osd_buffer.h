@@ -32,6 +32,8 @@ constexpr int64_t kMaxOsdWidth = 65535;
 constexpr int64_t kOsdPixelLimit = 524288;
 
 constexpr int64_t OsdFieldBytes(int64_t width, int64_t height) { return width * height / 8; }
+// A field row of an overlay width pixels wide: W / 2 pixels of 4 bits.
+constexpr int64_t OsdFieldRowBytes(int64_t width) { return width / 4; }
 constexpr int64_t OsdBufferBytes(int64_t width, int64_t height) {
     return kOsdFieldsOffset + 2 * OsdFieldBytes(width, height);
 }

@@ -1,11 +1,11 @@
 #include "formats/library_rules.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 
 #include "format/bitmap_header.h"
 #include "format/checked_size.h"
+#include "format/tga_header.h"
 #include "formats/converted_files.h"
 #include "formats/file_kind.h"
 
@@ -97,7 +97,7 @@ std::vector<std::string> BitmapNotTakenAsItIs(const std::vector<uint8_t> &bytes,
     header.bitsPerPixel = facts.bitCount;
     header.colorsUsed = facts.colorsUsed;
     const int64_t colors = nuvformat::BitmapColorCount(header);
-    if (facts.bitCount <= 4 && colors > 16) {
+    if (facts.bitCount <= 4 && colors > nuvformat::kOsdColorCount) {
         reasons.push_back("a colour table of " + std::to_string(colors) + " entries, more than 16");
     }
     if (!reasons.empty()) {
@@ -126,11 +126,15 @@ std::vector<uint8_t> PlainPicture(const std::vector<uint8_t> &bytes) {
         TgaPixelOffset(targa) != static_cast<int64_t>(kTgaHeaderSize)) {
         const auto offset = static_cast<size_t>(TgaPixelOffset(targa));
         const auto end = static_cast<size_t>(TargaPixelsEnd(targa));
-        plain.assign(bytes.begin(), bytes.begin() + kTgaHeaderSize);
-        // No image id, no colour map (its type, first entry, length and entry size).
-        plain[0] = 0;
-        plain[1] = 0;
-        std::fill(plain.begin() + 3, plain.begin() + 8, 0);
+        // No image id, no colour map.
+        TgaFacts header = targa;
+        header.idLength = 0;
+        header.colorMapType = 0;
+        header.colorMapFirstEntry = 0;
+        header.colorMapLength = 0;
+        header.colorMapEntrySize = 0;
+        plain.resize(kTgaHeaderSize);
+        nuvformat::WriteTgaHeader(header, plain.data());
         plain.insert(plain.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                      bytes.begin() + static_cast<std::ptrdiff_t>(end));
     } else if (kind == FileKind::Bitmap && ReadBmpFacts(bytes, &bitmap) &&

@@ -6,6 +6,8 @@
 #include <tuple>
 #include <string_view>
 
+#include "format/bitmap_header.h"
+#include "format/little_endian.h"
 #include "formats/file_kind.h"
 #include "formats/tga_image.h"
 
@@ -27,12 +29,9 @@ bool Has(const std::vector<uint8_t> &bytes, size_t offset, std::string_view sign
            std::memcmp(bytes.data() + offset, signature.data(), signature.size()) == 0;
 }
 
+// A 2- or 4-byte little-endian field.
 uint32_t Little(const std::vector<uint8_t> &bytes, size_t offset, int length) {
-    uint32_t value = 0;
-    for (int i = length - 1; i >= 0; --i) {
-        value = (value << 8) | bytes[offset + static_cast<size_t>(i)];
-    }
-    return value;
+    return length == 2 ? nuvformat::LoadLe16(bytes.data() + offset) : nuvformat::LoadLe32(bytes.data() + offset);
 }
 
 uint32_t Big(const std::vector<uint8_t> &bytes, size_t offset) {
@@ -336,17 +335,15 @@ PictureRoute RoutePicture(const std::vector<uint8_t> &bytes) {
     case FileKind::Jpeg:
         return Libvips("JPEG", "jpegload_source");
     case FileKind::Bitmap: {
-        // The size from the info header, of 16 bits in the old 12-byte form.
+        // The size from the info header, of 16 bits in the old 12-byte form;
+        // a negative height (or width) counts by its magnitude.
         PictureRoute route = Magick("bitmap", "BMP");
-        constexpr uint32_t kCoreHeader = 12;
-        if (bytes.size() >= 26 && Little(bytes, 14, 4) == kCoreHeader) {
-            route.width = Little(bytes, 18, 2);
-            route.height = Little(bytes, 20, 2);
-        } else if (bytes.size() >= 26) {
-            route.width = static_cast<int32_t>(Little(bytes, 18, 4));
-            route.height = static_cast<int32_t>(Little(bytes, 22, 4));
-            route.width = route.width < 0 ? -route.width : route.width;
-            route.height = route.height < 0 ? -route.height : route.height;
+        nuvformat::BitmapHeader header;
+        if (nuvformat::ReadBitmapHeaderAsStored(bytes.data(), static_cast<int64_t>(bytes.size()), &header)) {
+            // 0, unreadable, for -2^31, whose magnitude no side holds.
+            const auto magnitude = [](int32_t side) { return side == INT32_MIN ? 0 : side < 0 ? -side : side; };
+            route.width = magnitude(header.width);
+            route.height = magnitude(header.height);
         }
         return route;
     }

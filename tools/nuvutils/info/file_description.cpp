@@ -16,6 +16,9 @@
 #include "formats/library_rules.h"
 #include "formats/tga_image.h"
 #include "format/checked_size.h"
+#include "format/little_endian.h"
+#include "format/osd_buffer.h"
+#include "format/tga_header.h"
 #include "io/file_io.h"
 #include "library/failure_text.h"
 #include "library/library_calls.h"
@@ -26,8 +29,6 @@
 namespace tool {
 
 namespace {
-
-constexpr uint8_t kTgaRightColumnFirstBit = 0x10;
 
 // One line of the description: the field's name in a column of its own.
 void Line(std::string *out, const char *field, const std::string &value) {
@@ -165,11 +166,12 @@ void PrintOsdPart(std::string *out, const PictureFile &file, int64_t width, int6
 // Distinct colours of an uncompressed 16-, 24- or 32-bit Targa image, or -1
 // when its pixels cannot be counted.
 int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &facts) {
-    int64_t bytesPerPixel = facts.pixelDepth / 8;
+    int64_t bytesPerPixel = nuvformat::TgaBytesPerPixel(facts);
     int64_t offset = TgaPixelOffset(facts);
     int64_t pixels = 0;
     int64_t end = 0;
-    if (facts.imageType != 2 || bytesPerPixel < 2 || bytesPerPixel > 4 ||
+    if (facts.imageType != nuvformat::kTgaTrueColour || bytesPerPixel < 2 ||
+        bytesPerPixel > nuvformat::kMaxBytesPerPixel ||
         !nuvformat::CheckedMultiply(facts.width, facts.height, INT32_MAX, &pixels) ||
         !nuvformat::CheckedMultiply(pixels, bytesPerPixel, INT32_MAX, &end) ||
         !nuvformat::CheckedAdd(end, offset, INT32_MAX, &end) || end > static_cast<int64_t>(bytes.size())) {
@@ -179,7 +181,7 @@ int64_t CountTargaColors(const std::vector<uint8_t> &bytes, const TgaFacts &fact
     for (int64_t i = 0; i < pixels; ++i) {
         const uint8_t *p = bytes.data() + offset + i * bytesPerPixel;
         // 16-bit pixels hold 5 bits per component; the top bit is not colour.
-        uint32_t color = bytesPerPixel == 2 ? static_cast<uint32_t>((p[0] | (p[1] << 8)) & 0x7FFF)
+        uint32_t color = bytesPerPixel == 2 ? static_cast<uint32_t>(nuvformat::LoadLe16(p) & 0x7FFF)
                                             : static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
         colors.insert(color);
     }
@@ -197,8 +199,7 @@ void DescribeTarga(std::string *out, const std::string &path, const std::vector<
     std::snprintf(descriptor, sizeof descriptor, "0x%02X", facts.descriptor);
     // The bits that the converter reads; the low four count alpha bits.
     std::string rows = !nuvformat::TgaBottomUp(facts) ? "top row first" : "bottom row first";
-    std::string columns =
-        (facts.descriptor & kTgaRightColumnFirstBit) != 0 ? "right column first" : "left column first";
+    std::string columns = nuvformat::TgaRightToLeft(facts) ? "right column first" : "left column first";
     Line(out, "orientation:", rows + ", " + columns + " (descriptor " + descriptor + ")");
     // Pixels the library would not read as meant are counted only by the decoder.
     std::vector<std::string> reasons = TargaNotTakenAsItIs(bytes, facts);
@@ -338,10 +339,9 @@ void DescribeOsdBuffer(std::string *out, const std::vector<uint8_t> &bytes) {
     Line(out, "orientation:", "top row first, even rows in field 1");
     Line(out, "colours:", std::to_string(CountColors(image)) + " used");
     std::vector<Rgba> palette;
-    for (size_t i = 0; i < 16; ++i) {
-        const uint8_t *entry = bytes.data() + 20 + 4 * i;
-        bool clear = entry[0] == 0 && entry[1] == 0 && entry[2] == 0 && entry[3] == 0;
-        palette.push_back(Rgba{0, 0, 0, clear ? AlphaForBlendLevel(4) : AlphaForBlendLevel(3 - (entry[2] >> 6))});
+    for (int32_t i = 0; i < nuvformat::kOsdPaletteEntries; ++i) {
+        const uint8_t *entry = bytes.data() + nuvformat::kOsdPaletteOffset + 4 * i;
+        palette.push_back(Rgba{0, 0, 0, AlphaForBlendLevel(nuvformat::OsdEntryLevel(entry))});
     }
     std::string levels;
     for (size_t i = 0; i < palette.size(); ++i) {

@@ -34,7 +34,7 @@ std::string LastErrorText() {
 LibraryResult ConvertStill(std::vector<uint8_t> *tga, int32_t frameSize, bool antiFlicker,
                            std::vector<uint8_t> *frame) {
     TgaFacts facts;
-    bool sixteenBit = ReadTgaFacts(*tga, &facts) && facts.pixelDepth / 8 == 2;
+    bool sixteenBit = ReadTgaFacts(*tga, &facts) && nuvformat::TgaBytesPerPixel(facts) == 2;
     LibraryResult result;
     // The filter refuses a 16-bit image with an error box, which here is a
     // line on standard error that names no file. The tool does not ask it and

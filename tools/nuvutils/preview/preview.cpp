@@ -48,7 +48,7 @@ OsdOverlay DecodeOsdBuffer(const std::vector<uint8_t> &osd) {
     overlay.image.width = facts.width;
     overlay.image.height = facts.height;
     overlay.image.indices.resize(static_cast<size_t>(facts.width) * static_cast<size_t>(facts.height));
-    size_t rowBytes = static_cast<size_t>(facts.width) / 4;
+    const auto rowBytes = static_cast<size_t>(nuvformat::OsdFieldRowBytes(facts.width));
     uint8_t *index = overlay.image.indices.data();
     for (int32_t y = 0; y < facts.height; ++y) {
         const uint8_t *row = osd.data() + kOsdFieldsOffset +
@@ -65,7 +65,7 @@ OsdOverlay DecodeOsdBuffer(const std::vector<uint8_t> &osd) {
 
 RgbaImage RenderOsdBuffer(const std::vector<uint8_t> &osd) {
     OsdOverlay overlay = DecodeOsdBuffer(osd);
-    std::array<Rgba, 16> colors{};
+    std::array<Rgba, nuvformat::kOsdPaletteEntries> colors{};
     for (size_t i = 0; i < colors.size(); ++i) {
         colors[i] = overlay.image.palette[i];
         colors[i].a = AlphaForBlendLevel(overlay.levels[i]);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "format/osd_buffer.h"
 #include "pixels/pixels.h"
 #include "preview/preview_display.h"
 
@@ -27,7 +28,7 @@ RgbaImage RenderStillFrame(const std::vector<uint8_t> &frame, int64_t *inexact =
 // covers two columns), with its palette's colours and blend levels.
 struct OsdOverlay {
     IndexedImage image;
-    std::array<int32_t, 16> levels{};
+    std::array<int32_t, nuvformat::kOsdPaletteEntries> levels{};
 };
 
 // The buffer must satisfy ReadOsdBufferFacts.

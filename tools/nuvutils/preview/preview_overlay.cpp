@@ -1,10 +1,13 @@
 #include "preview/preview_overlay.h"
 
+#include "format/osd_buffer.h"
+
 namespace tool {
 
 namespace {
 
-constexpr int32_t kOpaqueWeight = 4;  // a level is the frame's share in quarters
+// A level is the frame's share in quarters: the invisible level is all of it.
+constexpr int32_t kOpaqueWeight = nuvformat::kTransparentLevel;
 
 uint8_t Mix(uint8_t osd, uint8_t frame, int32_t level) {
     return static_cast<uint8_t>((osd * (kOpaqueWeight - level) + frame * level + kOpaqueWeight / 2) / kOpaqueWeight);
