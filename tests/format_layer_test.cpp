@@ -170,6 +170,48 @@ TEST(FormatBitmap, PixelsStartWhereTheFileHeaderSaysWhenTheRowsFitFromThere) {
     }
 }
 
+TEST(FormatBitmap, RowsPackEachDepthHighBitsFirstAndPadWholeBytes) {
+    struct Case {
+        const char *what;
+        int32_t width, height, bits;
+        bool topRowFirst;
+        uint8_t pad;
+        Bytes indices;  // top row first
+        Bytes rows;     // as stored
+    };
+    const Case cases[] = {
+        {"1 bit, a row's last byte part pixels, bottom row first",
+         9,
+         2,
+         1,
+         false,
+         0xAA,
+         {1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 0, 1, 0},
+         {0x4D, 0x00, 0xAA, 0xAA, 0xB2, 0x80, 0xAA, 0xAA}},
+        {"2 bits", 4, 1, 2, false, 0, {3, 0, 1, 2}, {0xC6, 0, 0, 0}},
+        {"4 bits, an odd width, only the low bits of each index",
+         3,
+         1,
+         4,
+         true,
+         0x55,
+         {0x11, 0x0F, 0x27},
+         {0x1F, 0x70, 0x55, 0x55}},
+        {"8 bits, top row first",
+         5,
+         2,
+         8,
+         true,
+         0x55,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {1, 2, 3, 4, 5, 0x55, 0x55, 0x55, 6, 7, 8, 9, 10, 0x55, 0x55, 0x55}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(nuvformat::BitmapRows(c.width, c.height, c.bits, c.indices.data(), c.topRowFirst, c.pad), c.rows);
+    }
+}
+
 TEST(FormatBitmap, Writer4PacksIndicesBottomRowFirst) {
     const uint8_t indices[] = {1,  2,  3,  4,  5,  6,  7, 8, 9, 10, 11, 12, 13, 14, 15, 0,  // top row
                                15, 14, 13, 12, 11, 10, 9, 8, 7, 6,  5,  4,  3,  2,  1,  0};

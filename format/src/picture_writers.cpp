@@ -1,5 +1,6 @@
 #include "format/picture_writers.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "format/bitmap_header.h"
@@ -49,6 +50,24 @@ Bytes ColorTable(const std::vector<Rgb> &colors) {
     return table;
 }
 
+Bytes BitmapRows(int32_t width, int32_t height, int32_t bits, const uint8_t *indices, bool topRowFirst, uint8_t pad) {
+    const auto stride = static_cast<std::size_t>(BitmapRowStride(width, bits));
+    const auto columns = static_cast<std::size_t>(width);
+    const auto mask = static_cast<uint8_t>((1u << bits) - 1);
+    Bytes rows(stride * static_cast<std::size_t>(height), pad);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *source = indices + static_cast<std::size_t>(y) * columns;
+        uint8_t *row = rows.data() + static_cast<std::size_t>(topRowFirst ? y : height - 1 - y) * stride;
+        // The bytes that hold pixels start clear; only whole padding bytes are pad.
+        std::fill(row, row + (columns * static_cast<std::size_t>(bits) + 7) / 8, uint8_t{0});
+        for (std::size_t x = 0; x < columns; ++x) {
+            const std::size_t bit = x * static_cast<std::size_t>(bits);
+            row[bit / 8] |= static_cast<uint8_t>((source[x] & mask) << (8 - bits - static_cast<int32_t>(bit % 8)));
+        }
+    }
+    return rows;
+}
+
 Bytes MakeBitmap(int32_t width, int32_t height, uint16_t bits, const Bytes &colorTable, const Bytes &pixels,
                  uint32_t colorsUsed) {
     constexpr uint32_t kPixelsPerMetre = 2835;  // 72 dots per inch
@@ -70,16 +89,8 @@ bool MakeBitmap4(int32_t width, int32_t height, const uint8_t *indices, const st
     Bytes table = ColorTable(palette);
     table.resize(kOsdColorCount * kColorEntrySize, 0);
     Bytes file = BitmapHead(width, height, 4, table, static_cast<std::size_t>(pixelBytes), kOsdColorCount, 0);
-    file.resize(static_cast<std::size_t>(total), 0);
-    uint8_t *pixels = file.data() + kColorTableOffset + table.size();
-    const auto columns = static_cast<std::size_t>(width);
-    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
-        const uint8_t *source = indices + y * columns;
-        uint8_t *row = pixels + (static_cast<std::size_t>(height) - 1 - y) * static_cast<std::size_t>(rowBytes);
-        for (std::size_t x = 0; x < columns; ++x) {
-            row[x / 2] |= static_cast<uint8_t>((source[x] & 0x0F) << (x % 2 == 0 ? 4 : 0));
-        }
-    }
+    const Bytes rows = BitmapRows(width, height, 4, indices);
+    file.insert(file.end(), rows.begin(), rows.end());
     *bitmap = std::move(file);
     return true;
 }

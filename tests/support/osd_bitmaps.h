@@ -54,27 +54,14 @@ struct IndexImage {
 };
 
 inline std::size_t StoredRowBytes(int32_t width, int bits) {
-    return (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+    return static_cast<std::size_t>(nuvformat::BitmapRowStride(width, bits));
 }
 
 // The picture in the standard layout: bottom row first, each row padded to 4
 // bytes with padByte.
 inline Bytes EncodeBitmap(const IndexImage &image, uint16_t bits, const Bytes &colorTable, uint8_t padByte = 0) {
-    const std::size_t stride = StoredRowBytes(image.width, bits);
-    Bytes pixels;
-    for (int32_t y = image.height - 1; y >= 0; --y) {
-        Bytes row(stride, padByte);
-        for (int32_t x = 0; x < image.width; ++x) {
-            const std::size_t bit = static_cast<std::size_t>(x) * bits;
-            uint8_t &byte = row[bit / 8];
-            if (bit % 8 == 0) {
-                byte = 0;
-            }
-            byte = static_cast<uint8_t>(byte | image.at(x, y) << (8 - bits - bit % 8));
-        }
-        pixels.insert(pixels.end(), row.begin(), row.end());
-    }
-    return MakeBitmap(image.width, image.height, bits, colorTable, pixels);
+    return MakeBitmap(image.width, image.height, bits, colorTable,
+                      nuvformat::BitmapRows(image.width, image.height, bits, image.indexes.data(), false, padByte));
 }
 
 // Reads a bitmap as any reader would: pixels at the file header's offset,

@@ -17,13 +17,14 @@ using nuvformat::Rgb;
 // A 4-bit bitmap whose pixel (x, y), y counted from the top, is index(x, y).
 inline std::vector<uint8_t> MakeBmp4(int32_t width, int32_t height, const std::vector<Rgb> &colors,
                                      const std::function<uint8_t(int, int)> &index) {
-    std::vector<uint8_t> rows;
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; x += 2) {
-            rows.push_back(uint8_t((index(x, y) & 15) << 4 | (index(x + 1, y) & 15)));
+    std::vector<uint8_t> indices;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            indices.push_back(index(x, y));
         }
     }
-    return nuvformat::MakeBitmap(width, height, 4, nuvformat::ColorTable(colors), rows);
+    return nuvformat::MakeBitmap(width, height, 4, nuvformat::ColorTable(colors),
+                                 nuvformat::BitmapRows(width, height, 4, indices.data()));
 }
 
 // A deterministic colourful pattern with all bytes of a pixel in use.

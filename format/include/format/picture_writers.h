@@ -24,6 +24,14 @@ Bytes ColorTable(const std::vector<Rgb> &colors);
 Bytes MakeBitmap(int32_t width, int32_t height, uint16_t bits, const Bytes &colorTable, const Bytes &pixels,
                  uint32_t colorsUsed = 0);
 
+// The pixel rows of indices (width x height, top row first; the low bits of
+// each taken) packed at bits per pixel (1, 2, 4 or 8), the first pixel in the
+// high bits, each row padded to whole 4-byte words with pad bytes; stored
+// bottom row first unless topRowFirst. width and height are positive, and
+// the rows' size is one the caller has checked.
+Bytes BitmapRows(int32_t width, int32_t height, int32_t bits, const uint8_t *indices, bool topRowFirst = false,
+                 uint8_t pad = 0);
+
 // A 4-bit bitmap of the indices (width x height, top row first, each below
 // 16) with palette (at most 16 colours) as its 16-entry colour table, rows
 // stored bottom first and padded to 4 bytes; false (and *bitmap untouched)

@@ -29,17 +29,6 @@ constexpr uint32_t kMaskedHeaderSize = 108;
 constexpr uint32_t kMasksAt = nuvformat::kBitmapInfoHeaderSize;
 constexpr uint32_t kMasks[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
 
-// One row packed at bits per pixel, the first pixel in the high bits,
-// padded to whole 4-byte words.
-Bytes PackedRow(const uint8_t *row, int32_t width, int32_t bits) {
-    Bytes packed(static_cast<std::size_t>(nuvformat::BitmapRowStride(width, bits)), 0);
-    for (int32_t x = 0; x < width; ++x) {
-        const int64_t bit = int64_t{x} * bits;
-        packed[static_cast<std::size_t>(bit / 8)] |= static_cast<uint8_t>(row[x] << (8 - bits - bit % 8));
-    }
-    return packed;
-}
-
 // One row as runs: at 8 bits a run repeats one index, at 4 bits it
 // alternates two, so that every row is coded whatever its pixels.
 void AppendRunRow(const uint8_t *row, int32_t width, int32_t bits, Bytes *coded) {
@@ -99,20 +88,17 @@ bool StoredBitmapPixels(const BitmapLayout &layout, const Bytes &indices, Bytes 
             return false;
         }
     }
+    if (!layout.runLengths) {
+        *pixels = nuvformat::BitmapRows(layout.width, layout.height, bits, indices.data(), layout.topDown);
+        return true;
+    }
     Bytes stored;
     for (int32_t i = 0; i < layout.height; ++i) {
         const int32_t y = layout.topDown ? i : layout.height - 1 - i;
-        const uint8_t *row = indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(layout.width);
-        if (layout.runLengths) {
-            AppendRunRow(row, layout.width, bits, &stored);
-        } else {
-            const Bytes packed = PackedRow(row, layout.width, bits);
-            stored.insert(stored.end(), packed.begin(), packed.end());
-        }
+        AppendRunRow(indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(layout.width),
+                     layout.width, bits, &stored);
     }
-    if (layout.runLengths) {
-        stored.insert(stored.end(), std::begin(kEndOfPicture), std::end(kEndOfPicture));
-    }
+    stored.insert(stored.end(), std::begin(kEndOfPicture), std::end(kEndOfPicture));
     *pixels = std::move(stored);
     return true;
 }
