@@ -201,37 +201,49 @@ std::vector<uint8_t> RandomBytes(size_t count, unsigned seed) {
 // Cr two bytes behind Cb.
 TEST_P(RowKernelLevel, TilesLandAtTheDecodersAddresses) {
     std::vector<uint8_t> band = RandomBytes(nuv::kBandBytes, 1);
-    std::vector<uint8_t> tiles(nuv::kBandBytes + 64, 0xAA);
-    kernels_->tileLuma(band.data(), tiles.data());
-    for (int line = 0; line < nuv::kBandLines; ++line) {
-        for (int x = 0; x < nuv::kFrameWidth; ++x) {
-            ASSERT_EQ(tiles[(x / 4) * 64 + line * 4 + x % 4], band[line * nuv::kFrameWidth + x])
-                << "x " << x << " line " << line;
-        }
-    }
-    for (size_t i = nuv::kBandBytes; i < tiles.size(); ++i) {
-        ASSERT_EQ(tiles[i], 0xAA);
-    }
-
     constexpr int kPlane = nuv::kChromaWidth * nuv::kChromaLines;
     std::vector<std::vector<uint8_t>> planes;
     for (unsigned seed = 2; seed < 6; ++seed) {
         planes.push_back(RandomBytes(kPlane, seed));
     }
-    std::fill(tiles.begin(), tiles.end(), 0xAA);
-    kernels_->tileChroma(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), tiles.data());
-    for (int y = 0; y < 2 * nuv::kBandLines; y += 2) {
-        const std::vector<uint8_t> &cb = planes[y < nuv::kBandLines ? 0 : 2];
-        const std::vector<uint8_t> &cr = planes[y < nuv::kBandLines ? 1 : 3];
-        int row = (y % nuv::kBandLines) / 2;
-        for (int x = 0; x < nuv::kFrameWidth; x += 2) {
-            size_t at = size_t(x / 4) * 64 + (y / 2) * 4 + (x / 2) % 2;
-            ASSERT_EQ(tiles[at], cb[row * nuv::kChromaWidth + x / 2]) << "x " << x << " y " << y;
-            ASSERT_EQ(tiles[at + 2], cr[row * nuv::kChromaWidth + x / 2]) << "x " << x << " y " << y;
+    // The frame is the caller's, at any address: 32-byte aligned, 16 bytes
+    // off (as a large allocation often is), and not even 4-byte aligned.
+    std::vector<uint8_t> buffer(nuv::kBandBytes + 3 * 64, 0xAA);
+    uint8_t *aligned = buffer.data() + (64 - reinterpret_cast<uintptr_t>(buffer.data()) % 64);
+    for (int offset : {0, 16, 32, 3}) {
+        SCOPED_TRACE(testing::Message() << "tiles " << offset << " bytes past a 64-byte boundary");
+        uint8_t *tiles = aligned + offset;
+        auto expectUntouchedAround = [&] {
+            for (uint8_t *at = buffer.data(); at < tiles; ++at) {
+                ASSERT_EQ(*at, 0xAA);
+            }
+            for (uint8_t *at = tiles + nuv::kBandBytes; at < buffer.data() + buffer.size(); ++at) {
+                ASSERT_EQ(*at, 0xAA);
+            }
+        };
+        std::fill(buffer.begin(), buffer.end(), 0xAA);
+        kernels_->tileLuma(band.data(), tiles);
+        for (int line = 0; line < nuv::kBandLines; ++line) {
+            for (int x = 0; x < nuv::kFrameWidth; ++x) {
+                ASSERT_EQ(tiles[(x / 4) * 64 + line * 4 + x % 4], band[line * nuv::kFrameWidth + x])
+                    << "x " << x << " line " << line;
+            }
         }
-    }
-    for (size_t i = nuv::kBandBytes; i < tiles.size(); ++i) {
-        ASSERT_EQ(tiles[i], 0xAA);
+        expectUntouchedAround();
+
+        std::fill(buffer.begin(), buffer.end(), 0xAA);
+        kernels_->tileChroma(planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data(), tiles);
+        for (int y = 0; y < 2 * nuv::kBandLines; y += 2) {
+            const std::vector<uint8_t> &cb = planes[y < nuv::kBandLines ? 0 : 2];
+            const std::vector<uint8_t> &cr = planes[y < nuv::kBandLines ? 1 : 3];
+            int row = (y % nuv::kBandLines) / 2;
+            for (int x = 0; x < nuv::kFrameWidth; x += 2) {
+                size_t at = size_t(x / 4) * 64 + (y / 2) * 4 + (x / 2) % 2;
+                ASSERT_EQ(tiles[at], cb[row * nuv::kChromaWidth + x / 2]) << "x " << x << " y " << y;
+                ASSERT_EQ(tiles[at + 2], cr[row * nuv::kChromaWidth + x / 2]) << "x " << x << " y " << y;
+            }
+        }
+        expectUntouchedAround();
     }
 }
 
