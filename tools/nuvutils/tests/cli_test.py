@@ -1588,7 +1588,8 @@ class MakePictureTest(ToolTest):
                 ("40.bmp", {}), ("12.bmp", {"info_size": 12}), ("108.bmp", {"info_size": 108}),
                 ("124.bmp", {"info_size": 124}), ("top_down.bmp", {"top_down": True}), ("rle4.bmp", {"rle4": True}),
                 ("8bit.bmp", {"bits": 8, "colors_used": 16})]]
-            cases += [("1bit.bmp", bmp_file(two, PALETTE16[:2], bits=1), b"".join(bytes(PALETTE16[i % 2]) for i in flat)),
+            cases += [("1bit.bmp", bmp_file(two, PALETTE16[:2], bits=1),
+                       b"".join(bytes(PALETTE16[i % 2]) for i in flat)),
                       ("rle8.bmp", make_picture("bmp", "--width", width, "--height", height, "--bits", 8,
                                                 "--colors-used", 16, "--run-lengths", "--palette",
                                                 hex_colours(PALETTE16), pixels=flat), shown),
@@ -1610,6 +1611,20 @@ class MakePictureTest(ToolTest):
                                                 "rgb:-"], capture_output=True, timeout=120)
                     self.assertEqual(read_back.returncode, 0, read_back.stderr)
                     self.assertEqual(read_back.stdout, pixels)
+
+    def test_the_host_programs_inputs_are_made_again(self):
+        # The committed inputs of the Windows host test, 16-bit Targa and an
+        # image id of any bytes among them, come out of their script as they are.
+        inputs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "fixtures", "host")
+        made = self.path("host")
+        os.mkdir(made)
+        subprocess.run([sys.executable, os.path.join(inputs, "make_inputs.py"), ARGS.make_picture, made], check=True,
+                       timeout=120)
+        names = sorted(os.listdir(made))
+        self.assertEqual(len(names), 7)
+        for name in names:
+            with self.subTest(name=name):
+                self.assertEqual(read(os.path.join(made, name)), read(os.path.join(inputs, name)))
 
 
 class FormatsTest(ToolTest):

@@ -3,9 +3,9 @@
 // input, so that the tests state no file layout of their own. What it writes
 // goes to standard output.
 //
-//   make_picture tga --width W --height H [--depth 24|32] [--type T] ...
+//   make_picture tga --width W --height H [--depth 16|24|32] [--type T] ...
 //       input: the picture top row first, left to right: red, green, blue
-//       (and alpha at 32 bits) per pixel; one colour-map index per pixel for
+//       (and alpha at 32 bits) per pixel, at 16 bits their top five bits; one colour-map index per pixel for
 //       a colour-mapped type; with --stored, the pixel bytes as stored.
 //   make_picture bmp --width W --height H [--bits 1|4|8] [--palette ...] ...
 //       input: one colour-table index per pixel, top row first; with
@@ -61,6 +61,18 @@ Rgb ParseColour(const std::string &text) {
     }
     const auto value = std::stoul(text, nullptr, 16);
     return Rgb{static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+}
+
+// Pairs of hexadecimal digits.
+std::string ParseHexBytes(const std::string &text) {
+    if (text.size() % 2 != 0 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        throw CLI::ValidationError("--id-hex", "pairs of hexadecimal digits, not " + text);
+    }
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
 }
 
 std::vector<Rgb> ParsePalette(const std::vector<std::string> &colours) {
@@ -184,6 +196,8 @@ int main(int argc, char **argv) {
     tga->add_option("--type", targaLayout.header.imageType, "image type (2 true colour, 1 colour-mapped, +8 coded)");
     tga->add_option("--descriptor", targaLayout.header.descriptor, "0x20 top row first, 0x10 right to left");
     tga->add_option("--id", targaLayout.id, "the image id");
+    std::string idHex;
+    tga->add_option("--id-hex", idHex, "the image id's bytes in hexadecimal, for bytes no argument holds");
     tga->add_option("--map-entries", targaLayout.header.colorMapLength, "a colour map of zero entries");
     tga->add_option("--map-bits", targaLayout.header.colorMapEntrySize, "bits per colour-map entry");
 
@@ -229,6 +243,9 @@ int main(int argc, char **argv) {
             return 0;
         }
         if (tga->parsed()) {
+            if (!idHex.empty()) {
+                targaLayout.id = ParseHexBytes(idHex);
+            }
             Write(MakeTarga(targa, targaLayout));
         } else if (bmp->parsed()) {
             Write(MakeBitmap(bitmap, bitmapLayout));

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "format/little_endian.h"
+
 namespace picturemaker {
 
 namespace {
@@ -49,7 +51,7 @@ bool StoredTargaPixels(const TargaLayout &layout, const Bytes &picture, Bytes *p
     const nuvformat::TgaHeader &header = layout.header;
     const bool mapped = ColorMappedType(header.imageType);
     const int32_t depth = header.pixelDepth;
-    if (mapped ? depth != 8 : depth != 24 && depth != 32) {
+    if (mapped ? depth != 8 : depth != 16 && depth != 24 && depth != 32) {
         return false;
     }
     const int32_t size = depth / 8;
@@ -70,6 +72,10 @@ bool StoredTargaPixels(const TargaLayout &layout, const Bytes &picture, Bytes *p
             uint8_t *to = row.data() + static_cast<std::size_t>(column) * size;
             if (mapped) {
                 to[0] = from[0];
+            } else if (size == 2) {
+                // Five bits each of red, green and blue, the attribute bit clear.
+                const auto packed = static_cast<uint32_t>((from[0] >> 3) << 10 | (from[1] >> 3) << 5 | from[2] >> 3);
+                nuvformat::StoreLe16(to, packed);
             } else {
                 // Blue, green, red, then alpha.
                 to[0] = from[2];

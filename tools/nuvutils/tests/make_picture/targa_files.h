@@ -1,5 +1,5 @@
 // Targa files in the variants the end-to-end tests need: any row and column
-// order, 24 or 32 bits, an image id and a colour map before the pixels,
+// order, 16, 24 or 32 bits, an image id and a colour map before the pixels,
 // colour-mapped, run-length coded.
 #ifndef NUVUTILS_TOOL_TESTS_TARGA_FILES_H
 #define NUVUTILS_TOOL_TESTS_TARGA_FILES_H
@@ -29,7 +29,7 @@ constexpr bool ColorMappedType(uint8_t imageType) { return (imageType & 7) == 1;
 
 // The pixel bytes of a picture given top row first and left to right (one
 // index per pixel for a colour-mapped type, else red, green, blue and, at
-// 32 bits, alpha) as layout stores them: in the descriptor's row and column
+// 32 bits, alpha; 16 bits keep the top five bits of each) as layout stores them: in the descriptor's row and column
 // order, run-length coded for those types; false when the picture's length
 // or depth does not fit.
 bool StoredTargaPixels(const TargaLayout &layout, const Bytes &picture, Bytes *pixels);
