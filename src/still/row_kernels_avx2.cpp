@@ -233,16 +233,25 @@ void LumaRow(const uint8_t *pixels, int width, uint8_t *y) {
 
 }  // namespace pixel_lanes
 
-// Rows j (lane 0) and j + 4 (lane 1) of four registers, four 4-byte columns
-// each, into the four tiles the columns belong to: tile k takes column k of
-// the eight rows, 32 bytes in order at rowOffset.
-inline void TransposeIntoFourTiles(__m256i r0, __m256i r1, __m256i r2, __m256i r3, uint8_t *tiles, int rowOffset) {
+// Four registers of four 4-byte columns each, transposed: column k of
+// register j lands in 32-bit lane j of columns[k], in each 128-bit lane.
+inline void TransposeColumns(__m256i r0, __m256i r1, __m256i r2, __m256i r3, __m256i (&columns)[4]) {
     __m256i low01 = _mm256_unpacklo_epi32(r0, r1);
     __m256i low23 = _mm256_unpacklo_epi32(r2, r3);
     __m256i high01 = _mm256_unpackhi_epi32(r0, r1);
     __m256i high23 = _mm256_unpackhi_epi32(r2, r3);
-    const __m256i columns[4] = {_mm256_unpacklo_epi64(low01, low23), _mm256_unpackhi_epi64(low01, low23),
-                                _mm256_unpacklo_epi64(high01, high23), _mm256_unpackhi_epi64(high01, high23)};
+    columns[0] = _mm256_unpacklo_epi64(low01, low23);
+    columns[1] = _mm256_unpackhi_epi64(low01, low23);
+    columns[2] = _mm256_unpacklo_epi64(high01, high23);
+    columns[3] = _mm256_unpackhi_epi64(high01, high23);
+}
+
+// Rows j (lane 0) and j + 4 (lane 1) of four registers, four 4-byte columns
+// each, into the four tiles the columns belong to: tile k takes column k of
+// the eight rows, 32 bytes in order at rowOffset.
+inline void TransposeIntoFourTiles(__m256i r0, __m256i r1, __m256i r2, __m256i r3, uint8_t *tiles, int rowOffset) {
+    __m256i columns[4];
+    TransposeColumns(r0, r1, r2, r3, columns);
     for (int k = 0; k < 4; ++k) {
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(tiles + k * kTileBytes + rowOffset), columns[k]);
     }
@@ -255,7 +264,7 @@ inline __m256i LoadRowPair(const uint8_t *first, const uint8_t *second) {
 }
 
 // Four tiles per step of 16 columns, half a tile's rows at a time.
-void TileLumaWide(const uint8_t *band, uint8_t *tiles) {
+void TileLumaHalves(const uint8_t *band, uint8_t *tiles) {
     static_assert(kFrameWidth % 16 == 0, "the steps cover the line");
     constexpr int kRows = kBandLines / 2;
     for (int column = 0; column < kFrameWidth; column += 16, tiles += 4 * kTileBytes) {
@@ -266,6 +275,48 @@ void TileLumaWide(const uint8_t *band, uint8_t *tiles) {
                                    LoadRowPair(row + 2 * kFrameWidth, lower + 2 * kFrameWidth),
                                    LoadRowPair(row + 3 * kFrameWidth, lower + 3 * kFrameWidth), tiles, line * 4);
         }
+    }
+}
+
+// Tiles that start 16 bytes past a 32-byte boundary, as a frame 16 bytes into
+// a page does: their aligned 32-byte pieces are rows 4..11 of a tile, and rows
+// 12..15 of a tile with rows 0..3 of the next, which whole stores then write
+// without straddling cache lines. The first tile's rows 0..3 and the last
+// one's rows 12..15 take 16 bytes each.
+void TileLumaOffsetHalves(const uint8_t *band, uint8_t *tiles) {
+    constexpr int kW = kFrameWidth;
+    for (int line = 0; line < 4; ++line) {
+        std::memcpy(tiles + 4 * line, band + line * kW, 4);
+    }
+    for (int column = 0; column < kW; column += 16) {
+        uint8_t *group = tiles + column / 4 * kTileBytes;
+        const uint8_t *row = band + column;
+        TransposeIntoFourTiles(LoadRowPair(row + 4 * kW, row + 8 * kW), LoadRowPair(row + 5 * kW, row + 9 * kW),
+                               LoadRowPair(row + 6 * kW, row + 10 * kW), LoadRowPair(row + 7 * kW, row + 11 * kW),
+                               group, 16);
+        // Lane 1 takes the next tile's columns: the 16 bytes from 4 columns
+        // on, which for the last step run 4 bytes into the next row.
+        __m256i columns[4];
+        TransposeColumns(LoadRowPair(row + 12 * kW, row + 4), LoadRowPair(row + 13 * kW, row + kW + 4),
+                         LoadRowPair(row + 14 * kW, row + 2 * kW + 4), LoadRowPair(row + 15 * kW, row + 3 * kW + 4),
+                         columns);
+        const bool lastStep = column + 16 == kW;
+        for (int k = 0; k < 4; ++k) {
+            uint8_t *at = group + k * kTileBytes + 48;
+            if (lastStep && k == 3) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm256_castsi256_si128(columns[k]));
+            } else {
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), columns[k]);
+            }
+        }
+    }
+}
+
+void TileLumaWide(const uint8_t *band, uint8_t *tiles) {
+    if (reinterpret_cast<uintptr_t>(tiles) % 32 == 16) {
+        TileLumaOffsetHalves(band, tiles);
+    } else {
+        TileLumaHalves(band, tiles);
     }
 }
 
