@@ -14,6 +14,7 @@
 
 #include "decoding/decode_limits.h"
 #include "decoding/icc_profile.h"
+#include "decoding/jpeg_end.h"
 #include "decoding/png_chunks.h"
 #include "decoding/tiff_rgba.h"
 #include "formats/converted_files.h"
@@ -198,9 +199,35 @@ VImage RenderSvg(const PictureFile &file, const PictureFacts &header, int32_t wi
                            VImage::option()->set("scale", scale)->set("fail_on", kFailOn));
 }
 
-}  // namespace
+// A JPEG cut short, refused before libvips decodes its pixels (see jpeg_end.h).
+void RefuseCutJpeg(const PictureFile &file) {
+    if (DetectFileKind(file.bytes) != FileKind::Jpeg) {
+        return;
+    }
+    const ReadBytesAt read = [&file](int64_t offset, uint8_t *buffer, int64_t size) -> int64_t {
+        if (!file.headOnly) {
+            const auto held = static_cast<int64_t>(file.bytes.size());
+            const int64_t count = offset < held ? std::min(size, held - offset) : 0;
+            std::copy_n(file.bytes.data() + offset, count, buffer);
+            return count;
+        }
+        for (;;) {
+            const ssize_t got = pread(file.descriptor, buffer, static_cast<size_t>(size), static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            return got > 0 ? got : 0;
+        }
+    };
+    if (!JpegReachesItsEnd(read)) {
+        throw vips::VError(
+            "the JPEG picture cannot be decoded; it is cut short (its data end before its "
+            "end-of-image marker)");
+    }
+}
 
-VImage OpenPicture(const PictureFile &file) {
+// The picture as stored, for its header or its pixels.
+VImage OpenStored(const PictureFile &file) {
     FileKind kind = DetectFileKind(file.bytes);
     if (kind == FileKind::StillFrame || kind == FileKind::OsdBuffer) {
         throw vips::VError(std::string("a ") + FileKindName(kind) + " is converted already; preview shows it");
@@ -218,6 +245,13 @@ VImage OpenPicture(const PictureFile &file) {
     return WithPngGamma(
         file, route,
         LoadWithLibvips(file, route, VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn)));
+}
+
+}  // namespace
+
+VImage OpenPicture(const PictureFile &file) {
+    RefuseCutJpeg(file);
+    return OpenStored(file);
 }
 
 namespace {
@@ -393,7 +427,7 @@ bool ReadPictureFacts(const PictureFile &file, PictureFacts *header, std::string
         }
     }
     try {
-        VImage image = OpenPicture(file);
+        VImage image = OpenStored(file);
         header->orientation = Orientation(image);
         bool swapped = header->orientation >= 5;
         header->width = swapped ? image.height() : image.width();
@@ -422,6 +456,7 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int
     auto options = [&] {
         return VImage::option()->set("height", height)->set("size", VIPS_SIZE_FORCE)->set("fail_on", kFailOn);
     };
+    RefuseCutJpeg(file);
     VImage scaled;
     int shrink = JpegShrink(header, width, height);
     if (header.format == "SVG") {
@@ -434,7 +469,7 @@ VImage ThumbnailPicture(const PictureFile &file, const PictureFacts &header, int
             VImage::option()->set("shrink", shrink)->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", kFailOn);
         scaled = LoadWithLibvips(file, RoutePicture(file.bytes), loadOptions).thumbnail_image(width, options());
     } else {
-        scaled = OpenPicture(file).thumbnail_image(width, options());
+        scaled = OpenStored(file).thumbnail_image(width, options());
     }
     // libvips turns a CMYK picture into sRGB itself but leaves the CMYK profile
     // attached; any other picture keeps its own profile, applied after the resize.

@@ -927,7 +927,8 @@ class PictureTest(ToolTest):
         convert(fixture("gradient.png"), "-compress", "RLE", run_length)
         run_length = read(run_length)
         damaged = "cannot be decoded; it is damaged or cut short"
-        cases = [("cut.jpg", jpeg[:len(jpeg) // 2], "the JPEG picture " + damaged, "Premature end"),
+        cut_short = "the JPEG picture cannot be decoded; it is cut short (its data end before its end-of-image marker)"
+        cases = [("cut.jpg", jpeg[:len(jpeg) // 2], cut_short, None),
                  ("cut.png", png[:len(png) // 2], "past the end of the file", None),
                  ("broken.png", bytes(crc_broken), "the PNG picture " + damaged, "libpng"),
                  ("cut.tga", run_length[:len(run_length) // 2], "the Targa image cannot be decoded",
@@ -944,6 +945,36 @@ class PictureTest(ToolTest):
                         self.assertNotIn(raw, result.stderr)
                         self.check(run("--verbose", "still", source, "-o", out, "--scale", scale), 1, plain, raw)
                     self.assertFalse(os.path.exists(out))
+
+    def test_a_jpeg_cut_short_is_refused_every_time(self):
+        # libvips notices a cut only in some decodes (never with shrink-on-load);
+        # the tool's walk over the markers is not fooled by an end marker inside
+        # an embedded thumbnail, and takes bytes after the end as no cut.
+        jpeg = read(fixture("gradient.jpg"))
+        progressive = self.path("progressive.jpg")
+        convert(fixture("gradient.png"), "-interlace", "JPEG", progressive)
+        progressive = read(progressive)
+        large = self.path("large.jpg")
+        vips("gaussnoise", large, "2400", "1800")
+        large = read(large)
+        thumbnail = b"Exif\x00\x00" + jpeg[:600] + b"\xff\xd9"
+        with_thumbnail = jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(thumbnail) + 2) + thumbnail + jpeg[2:]
+        cut_short = "it is cut short (its data end before its end-of-image marker)"
+        cases = [("whole, with bytes after its end", jpeg + b"trailing bytes", 0),
+                 ("cut in its scan", jpeg[:len(jpeg) * 3 // 4], 1),
+                 ("cut before its end marker", jpeg[:-2], 1),
+                 ("progressive, cut in a later scan", progressive[:len(progressive) * 3 // 4], 1),
+                 ("shrunk on load, cut", large[:len(large) * 3 // 4], 1),
+                 ("an end marker in its thumbnail, cut", with_thumbnail[:len(with_thumbnail) - 100], 1)]
+        for name, data, status in cases:
+            source = self.write("picture.jpg", data)
+            for command, outputs in (("still", ["-o", self.path("x.ybr")]),
+                                     ("osd", ["-o", self.path("x.osd"), "--pad", "--quantize"])):
+                with self.subTest(case=name, command=command):
+                    result = run(command, source, *outputs)
+                    self.check(result, status, *([cut_short] if status else []))
+                    if status == 0:
+                        self.assertNotIn("cut short", result.stderr)
 
 
 class GeometryTest(ToolTest):
@@ -2429,8 +2460,9 @@ class RequestSettingsTest(ToolTest):
         # Decoded by ImageMagick at 12 bytes a pixel: 75 MB, within the
         # default limit and beyond 64 MiB, refused from its header alone.
         deep = self.write("deep.bmp", bitmap(2500, 2500, 8, [(0, 0, 0), (255, 255, 255)]))
-        jpeg = read(fixture("gradient.jpg"))
-        cut = self.write("cut.jpg", jpeg[:len(jpeg) // 2])
+        png = bytearray(read(fixture("gradient.png")))
+        png[len(png) // 2] ^= 0xFF
+        damaged = self.write("damaged.png", bytes(png))
         refused = "the picture declares 2500 x 2500 pixels; decoded whole it would need more than the 64 MiB"
         # info describes every file, its verdicts saying what failed.
         commands = [("still", ["-o", self.path("x.ybr")], 1), ("osd", ["-o", self.path("x.osd"), "--pad"], 1),
@@ -2441,11 +2473,10 @@ class RequestSettingsTest(ToolTest):
                 self.check(result, 0)
                 self.assertNotIn("64 MiB", result.stdout + result.stderr)
                 self.check(run(command, deep, *outputs, "--decode-memory", "64"), failed, refused)
-                plain = run(command, cut, *outputs)
-                self.check(plain, failed, "the JPEG picture cannot be decoded; it is damaged or cut short")
+                plain = run(command, damaged, *outputs)
+                self.check(plain, failed, "the PNG picture cannot be decoded; it is damaged or cut short")
                 self.assertNotIn("(decoder: ", plain.stdout + plain.stderr)
-                self.check(run("--verbose", command, cut, *outputs), failed,
-                           "cut short (decoder: VipsJpeg: Premature end of input file)")
+                self.check(run("--verbose", command, damaged, *outputs), failed, "cut short (decoder: ", "libpng")
 
 
 class WorkerSandboxTest(TmpdirTest):
