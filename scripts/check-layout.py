@@ -13,8 +13,8 @@ inside; the tool's tests' own program includes only the format layer.
 
 Each fact once: a constant that the format layer defines (its name, or one of
 the frame's and the overlay's telling values) defined again anywhere else in
-the C and C++ sources fails, and so does a second definition of its byte
-helpers, checked sizes or repeat count."""
+the C and C++ sources, as a constant or a macro, fails, and so does a second
+definition of its byte helpers, checked sizes or repeat count."""
 import os
 import re
 import sys
@@ -97,7 +97,8 @@ for side, allowed in sides.items():
 
 # The format layer's constants, and the values that only its frame and
 # overlay facts have.
-definition = re.compile(r"\bconstexpr\b([^;{}()]*?)=([^;{}]*);")
+definition = re.compile(r"\b(?:constexpr|const)\b([^;{}()]*?)=([^;{}]*);")
+macro = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)[ \t]+\(?(\d+)\)?[ \t]*$", re.MULTILINE)
 name_in = re.compile(r"\b(k[A-Z]\w*)\s*(?:\[[^\]]*\])?\s*=\s*([^,]+)")
 telling_values = {"720", "576", "480", "622080", "518400", "524288", "11520", "414720", "345600", "207360",
                   "172800", "103764", "86484"}
@@ -114,6 +115,7 @@ def constants(text):
         statement = match.group(0)
         for name, value in name_in.findall(statement):
             yield name, value.strip().rstrip(";").strip()
+    yield from macro.findall(text)
 
 
 format_names = set()

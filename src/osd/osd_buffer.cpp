@@ -1,6 +1,7 @@
 #include "osd/osd_buffer.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "format/bitmap_header.h"
 #include "format/still_frame.h"
@@ -17,6 +18,9 @@ static_assert(nuvformat::OsdBufferBytes(nuvformat::kOsdWidthMultiple, nuvformat:
 static_assert(nuvformat::OsdBufferBytes(nuvformat::kFrameWidth, nuvformat::kPalFrameHeight) ==
                   NUVUTILS_OSD_BUFFER_SIZE(nuvformat::kFrameWidth, nuvformat::kPalFrameHeight),
               "a frame-sized OSD buffer's size");
+// And its transparency table holds a blend level for each palette entry.
+static_assert(std::size(TransparencyTable{}.levels) == nuvformat::kOsdPaletteEntries,
+              "one blend level per palette entry");
 
 void BuildOsdHeader(OsdHeader *header, const OsdBitmap &bitmap) {
     nuvformat::WriteOsdHeader(bitmap.width, bitmap.height, header->bytes);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <iterator>
 
 #include "cli/exit_codes.h"
 #include "decoding/picture_decoder.h"
@@ -35,7 +36,7 @@ OsdOutcome ConvertOne(const PlannedJob &job, const OsdRequest &request, const De
         return Failed(job.input, error);
     }
     if (!request.levels.empty()) {
-        for (size_t i = 0; i < 16; ++i) {
+        for (size_t i = 0; i < std::size(source.levels.levels); ++i) {
             source.levels.levels[i] = request.levels[i];
         }
         source.haveLevels = true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -458,7 +459,7 @@ bool OsdSourceFromPicture(const OsdPicture &picture, OsdSource *source, std::str
         return false;
     }
     source->haveLevels = true;
-    for (size_t i = 0; i < picture.image.palette.size() && i < 16; ++i) {
+    for (size_t i = 0; i < picture.image.palette.size() && i < std::size(source->levels.levels); ++i) {
         source->levels.levels[i] = BlendLevelForAlpha(picture.image.palette[i].a);
     }
     source->origin = picture.origin;
