@@ -320,31 +320,75 @@ void TileLumaWide(const uint8_t *band, uint8_t *tiles) {
     }
 }
 
-// Eight tiles per step of 16 chroma columns, a band's eight entries at a
+// The entries of eight tiles at rowOffset: rows upperRow.. of upper (Cb,
+// Cr) in lane 0 and rows lowerRow.. of lower in lane 1, four each, lane 1
+// from shift chroma columns further on.
+struct ChromaRows {
+    const uint8_t *cb;
+    const uint8_t *cr;
+};
+
+// Kept inline by force: GCC leaves it out of line, which made the chroma
+// tiling 1.35 times as slow.
+[[gnu::always_inline]] inline void TransposeEntries(ChromaRows upper, ChromaRows lower, int shift, uint8_t *tiles,
+                                                    int rowOffset) {
+    __m256i low[4];
+    __m256i high[4];
+    for (int j = 0; j < 4; ++j) {
+        const int at = j * kChromaWidth;
+        __m256i blue = LoadRowPair(upper.cb + at, lower.cb + at + shift);
+        __m256i red = LoadRowPair(upper.cr + at, lower.cr + at + shift);
+        low[j] = _mm256_unpacklo_epi16(blue, red);
+        high[j] = _mm256_unpackhi_epi16(blue, red);
+    }
+    TransposeIntoFourTiles(low[0], low[1], low[2], low[3], tiles, rowOffset);
+    TransposeIntoFourTiles(high[0], high[1], high[2], high[3], tiles + 4 * kTileBytes, rowOffset);
+}
+
+// Eight tiles per step of 16 chroma columns, half a tile's entries at a
 // time; the last 8 of the 360 columns take the 128-bit step.
-void TileChromaWide(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
-                    uint8_t *tiles) {
+void TileChromaHalves(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
+                      uint8_t *tiles) {
+    constexpr int kHalf = 4 * kChromaWidth;
     int column = 0;
     for (; column + 16 <= kChromaWidth; column += 16, tiles += 8 * kTileBytes) {
-        for (int band = 0; band < 2; ++band) {
-            const uint8_t *cb = (band == 0 ? cbEven : cbOdd) + column;
-            const uint8_t *cr = (band == 0 ? crEven : crOdd) + column;
-            __m256i low[4];
-            __m256i high[4];
-            for (int j = 0; j < 4; ++j) {
-                const int upper = j * kChromaWidth;
-                const int lower = (j + 4) * kChromaWidth;
-                __m256i blue = LoadRowPair(cb + upper, cb + lower);
-                __m256i red = LoadRowPair(cr + upper, cr + lower);
-                low[j] = _mm256_unpacklo_epi16(blue, red);
-                high[j] = _mm256_unpackhi_epi16(blue, red);
-            }
-            const int entryOffset = band * kChromaLines * 4;
-            TransposeIntoFourTiles(low[0], low[1], low[2], low[3], tiles, entryOffset);
-            TransposeIntoFourTiles(high[0], high[1], high[2], high[3], tiles + 4 * kTileBytes, entryOffset);
-        }
+        const ChromaRows even{cbEven + column, crEven + column};
+        const ChromaRows odd{cbOdd + column, crOdd + column};
+        TransposeEntries(even, {even.cb + kHalf, even.cr + kHalf}, 0, tiles, 0);
+        TransposeEntries(odd, {odd.cb + kHalf, odd.cr + kHalf}, 0, tiles, kChromaLines * 4);
     }
     narrow::TileChromaFrom(cbEven, crEven, cbOdd, crOdd, tiles, column);
+}
+
+// Tiles 16 bytes past a 32-byte boundary, as for the luma: entries 4..11 of
+// a tile, and entries 12..15 of a tile with entries 0..3 of the next, two
+// chroma columns further on. The first tile's entries 0..3 go one by one;
+// the 128-bit step writes the last tiles whole.
+void TileChromaOffsetHalves(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
+                            uint8_t *tiles) {
+    constexpr int kHalf = 4 * kChromaWidth;
+    for (int entry = 0; entry < 4; ++entry) {
+        const int at = entry * kChromaWidth;
+        const uint8_t bytes[4] = {cbEven[at], cbEven[at + 1], crEven[at], crEven[at + 1]};
+        std::memcpy(tiles + 4 * entry, bytes, 4);
+    }
+    int column = 0;
+    for (; column + 16 <= kChromaWidth; column += 16, tiles += 8 * kTileBytes) {
+        const ChromaRows even{cbEven + column, crEven + column};
+        const ChromaRows odd{cbOdd + column, crOdd + column};
+        TransposeEntries({even.cb + kHalf, even.cr + kHalf}, odd, 0, tiles, 16);
+        TransposeEntries({odd.cb + kHalf, odd.cr + kHalf}, even, 2, tiles, 48);
+    }
+    narrow::TileChromaFrom(cbEven, crEven, cbOdd, crOdd, tiles, column);
+}
+
+void TileChromaWide(const uint8_t *cbEven, const uint8_t *crEven, const uint8_t *cbOdd, const uint8_t *crOdd,
+                    uint8_t *tiles) {
+    if (reinterpret_cast<uintptr_t>(tiles) % 32 == 16) {
+        TileChromaOffsetHalves(cbEven, crEven, cbOdd, crOdd, tiles);
+    } else {
+        TileChromaHalves(cbEven, crEven, cbOdd, crOdd, tiles);
+    }
 }
 
 const RowKernels kKernels = {
