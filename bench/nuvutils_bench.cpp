@@ -39,6 +39,7 @@
 #include "nuvUtils.h"
 #include "format/picture_writers.h"
 #include "format/still_frame.h"
+#include "format/tga_header.h"
 
 #if defined(NUVUTILS_BENCH_LIBYUV)
 #include <libyuv.h>
@@ -112,7 +113,7 @@ uint8_t Sample(int x, int y, int channel) {
 }
 
 Bytes &MakeTga(int width, int height, int depth, bool topDown) {
-    const uint8_t descriptor = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
+    const uint8_t descriptor = uint8_t((topDown ? nuvformat::kTgaTopOriginBit : 0) | (depth == 32 ? 8 : 0));
     return Keep(nuvformat::MakeTga(width, height, depth, descriptor, [=](int x, int stored) {
         const int y = topDown ? stored : height - 1 - stored;
         if (depth == 16) {

@@ -4,11 +4,14 @@
 // The figure is the growth of VmHWM (/proc/self/status) over one call, after
 // the image and the frame have been written once, so that they are already
 // counted, and after a first call has brought in the library's code. The peak
-// is reset before each case. Only the public exports are used.
+// is reset before each case. Only the public exports of the library are used;
+// the image comes from the format layer's writer.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "format/picture_writers.h"
+#include "format/tga_header.h"
 #include "nuvUtils.h"
 
 namespace {
@@ -28,34 +31,11 @@ long PeakKilobytes() {
     return peak;
 }
 
-std::vector<unsigned char> Image(int width, int height) {
-    std::vector<unsigned char> image = {0,
-                                        0,
-                                        2,
-                                        0,
-                                        0,
-                                        0,
-                                        0,
-                                        0,
-                                        0,
-                                        0,
-                                        0,
-                                        0,
-                                        static_cast<unsigned char>(width),
-                                        static_cast<unsigned char>(width >> 8),
-                                        static_cast<unsigned char>(height),
-                                        static_cast<unsigned char>(height >> 8),
-                                        24,
-                                        0x20};
-    image.reserve(image.size() + static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            image.push_back(static_cast<unsigned char>(x));
-            image.push_back(static_cast<unsigned char>(y));
-            image.push_back(static_cast<unsigned char>(x ^ y));
-        }
-    }
-    return image;
+// A top-down 24-bit image whose pixels are never all alike.
+nuvformat::Bytes Image(int width, int height) {
+    return nuvformat::MakeTga(width, height, 24, nuvformat::kTgaTopOriginBit, [](int x, int y) {
+        return nuvformat::Bytes{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y)};
+    });
 }
 
 // Starts the peak afresh from the current resident size (Linux 4.0 on).
