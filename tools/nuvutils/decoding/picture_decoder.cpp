@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,14 +63,9 @@ struct FileWindow {
 
 gint64 ReadWindow(VipsSourceCustom *, void *buffer, gint64 length, void *user) {
     auto *window = static_cast<FileWindow *>(user);
-    for (;;) {
-        ssize_t got = pread(window->fd, buffer, static_cast<size_t>(length), static_cast<off_t>(window->offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        window->offset += got > 0 ? got : 0;
-        return got;
-    }
+    const ssize_t got = ReadAt(window->fd, buffer, static_cast<size_t>(length), window->offset);
+    window->offset += got > 0 ? got : 0;
+    return got;
 }
 
 gint64 SeekWindow(VipsSourceCustom *, gint64 offset, int whence, void *user) {
@@ -211,13 +205,8 @@ void RefuseCutJpeg(const PictureFile &file) {
             std::copy_n(file.bytes.data() + offset, count, buffer);
             return count;
         }
-        for (;;) {
-            const ssize_t got = pread(file.descriptor, buffer, static_cast<size_t>(size), static_cast<off_t>(offset));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            return got > 0 ? got : 0;
-        }
+        const ssize_t got = ReadAt(file.descriptor, buffer, static_cast<size_t>(size), offset);
+        return got > 0 ? got : 0;
     };
     if (!JpegReachesItsEnd(read)) {
         throw vips::VError(

@@ -21,9 +21,6 @@ namespace tool {
 
 namespace {
 
-// The conversions take lengths of 32 signed bits.
-constexpr int64_t kMaxFileBytes = INT32_MAX;
-
 // The temporary files being written, so that an interrupted run removes
 // them: the signal handler may only read lock-free atomics and unlink.
 // Every write under way at once has one, and --jobs allows kMostWritesAtOnce.
@@ -282,6 +279,13 @@ void CleanUpWhenInterrupted(void (*cleanup)()) {
 
 int WriteAll(int fd, const std::vector<uint8_t> &bytes) { return nuvformat::WriteAll(fd, bytes.data(), bytes.size()); }
 
+std::string TooLargeReason() { return "it is 2 GiB or larger, more than a conversion takes"; }
+
+std::string StreamTooLongReason(int64_t limit) {
+    return "it is a stream longer than " + std::to_string(limit >> 20) +
+           " MiB, the most a stream may hold (--max-stream)";
+}
+
 bool IsStandardStream(const std::string &path) { return path == kStandardStream; }
 
 std::string InputName(const std::string &path) { return Name(path, "standard input"); }
@@ -300,13 +304,10 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *bytes, std::st
         ::close(fd);
     }
     if (tooLarge) {
-        return Fail("read", name, "it is 2 GiB or larger, more than a conversion takes", error);
+        return Fail("read", name, TooLargeReason(), error);
     }
     if (streamTooLong) {
-        return Fail("read", name,
-                    "it is a stream longer than " + std::to_string(streamLimit >> 20) +
-                        " MiB, the most a stream may hold (--max-stream)",
-                    error);
+        return Fail("read", name, StreamTooLongReason(streamLimit), error);
     }
     return read || Fail("read", name, Reason(failure), error);
 }

@@ -7,6 +7,7 @@
 #ifndef NUVUTILS_TOOL_FILE_IO_H
 #define NUVUTILS_TOOL_FILE_IO_H
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,15 @@ namespace tool {
 // The most files that may be written at once: a batch's --jobs allows no
 // more, so an interrupted run can remove every temporary file.
 constexpr unsigned kMostWritesAtOnce = 1024;
+
+// The most bytes an input may have: the conversions take lengths of 32
+// signed bits.
+constexpr int64_t kMaxFileBytes = INT32_MAX;
+
+// Why an input is not read: it holds more than kMaxFileBytes, or it is a
+// stream longer than limit bytes (--max-stream).
+std::string TooLargeReason();
+std::string StreamTooLongReason(int64_t limit);
 
 // The name for standard input or output on the command line.
 constexpr const char *kStandardStream = "-";

@@ -15,9 +15,6 @@ namespace tool {
 
 namespace {
 
-// The conversions take lengths of 32 signed bits.
-constexpr int64_t kMaxFileBytes = INT32_MAX;
-
 bool Fail(const std::string &name, const std::string &reason, std::string *error) {
     *error = "cannot read " + InputName(name) + ": " + reason;
     return false;
@@ -74,21 +71,27 @@ bool IsRegularFile(int fd, int64_t *length) {
     return true;
 }
 
+ssize_t ReadAt(int fd, void *buffer, size_t size, int64_t offset) {
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
 bool ReadFileStart(int fd, const std::string &name, size_t length, std::vector<uint8_t> *bytes, std::string *error) {
     int64_t fileLength = 0;
     if (!IsRegularFile(fd, &fileLength)) {
         return Fail(name, ReasonForError(EINVAL), error);
     }
     if (std::min<int64_t>(fileLength, static_cast<int64_t>(length)) > kMaxFileBytes) {
-        return Fail(name, "it is 2 GiB or larger, more than a conversion takes", error);
+        return Fail(name, TooLargeReason(), error);
     }
     bytes->resize(static_cast<size_t>(std::min<int64_t>(fileLength, static_cast<int64_t>(length))));
     size_t done = 0;
     while (done < bytes->size()) {
-        ssize_t got = ::pread(fd, bytes->data() + done, bytes->size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = ReadAt(fd, bytes->data() + done, bytes->size() - done, static_cast<int64_t>(done));
         if (got < 0) {
             return Fail(name, ReasonForError(errno), error);
         }
@@ -131,10 +134,7 @@ bool ReadStream(int fd, const std::string &name, int64_t limit, std::chrono::ste
         if (static_cast<int64_t>(bytes->size()) + got > limit) {
             bytes->clear();
             bytes->shrink_to_fit();
-            return Fail(name,
-                        "it is a stream longer than " + std::to_string(limit >> 20) +
-                            " MiB, the most a stream may hold (--max-stream)",
-                        error);
+            return Fail(name, StreamTooLongReason(limit), error);
         }
         bytes->insert(bytes->end(), chunk, chunk + got);
     }

@@ -7,6 +7,8 @@
 #ifndef NUVUTILS_TOOL_INPUT_FILE_H
 #define NUVUTILS_TOOL_INPUT_FILE_H
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -40,6 +42,10 @@ bool OpenInput(const std::string &path, Descriptor *input, std::string *error);
 // Whether the descriptor is a regular file, whose length is known and which
 // can be read at any offset.
 bool IsRegularFile(int fd, int64_t *length);
+
+// Up to size bytes at offset of a file, without moving its offset, read
+// again when a signal interrupts the read: the count read, or -1 with errno.
+ssize_t ReadAt(int fd, void *buffer, size_t size, int64_t offset);
 
 // Up to length bytes from offset 0 of a regular file, without moving its
 // offset; false with *error set for name.
