@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 #include <vector>
 
 #include "decoding/decode_limits.h"
-#include "io/file_io.h"
 #include "io/input_file.h"
 #include "isolation/worker_sandbox.h"
 

@@ -280,7 +280,7 @@ std::string WithColors(const OwnColors &own) {
     if (!own.few) {
         return " with more than 16 colours";
     }
-    return " with " + std::to_string(own.count) + " colours";
+    return " with " + std::to_string(own.colors.size()) + " colours";
 }
 
 // The whole picture as RGBA; one larger than an overlay can be is fitted

@@ -75,7 +75,6 @@ bool FindOwnColors(const PictureFile &file, const PictureFile &decoded, OwnColor
             own->colors.push_back(Rgba{c.r, c.g, c.b, 255});
         }
         own->few = true;
-        own->count = own->colors.size();
         return true;
     }
     PngFacts png;
@@ -88,7 +87,6 @@ bool FindOwnColors(const PictureFile &file, const PictureFile &decoded, OwnColor
             return false;
         }
         own->few = UsedPaletteEntries(indexed, &own->colors);
-        own->count = own->few ? own->colors.size() : 0;
         return true;
     }
     // Every pixel is looked at, a band of rows at a time, so that no more
@@ -112,7 +110,6 @@ bool FindOwnColors(const PictureFile &file, const PictureFile &decoded, OwnColor
         *error = DecoderReason(e);
         return false;
     }
-    own->count = own->few ? own->colors.size() : 0;
     return true;
 }
 

@@ -18,7 +18,6 @@ namespace tool {
 struct OwnColors {
     std::vector<Rgba> colors;  // at most 16, the picture's order
     bool few = false;          // the picture uses at most 16 colours
-    size_t count = 0;          // its colours when few, else 0
 };
 
 // The own colours of file (decoded is its plain form for the decoder). False
