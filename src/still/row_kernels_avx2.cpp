@@ -100,6 +100,12 @@ void ConvertTail(const uint8_t *pixels, int width, uint8_t *y, uint8_t *cb, uint
 
 #include "still/row_kernels_simd.inl"
 
+// 16 bytes of first in lane 0 and of second in lane 1.
+inline __m256i LoadRowPair(const uint8_t *first, const uint8_t *second) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(second)), 1);
+}
+
 // 3- and 4-byte rows, 32 pixels per block in four registers of 8. A byte
 // shuffle puts each pixel's B, G, R, G in its 32-bit lane, and every sum of a
 // pixel is then one byte multiply-add and one word multiply-add of that lane:
@@ -135,20 +141,15 @@ inline Vec LoadPattern(const int8_t (&pattern)[32]) {
     return _mm256_load_si256(reinterpret_cast<const __m256i *>(pattern));
 }
 
-inline Vec LoadTwoLanes(const uint8_t *low, const uint8_t *high) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(low))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(high)), 1);
-}
-
 // Register k of the block at block, as B, G, R, G lanes.
 template <int BytesPerPixel>
 inline Vec PixelLanes(const uint8_t *block, int k) {
     if constexpr (BytesPerPixel == 4) {
         return Shuffle(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * k)), LoadPattern(kBgrg4));
     } else if (k < 3) {
-        return Shuffle(LoadTwoLanes(block + 12 * k, block + 48 + 12 * k), LoadPattern(kBgrg3));
+        return Shuffle(LoadRowPair(block + 12 * k, block + 48 + 12 * k), LoadPattern(kBgrg3));
     } else {
-        return Shuffle(LoadTwoLanes(block + 36, block + 80), LoadPattern(kBgrg3Last));
+        return Shuffle(LoadRowPair(block + 36, block + 80), LoadPattern(kBgrg3Last));
     }
 }
 
@@ -255,12 +256,6 @@ inline void TransposeIntoFourTiles(__m256i r0, __m256i r1, __m256i r2, __m256i r
     for (int k = 0; k < 4; ++k) {
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(tiles + k * kTileBytes + rowOffset), columns[k]);
     }
-}
-
-// 16 bytes of first in lane 0 and of second in lane 1.
-inline __m256i LoadRowPair(const uint8_t *first, const uint8_t *second) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(second)), 1);
 }
 
 // Four tiles per step of 16 columns, half a tile's rows at a time.
