@@ -37,6 +37,7 @@
 #include "memory_floor.h"
 #include "cpu/cpu_features.h"
 #include "nuvUtils.h"
+#include "format/osd_buffer.h"
 #include "format/picture_writers.h"
 #include "format/still_frame.h"
 #include "format/tga_header.h"
@@ -400,7 +401,7 @@ Scenario OsdScenario(bool everyIndexShown) {
         shown.levels[i] = i % 4;
     }
     const TransparencyTable *levels = everyIndexShown ? &shown : &mixed;
-    constexpr size_t kOsdBytes = 84 + 2 * size_t(kWidth) * kHeight / 8;
+    constexpr size_t kOsdBytes = size_t(nuvformat::OsdBufferBytes(kWidth, kHeight));
     Bytes &osd = Keep(kOsdBytes + 1);
     auto convertInto = [&bitmap, levels](Bytes &buffer) {
         int32_t length = 0;

@@ -33,8 +33,8 @@ struct OsdRowTables {
     uint8_t leftKeys[16];
     uint8_t shown[16];
     // No pair takes its right pixel: no index is fully transparent, or every
-    // one is (as with the opaque default). The vector kernels then look
-    // nothing up.
+    // one is (as with the opaque default). The 128- and 256-bit kernels then
+    // look nothing up; the others choose as for any table.
     bool keepsLeft;
 };
 

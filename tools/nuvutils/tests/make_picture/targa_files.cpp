@@ -51,7 +51,7 @@ bool StoredTargaPixels(const TargaLayout &layout, const Bytes &picture, Bytes *p
     const nuvformat::TgaHeader &header = layout.header;
     const bool mapped = ColorMappedType(header.imageType);
     const int32_t depth = header.pixelDepth;
-    if (mapped ? depth != 8 : depth != 16 && depth != 24 && depth != 32) {
+    if (mapped ? depth != 8 : !nuvformat::IsPlainTgaDepth(depth)) {
         return false;
     }
     const int32_t size = depth / 8;
