@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "files/file_access.h"
-#include "memory/allocation.h"
+#include "memory/heap_block.h"
 #include "nuvUtils.h"
 
 extern "C" NUVUTILS_API int32_t NUVUTILS_CALL nuvUtilsFileLen(const char *fileName) {
@@ -19,18 +19,12 @@ namespace {
 // taken in the host's buffer.
 struct Scratch {
     int32_t fits;
-    void *block = nullptr;
-    ~Scratch() { nuv::ReleaseBytes(block); }
+    nuv::HeapBlock block;
 };
 
 void *IntoScratch(void *context, int32_t length) {
     Scratch *scratch = static_cast<Scratch *>(context);
-    if (length > scratch->fits) {
-        return nullptr;
-    }
-    nuv::ReleaseBytes(scratch->block);
-    scratch->block = nuv::AllocateBytes(static_cast<std::size_t>(length));
-    return scratch->block;
+    return length > scratch->fits ? nullptr : scratch->block.Reset(length);
 }
 
 }  // namespace
@@ -45,7 +39,7 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *
     if (nuv::ReadWholeFile(fileName, IntoScratch, &scratch, &length) != nuv::WholeFileRead::kRead) {
         return NUVUTILS_FAILED;
     }
-    std::memcpy(buffer, scratch.block, static_cast<std::size_t>(length));
+    std::memcpy(buffer, scratch.block.get(), static_cast<std::size_t>(length));
     return NUVUTILS_OK;
 }
 

@@ -1,38 +1,16 @@
 // The still-picture entry point from file to file, on top of the memory one.
 #include <cstdint>
 
-#include "memory/allocation.h"
+#include "memory/heap_block.h"
 #include "reporting/error_text.h"
 #include "files/file_access.h"
 #include "nuvUtils.h"
 
 namespace {
 
-// A block of the library's heap, released on every return.
-class HeapBlock {
-public:
-    HeapBlock() = default;
-    explicit HeapBlock(int32_t size) { Reset(size); }
-    ~HeapBlock() { nuv::ReleaseBytes(block_); }
-    HeapBlock(const HeapBlock &) = delete;
-    HeapBlock &operator=(const HeapBlock &) = delete;
-
-    unsigned char *get() const { return block_; }
-
-    // A block of size bytes in place of the one held; null when memory runs out.
-    unsigned char *Reset(int32_t size) {
-        nuv::ReleaseBytes(block_);
-        block_ = static_cast<unsigned char *>(nuv::AllocateBytes(static_cast<std::size_t>(size)));
-        return block_;
-    }
-
-private:
-    unsigned char *block_ = nullptr;
-};
-
 // The file's image, in a block of its length (an empty file gives an empty
 // image, a block of its own, which the header step refuses).
-void *IntoImageBlock(void *context, int32_t length) { return static_cast<HeapBlock *>(context)->Reset(length); }
+void *IntoImageBlock(void *context, int32_t length) { return static_cast<nuv::HeapBlock *>(context)->Reset(length); }
 
 }  // namespace
 
@@ -55,7 +33,7 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tga
     // One open measures and reads the file, and only bytes that one state of
     // the file held together are converted: a file that changes while it is
     // read is read again, and one that keeps changing cannot be read.
-    HeapBlock image;
+    nuv::HeapBlock image;
     int32_t imageLength = 0;
     switch (nuv::ReadWholeFile(tgaFileName, IntoImageBlock, &image, &imageLength)) {
     case nuv::WholeFileRead::kRead:
@@ -65,7 +43,7 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsTga2Ybr(const char *tga
     case nuv::WholeFileRead::kRefused:
         return nuv::Fail(nuv::Failure::kMemoryError);
     }
-    HeapBlock output(outputSize);
+    nuv::HeapBlock output(outputSize);
     if (output.get() == nullptr) {
         return nuv::Fail(nuv::Failure::kMemoryError);
     }
