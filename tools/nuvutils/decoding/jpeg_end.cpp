@@ -1,5 +1,6 @@
 #include "decoding/jpeg_end.h"
 
+#include <cstring>
 #include <vector>
 
 namespace tool {
@@ -21,6 +22,22 @@ public:
             }
         }
         return window_[static_cast<size_t>(offset - start_)];
+    }
+
+    // The offset of the first 0xFF byte at or after offset, or -1 when the
+    // file has none.
+    int64_t NextMarkerByte(int64_t offset) {
+        for (;;) {
+            if (At(offset) < 0) {
+                return -1;
+            }
+            const size_t from = static_cast<size_t>(offset - start_);
+            const void *found = std::memchr(window_.data() + from, 0xFF, static_cast<size_t>(held_) - from);
+            if (found != nullptr) {
+                return start_ + (static_cast<const uint8_t *>(found) - window_.data());
+            }
+            offset = start_ + held_;
+        }
     }
 
 private:
@@ -51,13 +68,12 @@ bool JpegReachesItsEnd(const ReadBytesAt &read) {
     // After the start-of-image marker.
     int64_t offset = 2;
     for (;;) {
-        const int byte = bytes.At(offset++);
-        if (byte < 0) {
+        // Past entropy-coded data, or stray bytes between segments.
+        offset = bytes.NextMarkerByte(offset);
+        if (offset < 0) {
             return false;
         }
-        if (byte != 0xFF) {
-            continue;  // entropy-coded data, or a stray byte between segments
-        }
+        ++offset;
         int marker = 0;
         do {
             marker = bytes.At(offset++);
