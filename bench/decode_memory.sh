@@ -30,46 +30,21 @@ vips pngsave "$work/bomb.v" "$work/bomb.png" --compression 9
 rm -f "$work"/*.v
 for i in $(seq 15); do ln -s /dev/zero "$work/zero$i"; done
 
-# peaks LIMIT_MIB COMMAND...: "TOOL_MIB WORKER_MIB STATUS" of the command.
+# peaks COMMAND...: "TOOL_MIB WORKER_MIB STATUS" of the command.
 peaks() {
-    python3 - "$@" <<'PY'
-import os, subprocess, sys, time
-def below(pid):
-    found = []
-    try:
-        for task in os.listdir("/proc/%d/task" % pid):
-            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
-                found += [int(c) for c in f.read().split()]
-    except OSError:
-        pass
-    return found
-def peak(pid):
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1]) >> 10
-    except OSError:
-        pass
-    return 0
-process = subprocess.Popen(sys.argv[2:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-peaks = {}
-while process.poll() is None:
-    pids = [process.pid]
-    while pids:
-        pid = pids.pop()
-        peaks[pid] = max(peaks.get(pid, 0), peak(pid))
-        pids += below(pid)
-    time.sleep(0.005)
-workers = max([v for k, v in peaks.items() if k != process.pid] or [0])
-print(peaks.get(process.pid, 0), workers, process.returncode)
+    PYTHONPATH=tools/nuvutils/tests python3 - "$@" <<'PY'
+import sys
+from process_peaks import ProcessPeaks
+peaks = ProcessPeaks(sys.argv[1:])
+result = peaks.wait(timeout=3600)
+print(peaks.tool_mib(), peaks.workers_mib(), result.returncode)
 PY
 }
 printf '%-58s %-10s %-10s %-7s %-9s %s\n' case "tool MiB" "worker MiB" status "limit MiB" "slack MiB"
 row() {
     local what=$1 limit=$2
     shift 2
-    read -r tool_mib worker_mib status < <(peaks "$limit" "$@")
+    read -r tool_mib worker_mib status < <(peaks "$@")
     printf '%-58s %-10s %-10s %-7s %-9s %s\n' "$what" "$tool_mib" "$worker_mib" "$status" "$limit" \
         "$((worker_mib - limit))"
 }
