@@ -34,7 +34,7 @@ extern "C" NUVUTILS_API UtilStatus NUVUTILS_CALL nuvUtilsFileToBuff(const char *
     if (buffer == nullptr) {
         return NUVUTILS_FAILED;
     }
-    Scratch scratch{bufferSize};
+    Scratch scratch{bufferSize, {}};
     int32_t length = 0;
     if (nuv::ReadWholeFile(fileName, IntoScratch, &scratch, &length) != nuv::WholeFileRead::kRead) {
         return NUVUTILS_FAILED;
