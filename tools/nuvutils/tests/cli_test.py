@@ -2414,8 +2414,10 @@ class RequestSettingsTest(ToolTest):
         # Decoded by ImageMagick at 12 bytes a pixel: 75 MB, within the
         # default limit and beyond 64 MiB, refused from its header alone.
         deep = self.write("deep.bmp", bitmap(2500, 2500, 8, [(0, 0, 0), (255, 255, 255)]))
+        # Damage in the first compressed bytes, which every decode meets: libvips
+        # may miss damage further on when its threads share the rows.
         png = bytearray(read(fixture("gradient.png")))
-        png[len(png) // 2] ^= 0xFF
+        png[png.find(b"IDAT") + 4] ^= 0xFF
         damaged = self.write("damaged.png", bytes(png))
         refused = "the picture declares 2500 x 2500 pixels; decoded whole it would need more than the 64 MiB"
         # info describes every file, its verdicts saying what failed.
